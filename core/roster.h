@@ -1,0 +1,38 @@
+// Every character of the game with every form its name takes.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace skarm {
+
+struct Character {
+  std::u16string_view displayName;
+  std::u16string_view flagKey;          // store flag, Account member, box and shop name; empty for Tuvo
+  std::u16string_view battleId;         // "SkarmerBattle" value; empty for Tuvo
+  std::u16string_view variantBattleId;  // second battle form (Tikk's virus variant) or empty
+  std::string_view selectAction;        // menu action that chooses it
+  std::string_view variantSelectAction;
+  std::u16string_view iconValue;        // profile icon value or empty
+  bool playable;
+};
+
+// Roster order: the order of the roster table (Varla first, Tuvo last).
+std::span<const Character> roster();
+
+// The twelve playable characters in the order of the Account record's members.
+std::span<const std::u16string_view> accountCharacterOrder();
+
+// The nine profile icon values.
+std::span<const std::u16string_view> iconValues();
+
+// The thirteen battle identifiers.
+std::span<const std::u16string_view> battleIds();
+
+const Character* findByFlagKey(std::u16string_view flagKey);
+const Character* findByBattleId(std::u16string_view battleId);  // variants included
+
+inline constexpr std::u16string_view kTikkVirusShopName = u"Tikk_Virus";
+inline constexpr std::u16string_view kStarterFlagKey = u"Varla";
+
+}  // namespace skarm
