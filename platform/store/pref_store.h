@@ -1,0 +1,67 @@
+// The device store: string and 32-bit integer entries under 16-bit code-unit keys, kept in a
+// SQLite file. Reads are served from memory so a frame never waits for the disk; writes are
+// held as pending changes until save() commits them together.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace skarm {
+
+class PrefStore {
+ public:
+  // Opens or creates the store database file at `path` (parent folders created).
+  // nullptr and a clear `error` when it cannot be opened or is not a store.
+  static std::unique_ptr<PrefStore> open(const std::string& path, std::string& error);
+  ~PrefStore();  // commits unsaved changes
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
+
+  std::u16string getString(std::u16string_view key) const;                           // "" if absent
+  std::u16string getString(std::u16string_view key, std::u16string_view def) const;  // def if absent
+  int32_t getInt(std::u16string_view key, int32_t def = 0) const;                     // def if absent
+  void setString(std::u16string_view key, std::u16string_view value);
+  void setInt(std::u16string_view key, int32_t value);
+  bool hasKey(std::u16string_view key) const;
+
+  // Commits all unsaved changes in one transaction. On failure the changes stay pending,
+  // lastError() says why, and a later save() tries again.
+  bool save();
+  bool hasUnsavedChanges() const;
+  const std::string& lastError() const { return lastError_; }
+
+  struct Entry {
+    std::u16string key;
+    bool isInt;
+    std::u16string text;
+    int32_t number;
+  };
+  std::vector<Entry> entries() const;  // every entry, sorted by key code units
+
+  // Rows found in the file that this store never writes (wrong types, odd byte counts).
+  // They are left untouched on disk and not offered as entries.
+  const std::vector<std::string>& openWarnings() const { return openWarnings_; }
+
+  // How long a save waits for another connection's lock before it fails.
+  void setBusyTimeoutMs(int ms);
+
+ private:
+  using Value = std::variant<std::u16string, int32_t>;
+  explicit PrefStore(sqlite3* db);
+  void set(std::u16string_view key, Value value);
+
+  sqlite3* db_;
+  std::map<std::u16string, Value, std::less<>> values_;
+  std::map<std::u16string, Value, std::less<>> pending_;
+  std::string lastError_;
+  std::vector<std::string> openWarnings_;
+};
+
+}  // namespace skarm

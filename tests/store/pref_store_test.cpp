@@ -1,0 +1,201 @@
+#include "platform/store/pref_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/text/utf.h"
+#include "temp_folder.h"
+
+namespace skarm {
+namespace {
+
+using test::runSqlite;
+using test::TempFolder;
+
+std::unique_ptr<PrefStore> openOk(const std::string& path) {
+  std::string error;
+  auto store = PrefStore::open(path, error);
+  EXPECT_TRUE(store) << error;
+  return store;
+}
+
+std::u16string units(std::initializer_list<char16_t> list) { return std::u16string(list); }
+
+TEST(PrefStoreTest, AnyCodeUnitsRoundTripThroughTheFile) {
+  TempFolder dir;
+  const std::string path = dir.file("nested/folders/prefs.db");
+  const std::pair<std::u16string, std::u16string> texts[] = {
+      {u"plain", u"value"},
+      {units({0x0000}), units({0x0000, 0x0000})},
+      {units({u'a', 0x0000, u'b'}), units({0x0001, 0x001F, 0x007F})},
+      {units({0xD800}), units({0xDFFF, u'x', 0xD83D})},
+      {units({0xFFFF, 0xFFFE}), u"Кириллица \U0001F600"},
+      {u"", u"empty key"},
+      {u"empty value", u""},
+      {std::u16string(500, u'k'), std::u16string(5000, 0xD801)},
+  };
+  const std::pair<std::u16string, int32_t> numbers[] = {
+      {u"trophies", 0}, {u"min", INT32_MIN}, {u"max", INT32_MAX}, {units({0xDC00, 0x0000}), -6}};
+  {
+    auto store = openOk(path);
+    ASSERT_TRUE(store);
+    for (const auto& [k, v] : texts) store->setString(k, v);
+    for (const auto& [k, v] : numbers) store->setInt(k, v);
+    EXPECT_TRUE(store->save()) << store->lastError();
+  }
+  auto store = openOk(path);
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->openWarnings().empty());
+  for (const auto& [k, v] : texts) {
+    EXPECT_TRUE(store->hasKey(k));
+    EXPECT_EQ(store->getString(k, u"absent"), v) << toUtf8(k);
+  }
+  for (const auto& [k, v] : numbers) EXPECT_EQ(store->getInt(k, 99), v) << toUtf8(k);
+  EXPECT_EQ(store->entries().size(), std::size(texts) + std::size(numbers));
+  EXPECT_EQ(runSqlite(path, "PRAGMA journal_mode;"), "wal\n");
+}
+
+TEST(PrefStoreTest, AbsentKeysAndTheOtherTypeGiveTheDefault) {
+  TempFolder dir;
+  auto store = openOk(dir.file("prefs.db"));
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->getString(u"nothing"), u"");
+  EXPECT_EQ(store->getString(u"nothing", u"true"), u"true");
+  EXPECT_EQ(store->getInt(u"nothing"), 0);
+  EXPECT_EQ(store->getInt(u"nothing", 5), 5);
+  EXPECT_FALSE(store->hasKey(u"nothing"));
+
+  store->setString(u"text", u"12");
+  store->setInt(u"number", 12);
+  EXPECT_EQ(store->getInt(u"text", -1), -1);
+  EXPECT_EQ(store->getString(u"number"), u"");
+  EXPECT_EQ(store->getString(u"number", u"def"), u"def");
+  EXPECT_TRUE(store->hasKey(u"text"));
+  EXPECT_TRUE(store->hasKey(u"number"));
+
+  // A key takes the type of its latest write, in memory and in the file.
+  store->setInt(u"text", 3);
+  EXPECT_EQ(store->getInt(u"text"), 3);
+  EXPECT_EQ(store->getString(u"text", u"def"), u"def");
+  ASSERT_TRUE(store->save());
+  store.reset();
+  store = openOk(dir.file("prefs.db"));
+  EXPECT_EQ(store->getInt(u"text"), 3);
+  EXPECT_EQ(store->getString(u"number", u"def"), u"def");
+}
+
+TEST(PrefStoreTest, UnsavedChangesAreTrackedAndCommittedAtClose) {
+  TempFolder dir;
+  const std::string path = dir.file("prefs.db");
+  {
+    auto store = openOk(path);
+    EXPECT_FALSE(store->hasUnsavedChanges());
+    store->setString(u"a", u"1");
+    EXPECT_TRUE(store->hasUnsavedChanges());
+    ASSERT_TRUE(store->save());
+    EXPECT_FALSE(store->hasUnsavedChanges());
+    // Writing what is already there changes nothing.
+    store->setString(u"a", u"1");
+    EXPECT_FALSE(store->hasUnsavedChanges());
+    store->setInt(u"a", 1);
+    EXPECT_TRUE(store->hasUnsavedChanges());
+    store->setString(u"b", u"never saved explicitly");
+  }
+  auto store = openOk(path);
+  EXPECT_EQ(store->getInt(u"a"), 1);
+  EXPECT_EQ(store->getString(u"b"), u"never saved explicitly");
+}
+
+TEST(PrefStoreTest, EntriesAreSortedByCodeUnits) {
+  TempFolder dir;
+  auto store = openOk(dir.file("prefs.db"));
+  for (const auto& key : {units({0xFFFF}), std::u16string(u"b"), units({0xD800}), std::u16string(u"ab"),
+                          std::u16string(u""), std::u16string(u"a"), units({u'a', 0x0000})}) {
+    store->setString(key, key + u"!");
+  }
+  store->setInt(u"n", 7);
+  const auto entries = store->entries();
+  std::vector<std::u16string> keys;
+  for (const auto& e : entries) keys.push_back(e.key);
+  const std::vector<std::u16string> expected = {u"", u"a", units({u'a', 0x0000}), u"ab", u"b",
+                                                u"n", units({0xD800}), units({0xFFFF})};
+  EXPECT_EQ(keys, expected);
+  for (const auto& e : entries) {
+    if (e.key == u"n") {
+      EXPECT_TRUE(e.isInt);
+      EXPECT_EQ(e.number, 7);
+    } else {
+      EXPECT_FALSE(e.isInt);
+      EXPECT_EQ(e.text, e.key + u"!");
+    }
+  }
+}
+
+TEST(PrefStoreTest, FilesThatAreNotStoresAreRefused) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.file("a folder"));
+  std::ofstream(dir.file("notes.txt")) << "just some notes\n";
+  std::ofstream(dir.file("blocker")) << "x";
+  runSqlite(dir.file("other.db"), "CREATE TABLE scores(name TEXT, points INTEGER);");
+  for (const std::string name : {"a folder", "notes.txt", "blocker/prefs.db", "other.db"}) {
+    std::string error;
+    EXPECT_FALSE(PrefStore::open(dir.file(name), error)) << name;
+    EXPECT_NE(error.find("store"), std::string::npos) << name << ": " << error;
+  }
+  // The refused database is left as it was.
+  EXPECT_EQ(runSqlite(dir.file("other.db"), "SELECT name FROM sqlite_master;"), "scores\n");
+  // An empty file is a new store.
+  std::ofstream(dir.file("empty.db")).flush();
+  EXPECT_TRUE(openOk(dir.file("empty.db")));
+}
+
+TEST(PrefStoreTest, ForeignRowsAreSkippedAndKept) {
+  TempFolder dir;
+  const std::string path = dir.file("prefs.db");
+  {
+    auto store = openOk(path);
+    store->setString(u"good", u"yes");
+  }
+  // Rows this store never writes: a text key, an odd byte count, a real number, a 64-bit number.
+  runSqlite(path,
+            "INSERT INTO prefs VALUES ('textkey', x'6100'), (x'610062', x'6100'), (x'6200', x'610062'),"
+            " (x'6300', 1.5), (x'6400', 4294967296), (x'6500', NULL), (x'6600', 42);");
+  auto store = openOk(path);
+  EXPECT_EQ(store->openWarnings().size(), 6u);
+  EXPECT_EQ(store->getString(u"good"), u"yes");
+  EXPECT_EQ(store->getInt(u"f"), 42);
+  EXPECT_FALSE(store->hasKey(u"c"));
+  EXPECT_FALSE(store->hasKey(u"d"));
+  store->setString(u"good", u"still");
+  ASSERT_TRUE(store->save());
+  EXPECT_EQ(runSqlite(path, "SELECT count(*) FROM prefs;"), "8\n");
+}
+
+TEST(PrefStoreTest, AFailedSaveKeepsTheChangesPending) {
+  TempFolder dir;
+  const std::string path = dir.file("prefs.db");
+  auto store = openOk(path);
+  store->setString(u"first", u"1");
+  ASSERT_TRUE(store->save());
+
+  // Pull the table away under the open store so the next commit cannot happen.
+  runSqlite(path, "ALTER TABLE prefs RENAME TO hidden;");
+  store->setString(u"second", u"2");
+  EXPECT_FALSE(store->save());
+  EXPECT_FALSE(store->lastError().empty());
+  EXPECT_TRUE(store->hasUnsavedChanges());
+  EXPECT_EQ(store->getString(u"second"), u"2");
+
+  runSqlite(path, "ALTER TABLE hidden RENAME TO prefs;");
+  EXPECT_TRUE(store->save()) << store->lastError();
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  store.reset();
+  store = openOk(path);
+  EXPECT_EQ(store->getString(u"first"), u"1");
+  EXPECT_EQ(store->getString(u"second"), u"2");
+}
+
+}  // namespace
+}  // namespace skarm
