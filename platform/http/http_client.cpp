@@ -1,0 +1,177 @@
+#include "platform/http/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "platform/text/utf.h"
+
+namespace skarm {
+
+struct HttpClient::Transfer {
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  std::string body;
+  size_t maxBytes = 0;
+  bool tooBig = false;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  std::shared_ptr<HttpRequest> request;
+
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+  }
+};
+
+namespace {
+
+CURLM* asMulti(void* handle) { return static_cast<CURLM*>(handle); }
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+size_t HttpClient::onBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  if (transfer->body.size() + bytes > transfer->maxBytes) {
+    transfer->tooBig = true;
+    return 0;  // curl aborts the transfer with a write error
+  }
+  transfer->body.append(data, bytes);
+  return bytes;
+}
+
+HttpClient::HttpClient(HttpOptions options) : options_(options) {
+  globalInit();
+  multi_ = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+  abortAll("the client shut down");
+  if (multi_) curl_multi_cleanup(asMulti(multi_));
+}
+
+std::shared_ptr<const HttpRequest> HttpClient::post(const std::string& url, const FormFields& form) {
+  const std::string body = form.encode();
+  return start(url, &body);
+}
+
+std::shared_ptr<const HttpRequest> HttpClient::get(const std::string& url) { return start(url, nullptr); }
+
+std::shared_ptr<const HttpRequest> HttpClient::start(const std::string& url, const std::string* postBody) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->request = std::make_shared<HttpRequest>();
+  transfer->request->url_ = url;
+  transfer->maxBytes = options_.maxReplyBytes;
+  std::shared_ptr<const HttpRequest> result = transfer->request;
+
+  transfer->easy = curl_easy_init();
+  if (!multi_ || !transfer->easy) {
+    complete(*transfer, u"", "the network library could not start a request");
+    return result;
+  }
+  CURL* easy = transfer->easy;
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options_.totalTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "skarmers/1.0");
+  // Replies may come compressed; curl inflates what it supports.
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  if (postBody) {
+    transfer->headers = curl_slist_append(transfer->headers, "Content-Type: application/x-www-form-urlencoded");
+    // Without this curl may wait for a "100 Continue" that small servers never send.
+    transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, postBody->c_str());
+  }
+  if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+    complete(*transfer, u"", "bad URL: " + url);
+    return result;
+  }
+  if (curl_multi_add_handle(asMulti(multi_), easy) != CURLM_OK) {
+    complete(*transfer, u"", "the network library refused the request");
+    return result;
+  }
+  transfers_.push_back(std::move(transfer));
+  // Get the connection going now, so the request has left even if the caller's scene ends
+  // in this very frame.
+  int running = 0;
+  curl_multi_perform(asMulti(multi_), &running);
+  return result;
+}
+
+void HttpClient::complete(Transfer& transfer, std::u16string text, std::string error) {
+  HttpRequest& request = *transfer.request;
+  request.text_ = std::move(text);
+  request.error_ = std::move(error);
+  request.done_ = true;
+}
+
+void HttpClient::poll() {
+  if (!multi_ || transfers_.empty()) return;
+  int running = 0;
+  curl_multi_perform(asMulti(multi_), &running);
+  int queued = 0;
+  while (CURLMsg* msg = curl_multi_info_read(asMulti(multi_), &queued)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    CURL* easy = msg->easy_handle;
+    const CURLcode result = msg->data.result;
+    const auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                                 [easy](const std::unique_ptr<Transfer>& t) { return t->easy == easy; });
+    if (it == transfers_.end()) continue;
+    Transfer& transfer = **it;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.request->status_);
+    if (result == CURLE_OK) {
+      complete(transfer, fromUtf8(transfer.body), "");
+    } else if (transfer.tooBig) {
+      complete(transfer, u"", "the reply is larger than " + std::to_string(transfer.maxBytes) + " bytes");
+    } else {
+      const std::string detail = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result);
+      complete(transfer, u"", detail.empty() ? "request failed" : detail);
+    }
+    curl_multi_remove_handle(asMulti(multi_), easy);
+    transfers_.erase(it);
+  }
+}
+
+void HttpClient::waitForActivity(double maxSeconds) {
+  if (!multi_ || transfers_.empty() || !(maxSeconds > 0)) return;
+  const int ms = static_cast<int>(std::min(maxSeconds, 3600.0) * 1000.0);
+  curl_multi_poll(asMulti(multi_), nullptr, 0, ms, nullptr);
+}
+
+size_t HttpClient::inFlight() const { return transfers_.size(); }
+
+void HttpClient::finishAll(double maxSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, maxSeconds));
+  poll();
+  while (!transfers_.empty()) {
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    waitForActivity(std::min(left, 0.05));
+    poll();
+  }
+  abortAll("still running at exit");
+}
+
+void HttpClient::abortAll(const std::string& why) {
+  for (auto& transfer : transfers_) {
+    if (multi_ && transfer->easy) curl_multi_remove_handle(asMulti(multi_), transfer->easy);
+    complete(*transfer, u"", why);
+  }
+  transfers_.clear();
+}
+
+}  // namespace skarm
