@@ -1,0 +1,71 @@
+// Where accounts live. The handlers see only this interface, so another database (for a
+// deployment with several server instances) is a new implementation, not a new handler.
+//
+// Every change of an account goes through updateAccount or redeemPromo, each one
+// transaction: an implementation must make the read, the decision and the write atomic
+// with respect to every other change of the same account (SQLite: one writer at a time;
+// a server database: SELECT ... FOR UPDATE).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace skarm::server {
+
+struct DeviceFields {
+  std::string deviceId, systemLanguage, createdVersion, deviceModel, osVersion;  // UTF-8
+};
+
+struct StoredAccount {
+  int32_t id = 0;
+  int32_t trophies = 0;
+  int32_t coins = 0;
+  int32_t gems = 0;
+  std::u16string name;
+  std::u16string icon;
+  std::set<std::u16string> owned;  // flag keys
+  bool banned = false;
+  int64_t createdAt = 0;
+  int64_t lastFreeBox = 0;   // Unix seconds of the last opening; 0 = never
+  int64_t lastBigBox = 0;
+  int64_t lastAdvertUnlock = 0;
+  int64_t lastTrophyWin = 0;
+  DeviceFields device;
+};
+
+struct PromoCode {
+  std::string code;        // UTF-8, compared exactly
+  int32_t coins = 0;
+  int32_t maxUses = 0;     // 0 = no limit
+  int64_t expiresAt = 0;   // first second it no longer works; 0 = never
+  int32_t used = 0;
+};
+
+enum class PromoOutcome { Granted, Unknown, Expired, UsedUp, AlreadyRedeemed, NoAccount };
+
+class AccountStore {
+ public:
+  virtual ~AccountStore() = default;
+
+  // A new account holding `start` (its id is assigned); nullopt if it could not be stored.
+  virtual std::optional<int32_t> createAccount(const std::string& tokenHash, const StoredAccount& start) = 0;
+
+  virtual std::optional<int32_t> findIdByTokenHash(const std::string& tokenHash) = 0;
+  virtual std::optional<StoredAccount> loadAccount(int32_t id) = 0;
+
+  // Loads the account, lets `change` decide, and writes it back in the same transaction
+  // if `change` returns true. False if there is no such account or the store failed.
+  virtual bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) = 0;
+
+  // Checks the code, records the redemption and credits the coins in one transaction.
+  virtual PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) = 0;
+
+  // Adds the code or replaces its coins, uses and expiry (its redemptions stay).
+  virtual bool putPromo(const PromoCode& promo) = 0;
+  virtual std::optional<PromoCode> findPromo(const std::string& code) = 0;
+};
+
+}  // namespace skarm::server

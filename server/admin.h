@@ -1,0 +1,21 @@
+// The operator's commands on the account database; safe while the server runs.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "server/account_store.h"
+
+namespace skarm::server {
+
+// The account as JSON: the Account record's members in order, then the server's own
+// bookkeeping. No token (the database holds only its hash anyway).
+std::string adminAccountJson(const StoredAccount& account);
+
+// Each returns the process exit code and writes its message to `out` or `err`.
+int adminBan(AccountStore& store, const std::string& id, bool banned, std::ostream& out, std::ostream& err);
+int adminShow(AccountStore& store, const std::string& id, std::ostream& out, std::ostream& err);
+int adminPromoAdd(AccountStore& store, const std::string& code, const std::string& coins, const std::string& uses,
+                  const std::string& expires, std::ostream& out, std::ostream& err);
+
+}  // namespace skarm::server

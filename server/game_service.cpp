@@ -1,0 +1,455 @@
+#include "server/game_service.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/event_checksum.h"
+#include "core/protocol.h"
+#include "core/roster.h"
+#include "platform/text/numbers.h"
+#include "platform/text/utf.h"
+#include "server/box_prizes.h"
+#include "server/log.h"
+#include "server/record_json.h"
+#include "server/shop_offers.h"
+#include "server/tokens.h"
+
+namespace skarm::server {
+
+namespace {
+
+namespace ev = protocol::events;
+
+constexpr size_t kMaxNameUnits = 16;
+
+std::string field(const Form& form, std::u16string_view name) {
+  const std::string* v = form.find(toUtf8(name));
+  return v ? *v : std::string();
+}
+
+Reply text(std::string_view body, int status = 200) { return Reply{status, std::string(body), false}; }
+Reply json(std::string body) { return Reply{200, std::move(body), true}; }
+
+int32_t clampedAdd(int32_t a, int64_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, 0, INT32_MAX));
+}
+
+std::string who(int32_t id) { return "account " + std::to_string(id); }
+
+// Names in reasons: the roster's display name ("TIKK"), as the game shows it.
+std::u16string displayName(const std::u16string& flagKey) {
+  const Character* c = findByFlagKey(flagKey);
+  return c ? std::u16string(c->displayName) : flagKey;
+}
+
+bool validName(const std::u16string& name) {
+  if (name.empty() || name.size() > kMaxNameUnits) return false;
+  for (char16_t c : name)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+void applyPrize(StoredAccount& a, const Box& box) {
+  if (box.code == 0) a.coins = clampedAdd(a.coins, box.coins);
+  if (box.code == 1) a.gems = clampedAdd(a.gems, box.gems);
+  if (box.code == 2) a.owned.insert(box.skarmerName);
+}
+
+std::string describePrize(const Box& box) {
+  if (box.code == 0) return std::to_string(box.coins) + " coins";
+  if (box.code == 1) return std::to_string(box.gems) + " gems";
+  return "character " + toUtf8(box.skarmerName);
+}
+
+const std::u16string kStoreTrouble = u"The server could not do that just now. Please try again.";
+
+}  // namespace
+
+std::u16string waitText(int64_t seconds) {
+  if (seconds < 60) return formatInt(std::max<int64_t>(seconds, 1)) + u" s";
+  const int64_t minutes = (seconds + 59) / 60;  // never promise a box sooner than it opens
+  if (minutes < 60) return formatInt(minutes) + u" min";
+  const int64_t h = minutes / 60, m = minutes % 60;
+  return m == 0 ? formatInt(h) + u" h" : formatInt(h) + u" h " + formatInt(m) + u" min";
+}
+
+Account accountRecord(const StoredAccount& s) {
+  Account a;
+  a.trophies = s.trophies;
+  a.coins = s.coins;
+  a.gems = s.gems;
+  a.ID = s.id;
+  for (auto key : accountCharacterOrder()) {
+    // Varla is every player's starter, whatever the row says.
+    const bool owned = key == kStarterFlagKey || s.owned.count(std::u16string(key));
+    *a.flag(key) = owned ? u"True" : u"False";
+  }
+  a.name = s.name;
+  a.icon = s.icon;
+  a.code = 0;
+  return a;
+}
+
+GameService::GameService(AccountStore& store, const Policy& policy, const Settings& settings, const Clock& clock)
+    : store_(store),
+      policy_(policy),
+      settings_(settings),
+      utils_(settings.keyEncryptStorage),
+      clock_(clock),
+      perAccount_(policy.requestsPerSecond, policy.requestBurst) {}
+
+bool GameService::seedPromos() {
+  for (const auto& seed : policy_.promos) {
+    PromoCode p{seed.code, seed.coins, seed.uses, 0, 0};
+    if (!seed.expires.empty()) parseExpiryDate(seed.expires, p.expiresAt);
+    if (!store_.putPromo(p)) {
+      logLine("cannot store the policy's promo codes");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool GameService::overLongField(const Form& form) const {
+  for (const auto& [k, v] : form.fields)
+    if (fromUtf8(v).size() > policy_.maxFieldUnits || k.size() > 64) return true;
+  return false;
+}
+
+Reply GameService::create(const Form& form, const std::string& client) {
+  if (overLongField(form)) {
+    logLine("refused /create from " + client + ": a field is too long");
+    return text("no.", 400);
+  }
+  const std::string token = newToken();
+  if (token.empty()) {
+    logLine("refused /create from " + client + ": the secure random source failed");
+    return text("try later.", 503);
+  }
+  StoredAccount start;
+  start.trophies = policy_.startTrophies;
+  start.coins = policy_.startCoins;
+  start.gems = policy_.startGems;
+  start.name = u"null";
+  start.icon = policy_.startIcon;
+  start.owned = {std::u16string(kStarterFlagKey)};
+  start.createdAt = clock_.nowSeconds();
+  start.device = {field(form, protocol::FieldDeviceId), field(form, protocol::FieldSystemLanguage),
+                  field(form, protocol::FieldCreatedVersion), field(form, protocol::FieldDeviceModel),
+                  field(form, protocol::FieldOsVersion)};
+  auto id = store_.createAccount(tokenHash(token), start);
+  if (!id) {
+    logLine("refused /create from " + client + ": the account could not be stored");
+    return text("try later.", 503);
+  }
+  logLine("created " + who(*id) + " for " + client);
+  return text(token);
+}
+
+Reply GameService::login(const Form& form, const std::string& client) {
+  const std::string token = field(form, protocol::FieldToken);
+  auto id = token.empty() ? std::nullopt : store_.findIdByTokenHash(tokenHash(token));
+  if (!id) {
+    logLine("refused /login from " + client + ": unknown token");
+    return text(kUnknownTokenReply);
+  }
+  auto account = store_.loadAccount(*id);
+  if (!account) {
+    logLine("refused /login of " + who(*id) + ": the account could not be read");
+    return text("try later.", 503);
+  }
+  if (account->banned) {
+    logLine("refused /login of " + who(*id) + ": banned");
+    return text(toUtf8(protocol::ReplyBanned));
+  }
+  Account record = accountRecord(*account);
+  const std::string version = field(form, protocol::FieldCreatedVersion);
+  if (!policy_.minClientVersion.empty() && versionBelow(version, policy_.minClientVersion)) {
+    logLine("asked " + who(*id) + " to update: client version \"" + version.substr(0, 32) + "\" is below " +
+            policy_.minClientVersion);
+    record.code = protocol::AccountCodeUpdateRequired;
+  }
+  return json(accountJson(record));
+}
+
+Reply GameService::refuseEvent(EventKind kind, const std::u16string& reason) const {
+  if (kind == EventKind::Box) {
+    Box box;
+    box.code = 3;
+    box.skarmersIs = u"False";
+    box.Reason = reason;
+    return json(boxJson(box));
+  }
+  if (kind == EventKind::Shop) {
+    Shop shop;
+    shop.code = 1;
+    shop.Reason = reason;
+    return json(shopJson(shop));
+  }
+  return text(toUtf8(protocol::ReplyNo));
+}
+
+Reply GameService::event(const Form& form, const std::string& client) {
+  const std::u16string token = fromUtf8(field(form, protocol::FieldToken));
+  const std::u16string name = utils_.Cipher(fromUtf8(field(form, protocol::FieldEvent)));
+  const std::u16string value = utils_.Cipher(fromUtf8(field(form, protocol::FieldValue)));
+  const std::u16string checksum = utils_.Cipher(fromUtf8(field(form, protocol::FieldChecksum)));
+
+  EventKind kind = EventKind::Report;
+  if (name == ev::OpenBoxFree || name == ev::OpenBoxPay) kind = EventKind::Box;
+  if (name == ev::BuyCharacter) kind = EventKind::Shop;
+
+  if (overLongField(form)) {
+    logLine("refused /event from " + client + ": a field is too long");
+    return refuseEvent(kind, u"The request was too long.");
+  }
+  const auto sent = parseInt32(checksum);
+  if (!sent || *sent != eventChecksum(token.size(), value.size(), name.size(), settings_.EventChecksumFactor)) {
+    logLine("refused /event from " + client + ": checksum mismatch");
+    return refuseEvent(kind, u"The request could not be checked. Please try again.");
+  }
+  auto id = token.empty() ? std::nullopt : store_.findIdByTokenHash(tokenHash(toUtf8(token)));
+  if (!id) {
+    logLine("refused /event from " + client + ": unknown token");
+    return refuseEvent(kind, u"Your account is not known to the server. Please restart the game.");
+  }
+  if (!perAccount_.allow("account:" + std::to_string(*id))) {
+    logLine("refused /event of " + who(*id) + ": rate limit");
+    return refuseEvent(kind, u"Too many requests. Please wait a moment.");
+  }
+  auto account = store_.loadAccount(*id);
+  if (!account) return refuseEvent(kind, kStoreTrouble);
+  if (account->banned) {
+    logLine("refused /event of " + who(*id) + ": banned");
+    return refuseEvent(kind, u"This account is banned.");
+  }
+  if (name == ev::OpenBoxFree) return openFreeBox(*id, value);
+  if (name == ev::OpenBoxPay) return openPaidBox(*id, value);
+  if (name == ev::BuyCharacter) return buyCharacter(*id, value);
+  return reportOnly(*id, name, value);
+}
+
+Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
+  const bool big = value == u"big";
+  if (!big && value != u"box") {
+    logLine("refused open_box_free of " + who(id) + ": unknown box");
+    return refuseEvent(EventKind::Box, u"There is no such box.");
+  }
+  const int64_t now = clock_.nowSeconds();
+  const int64_t period = big ? policy_.bigBoxSeconds : policy_.freeBoxSeconds;
+  Box result;
+  const bool stored = store_.updateAccount(id, [&](StoredAccount& a) {
+    int64_t& last = big ? a.lastBigBox : a.lastFreeBox;
+    // A clock set back (or a hand-edited row) must not lock the box for years.
+    const int64_t next = last > now ? now : last + period;
+    if (last != 0 && now < next) {
+      result = Box{};
+      result.code = 3;
+      result.skarmersIs = u"False";
+      result.Reason = (big ? u"The big box opens again in " : u"The box opens again in ") + waitText(next - now) + u".";
+      return false;
+    }
+    result = drawBoxPrize(big ? policy_.bigBox : policy_.smallBox, policy_.boxCharacters, a.owned);
+    applyPrize(a, result);
+    last = now;
+    return true;
+  });
+  if (!stored) return refuseEvent(EventKind::Box, kStoreTrouble);
+  if (result.code == 3)
+    logLine("refused open_box_free " + toUtf8(value) + " of " + who(id) + ": timer");
+  else
+    logLine("opened " + toUtf8(value) + " box for " + who(id) + ": " + describePrize(result));
+  return json(boxJson(result));
+}
+
+Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
+  const bool gold = value == u"big_gold";
+  if (!gold && value != u"big_gems") {
+    logLine("refused open_box_pay of " + who(id) + ": unknown payment");
+    return refuseEvent(EventKind::Box, u"There is no such box.");
+  }
+  const int32_t price = gold ? policy_.bigBoxGoldPrice : policy_.bigBoxGemsPrice;
+  Box result;
+  const bool stored = store_.updateAccount(id, [&](StoredAccount& a) {
+    int32_t& balance = gold ? a.coins : a.gems;
+    if (balance < price) {
+      result = Box{};
+      result.code = 3;
+      result.skarmersIs = u"False";
+      result.Reason = u"The big box costs " + formatInt(price) + (gold ? u" coins" : u" gems") + u"; you have " +
+                      formatInt(balance) + u".";
+      return false;
+    }
+    balance -= price;
+    result = drawBoxPrize(policy_.bigBox, policy_.boxCharacters, a.owned);
+    applyPrize(a, result);
+    return true;
+  });
+  if (!stored) return refuseEvent(EventKind::Box, kStoreTrouble);
+  if (result.code == 3)
+    logLine("refused open_box_pay " + toUtf8(value) + " of " + who(id) + ": balance too low");
+  else
+    logLine("sold a big box for " + toUtf8(value) + " to " + who(id) + ": " + describePrize(result));
+  return json(boxJson(result));
+}
+
+Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
+  int slot = 0;
+  if (value == u"slot_1") slot = 1;
+  if (value == u"slot_2") slot = 2;
+  if (value == u"slot_3") slot = 3;
+  if (slot == 0) {
+    logLine("refused by_character of " + who(id) + ": unknown slot");
+    return refuseEvent(EventKind::Shop, u"There is no such offer.");
+  }
+  const ShopOffer offer = offersOfDay(policy_, clock_.nowSeconds())[slot - 1];
+  const std::u16string character = offerCharacter(offer);
+  Shop result;
+  const bool stored = store_.updateAccount(id, [&](StoredAccount& a) {
+    result = Shop{};
+    if (a.owned.count(character) || character == kStarterFlagKey) {
+      result.code = 1;
+      result.Reason = u"You already own " + displayName(character) + u".";
+      return false;
+    }
+    if (a.coins < offer.price) {
+      result.code = 1;
+      result.Reason = displayName(character) + u" costs " + formatInt(offer.price) + u" coins; you have " +
+                      formatInt(a.coins) + u".";
+      return false;
+    }
+    a.coins -= offer.price;
+    a.owned.insert(character);
+    result.code = 0;
+    result.name = character;
+    return true;
+  });
+  if (!stored) return refuseEvent(EventKind::Shop, kStoreTrouble);
+  if (result.code == 0)
+    logLine("sold " + toUtf8(character) + " for " + std::to_string(offer.price) + " coins to " + who(id));
+  else
+    logLine("refused by_character slot " + std::to_string(slot) + " of " + who(id) + ": " + toUtf8(result.Reason));
+  return json(shopJson(result));
+}
+
+Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std::u16string& value) {
+  const int64_t now = clock_.nowSeconds();
+  std::string refusal;  // empty: accepted
+  bool known = true;
+  const bool stored = store_.updateAccount(id, [&](StoredAccount& a) {
+    if (event == ev::AddTrophies) {
+      if (value == u"10") {
+        // Battles take longer than this; a faster stream of wins is a replay, not play.
+        if (a.lastTrophyWin != 0 && now >= a.lastTrophyWin && now - a.lastTrophyWin < policy_.trophyWinMinIntervalSeconds) {
+          refusal = "win reported too soon after the last one";
+          return false;
+        }
+        a.trophies = clampedAdd(a.trophies, 10);
+        a.lastTrophyWin = now;
+        return true;
+      }
+      if (value == u"-6") {
+        a.trophies = std::max(0, a.trophies - 6);
+        return true;
+      }
+      refusal = "trophy change is neither 10 nor -6";
+      return false;
+    }
+    if (event == ev::EditName) {
+      if (!validName(value)) {
+        refusal = "name of " + std::to_string(value.size()) + " code units or with control characters";
+        return false;
+      }
+      a.name = value;
+      return true;
+    }
+    if (event == ev::EditIcon) {
+      auto icons = iconValues();
+      if (std::find(icons.begin(), icons.end(), value) == icons.end()) {
+        refusal = "unknown icon";
+        return false;
+      }
+      a.icon = value;
+      return true;
+    }
+    if (event == ev::SkarmersUnlock) {
+      // The device draws this prize itself, so the server cannot see the advert; it caps
+      // how often the prize can arrive instead.
+      const auto& list = policy_.advertPrizeList;
+      if (!policy_.advertUnlockEnabled) {
+        refusal = "advert prizes are switched off";
+      } else if (std::find(list.begin(), list.end(), value) == list.end()) {
+        refusal = "not an advert prize";
+      } else if (a.owned.count(value)) {
+        refusal = "character already owned";
+      } else if (a.lastAdvertUnlock != 0 && now >= a.lastAdvertUnlock &&
+                 now - a.lastAdvertUnlock < policy_.advertUnlockCooldownSeconds) {
+        refusal = "advert prize too soon after the last one";
+      } else {
+        a.owned.insert(value);
+        a.lastAdvertUnlock = now;
+        return true;
+      }
+      return false;
+    }
+    known = false;
+    return false;
+  });
+  const std::string eventName = toUtf8(event).substr(0, 40);
+  if (!stored) return text("try later.", 503);
+  if (!known) {
+    logLine("ignored unknown event \"" + eventName + "\" of " + who(id));
+    return text("ignored.");
+  }
+  if (!refusal.empty()) {
+    logLine("refused " + eventName + " of " + who(id) + ": " + refusal);
+    return text(toUtf8(protocol::ReplyNo));
+  }
+  return text("ok.");
+}
+
+Reply GameService::promo(const Form& form, const std::string& client) {
+  const std::string code = field(form, protocol::FieldPromo);
+  const std::string token = field(form, protocol::FieldPromoToken);
+  const std::string no = toUtf8(protocol::ReplyNo);
+  if (overLongField(form)) {
+    logLine("refused /shop/promo from " + client + ": a field is too long");
+    return text(no);
+  }
+  auto id = token.empty() ? std::nullopt : store_.findIdByTokenHash(tokenHash(token));
+  if (!id) {
+    logLine("refused /shop/promo from " + client + ": unknown token");
+    return text(no);
+  }
+  if (!perAccount_.allow("account:" + std::to_string(*id))) {
+    logLine("refused /shop/promo of " + who(*id) + ": rate limit");
+    return text(no);
+  }
+  auto account = store_.loadAccount(*id);
+  if (!account || account->banned) {
+    logLine("refused /shop/promo of " + who(*id) + ": banned");
+    return text(no);
+  }
+  int32_t coins = 0;
+  switch (store_.redeemPromo(*id, code, clock_.nowSeconds(), coins)) {
+    case PromoOutcome::Granted:
+      logLine("promo code granted " + std::to_string(coins) + " coins to " + who(*id));
+      return text(std::to_string(coins));
+    case PromoOutcome::Unknown: logLine("refused /shop/promo of " + who(*id) + ": unknown code"); break;
+    case PromoOutcome::Expired: logLine("refused /shop/promo of " + who(*id) + ": code expired"); break;
+    case PromoOutcome::UsedUp: logLine("refused /shop/promo of " + who(*id) + ": code used up"); break;
+    case PromoOutcome::AlreadyRedeemed: logLine("refused /shop/promo of " + who(*id) + ": already redeemed"); break;
+    case PromoOutcome::NoAccount: logLine("refused /shop/promo of " + who(*id) + ": no account"); break;
+  }
+  return text(no);
+}
+
+Reply GameService::slotName(int slot) const {
+  return text(toUtf8(offersOfDay(policy_, clock_.nowSeconds())[slot - 1].name));
+}
+
+Reply GameService::slotCost(int slot) const {
+  return text(std::to_string(offersOfDay(policy_, clock_.nowSeconds())[slot - 1].price));
+}
+
+}  // namespace skarm::server

@@ -1,0 +1,67 @@
+// The game server's answers, one function per endpoint, independent of the HTTP library.
+// Every refusal is logged with the account's ID or the client address, never a token.
+#pragma once
+
+#include <string>
+
+#include "core/records.h"
+#include "core/settings.h"
+#include "core/utils_my.h"
+#include "server/account_store.h"
+#include "server/clock.h"
+#include "server/form.h"
+#include "server/policy.h"
+#include "server/rate_limiter.h"
+
+namespace skarm::server {
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  bool json = false;
+};
+
+// What "/login" answers for a token the server does not know. Deliberately neither "ban."
+// nor a record: the game then treats it as no connection and keeps its token.
+inline constexpr std::string_view kUnknownTokenReply = "unknown.";
+
+class GameService {
+ public:
+  GameService(AccountStore& store, const Policy& policy, const Settings& settings, const Clock& clock);
+
+  Reply create(const Form& form, const std::string& client);
+  Reply login(const Form& form, const std::string& client);
+  Reply event(const Form& form, const std::string& client);
+  Reply promo(const Form& form, const std::string& client);
+  Reply slotName(int slot) const;  // slot 1 to 3
+  Reply slotCost(int slot) const;
+
+  // Puts the policy's promo codes into the store; false (and a log line) if it failed.
+  bool seedPromos();
+
+  const Policy& policy() const { return policy_; }
+
+ private:
+  enum class EventKind { Box, Shop, Report };
+  Reply refuseEvent(EventKind kind, const std::u16string& reason) const;
+  Reply openFreeBox(int32_t id, const std::u16string& value);
+  Reply openPaidBox(int32_t id, const std::u16string& value);
+  Reply buyCharacter(int32_t id, const std::u16string& value);
+  Reply reportOnly(int32_t id, const std::u16string& event, const std::u16string& value);
+  bool overLongField(const Form& form) const;
+
+  AccountStore& store_;
+  Policy policy_;
+  Settings settings_;
+  UtilsMy utils_;
+  const Clock& clock_;
+  RateLimiter perAccount_;
+};
+
+// The Account record of a stored account (code 0).
+Account accountRecord(const StoredAccount& stored);
+
+// "2 h 5 min", "12 min", "40 s": how long a player waits, in words a player reads.
+std::u16string waitText(int64_t seconds);
+
+}  // namespace skarm::server

@@ -1,0 +1,132 @@
+// skarm-server: the game server, or with "admin" the operator's commands on its database.
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "core/settings.h"
+#include "server/admin.h"
+#include "server/clock.h"
+#include "server/game_service.h"
+#include "server/http_front.h"
+#include "server/log.h"
+#include "server/policy.h"
+#include "server/sqlite_account_store.h"
+
+using namespace skarm;
+using namespace skarm::server;
+
+namespace {
+
+std::unique_ptr<SqliteAccountStore> openStore(const std::string& path) {
+  std::string error;
+  auto store = SqliteAccountStore::open(path, error);
+  if (!store) std::cerr << "skarm-server: " << error << "\n";
+  return store;
+}
+
+int runServer(const std::string& settingsPath, const std::string& policyPath, const std::string& dbPath,
+              const std::string& address, int port) {
+  Settings settings = Settings::defaults();
+  std::string error;
+  if (!settingsPath.empty() && !loadSettingsFile(settingsPath, settings, error)) {
+    std::cerr << "skarm-server: " << error << "\n";
+    return 2;
+  }
+  Policy policy = Policy::defaults();
+  if (!policyPath.empty() && !loadPolicyFile(policyPath, policy, error)) {
+    std::cerr << "skarm-server: " << error << "\n";
+    return 2;
+  }
+  auto store = openStore(dbPath);
+  if (!store) return 1;
+
+  // SIGINT and SIGTERM go to one waiting thread only, which stops the listener; the
+  // handlers then finish their requests and every transaction is already committed.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  SystemClock clock;
+  GameService service(*store, policy, settings, clock);
+  if (!service.seedPromos()) return 1;
+  HttpFront front(service);
+  if (!front.bind(address, port, error)) {
+    std::cerr << "skarm-server: " << error << "\n";
+    return 1;
+  }
+
+  std::atomic<bool> finished{false};
+  std::thread stopper([&] {
+    timespec wait{0, 200 * 1000 * 1000};
+    while (!finished) {
+      int sig = sigtimedwait(&stopSignals, nullptr, &wait);
+      if (sig == SIGINT || sig == SIGTERM) {
+        logLine(std::string("stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
+        front.stop();
+        return;
+      }
+    }
+  });
+
+  std::printf("listening on %s\n", front.url().c_str());
+  std::fflush(stdout);
+  const bool served = front.serve();
+  finished = true;
+  stopper.join();
+  if (!served) {
+    std::cerr << "skarm-server: serving on " << front.url() << " failed\n";
+    return 1;
+  }
+  logLine("stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Skarmers game server"};
+  std::string settingsPath, policyPath, dbPath = "skarm-server.db", address = "127.0.0.1";
+  int port = 8080;
+  app.add_option("--settings", settingsPath, "the game's settings file (cipher key, checksum factor)");
+  app.add_option("--config", policyPath, "the server's policy file (see server/policy.example.toml)");
+  app.add_option("--db", dbPath, "the account database (SQLite)");
+  app.add_option("--bind", address, "address to listen on");
+  app.add_option("--port", port, "port to listen on; 0 takes a free one")->check(CLI::Range(0, 65535));
+
+  auto* admin = app.add_subcommand("admin", "operator commands on the account database");
+  admin->add_option("--db", dbPath, "the account database (SQLite)");
+  admin->require_subcommand(1);
+  std::string id, code, coins, uses, expires;
+  auto* ban = admin->add_subcommand("ban", "ban an account");
+  ban->add_option("ID", id, "the account's numeric ID")->required();
+  auto* unban = admin->add_subcommand("unban", "lift a ban");
+  unban->add_option("ID", id, "the account's numeric ID")->required();
+  auto* show = admin->add_subcommand("show", "print an account as JSON");
+  show->add_option("ID", id, "the account's numeric ID")->required();
+  auto* promoAdd = admin->add_subcommand("promo-add", "add or change a promo code");
+  promoAdd->add_option("CODE", code, "the code exactly as players type it")->required();
+  promoAdd->add_option("COINS", coins, "coins it grants")->required();
+  promoAdd->add_option("--uses", uses, "redemptions over all accounts (default: no limit)");
+  promoAdd->add_option("--expires", expires, "last valid day, YYYY-MM-DD (UTC)");
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port);
+
+  auto store = openStore(dbPath);
+  if (!store) return 1;
+  setLogQuiet(false);
+  if (ban->parsed()) return adminBan(*store, id, true, std::cout, std::cerr);
+  if (unban->parsed()) return adminBan(*store, id, false, std::cout, std::cerr);
+  if (show->parsed()) return adminShow(*store, id, std::cout, std::cerr);
+  return adminPromoAdd(*store, code, coins, uses, expires, std::cout, std::cerr);
+}

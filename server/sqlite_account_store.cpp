@@ -1,0 +1,343 @@
+#include "server/sqlite_account_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/text/utf.h"
+#include "server/log.h"
+
+namespace skarm::server {
+
+namespace {
+
+// A prepared statement that finalizes itself; every outside text is bound, never spliced.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      logLine(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db));
+      stmt_ = nullptr;
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  Statement& bind(int i, int64_t v) {
+    if (stmt_) sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  Statement& bindText(int i, const std::string& v) {
+    if (stmt_) sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bindBlob(int i, const std::string& v) {
+    if (stmt_) sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() {
+    if (!stmt_) return SQLITE_ERROR;
+    int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) logLine(std::string("database: ") + sqlite3_errmsg(db_));
+    return rc;
+  }
+  bool run() { return step() == SQLITE_DONE; }
+  int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+  int32_t int32(int col) const {
+    // A hand-edited row must not turn into a wrapped balance.
+    return static_cast<int32_t>(std::clamp<int64_t>(integer(col), INT32_MIN, INT32_MAX));
+  }
+  std::string text(int col) const {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(stmt_, col));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Ends the transaction with a rollback unless it was committed.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db) : db_(db) {
+    begun_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!begun_) logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(db_));
+  }
+  ~Transaction() {
+    if (begun_ && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  bool begun() const { return begun_; }
+  bool commit() {
+    if (!begun_) return false;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      logLine(std::string("database: commit failed: ") + sqlite3_errmsg(db_));
+      return false;
+    }
+    done_ = true;
+    return true;
+  }
+
+ private:
+  sqlite3* db_;
+  bool begun_ = false;
+  bool done_ = false;
+};
+
+const char* kSchemaV1 = R"sql(
+CREATE TABLE accounts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  token_hash TEXT NOT NULL UNIQUE,
+  trophies INTEGER NOT NULL,
+  coins INTEGER NOT NULL,
+  gems INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  icon TEXT NOT NULL,
+  banned INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  last_free_box INTEGER NOT NULL DEFAULT 0,
+  last_big_box INTEGER NOT NULL DEFAULT 0,
+  last_advert_unlock INTEGER NOT NULL DEFAULT 0,
+  last_trophy_win INTEGER NOT NULL DEFAULT 0,
+  device_id TEXT NOT NULL,
+  system_language TEXT NOT NULL,
+  created_version TEXT NOT NULL,
+  device_model TEXT NOT NULL,
+  os_version TEXT NOT NULL
+);
+CREATE TABLE account_characters (
+  account_id INTEGER NOT NULL REFERENCES accounts(id),
+  flag_key TEXT NOT NULL,
+  PRIMARY KEY (account_id, flag_key)
+) WITHOUT ROWID;
+CREATE TABLE promos (
+  code BLOB PRIMARY KEY,
+  coins INTEGER NOT NULL,
+  max_uses INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE promo_redemptions (
+  code BLOB NOT NULL,
+  account_id INTEGER NOT NULL REFERENCES accounts(id),
+  redeemed_at INTEGER NOT NULL,
+  PRIMARY KEY (code, account_id)
+) WITHOUT ROWID;
+)sql";
+
+int32_t clampedAdd(int32_t a, int64_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  std::unique_ptr<SqliteAccountStore> store(new SqliteAccountStore(db));
+  sqlite3_busy_timeout(db, 5000);
+  // WAL lets the admin commands read and write while the server runs; FULL makes every
+  // committed change survive a power cut, not only a killed process.
+  if (!store->exec("PRAGMA journal_mode=WAL") || !store->exec("PRAGMA synchronous=FULL") ||
+      !store->exec("PRAGMA foreign_keys=ON")) {
+    error = "cannot set up database " + path + ": " + sqlite3_errmsg(db);
+    return nullptr;
+  }
+  if (!store->migrate(error)) {
+    error = "database " + path + ": " + error;
+    return nullptr;
+  }
+  return store;
+}
+
+SqliteAccountStore::~SqliteAccountStore() { sqlite3_close(db_); }
+
+bool SqliteAccountStore::exec(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqliteAccountStore::migrate(std::string& error) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (!tx.begun()) {
+    error = std::string("cannot lock: ") + sqlite3_errmsg(db_);
+    return false;
+  }
+  int64_t version = 0;
+  {
+    Statement s(db_, "PRAGMA user_version");
+    if (s.step() == SQLITE_ROW) version = s.integer(0);
+  }
+  if (version > kSchemaVersion) {
+    error = "schema version " + std::to_string(version) + " is newer than this server (" +
+            std::to_string(kSchemaVersion) + "); use a newer skarm-server";
+    return false;
+  }
+  if (version < 1) {
+    if (!exec(kSchemaV1)) {
+      error = std::string("cannot create the schema: ") + sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  // Later schema versions add their steps here, each from the version before it.
+  if (version < kSchemaVersion &&
+      !exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) {
+    error = std::string("cannot record the schema version: ") + sqlite3_errmsg(db_);
+    return false;
+  }
+  if (!tx.commit()) {
+    error = std::string("cannot commit the schema: ") + sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& tokenHash, const StoredAccount& a) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (!tx.begun()) return std::nullopt;
+  Statement s(db_,
+              "INSERT INTO accounts (token_hash, trophies, coins, gems, name, icon, created_at, device_id, "
+              "system_language, created_version, device_model, os_version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+  s.bindText(1, tokenHash).bind(2, a.trophies).bind(3, a.coins).bind(4, a.gems);
+  s.bindText(5, toUtf8(a.name)).bindText(6, toUtf8(a.icon)).bind(7, a.createdAt);
+  s.bindText(8, a.device.deviceId).bindText(9, a.device.systemLanguage).bindText(10, a.device.createdVersion);
+  s.bindText(11, a.device.deviceModel).bindText(12, a.device.osVersion);
+  if (!s.run()) return std::nullopt;
+  const int64_t id = sqlite3_last_insert_rowid(db_);
+  // The game keeps the id in 32 bits; past that an account cannot be represented.
+  if (id <= 0 || id > INT32_MAX) return std::nullopt;
+  StoredAccount stored = a;
+  stored.id = static_cast<int32_t>(id);
+  if (!writeLocked(stored) || !tx.commit()) return std::nullopt;
+  return stored.id;
+}
+
+std::optional<int32_t> SqliteAccountStore::findIdByTokenHash(const std::string& tokenHash) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "SELECT id FROM accounts WHERE token_hash = ?");
+  s.bindText(1, tokenHash);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  return s.int32(0);
+}
+
+std::optional<StoredAccount> SqliteAccountStore::loadAccount(int32_t id) {
+  std::lock_guard lock(mutex_);
+  return loadLocked(id);
+}
+
+std::optional<StoredAccount> SqliteAccountStore::loadLocked(int32_t id) {
+  Statement s(db_,
+              "SELECT trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
+              "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, "
+              "os_version FROM accounts WHERE id = ?");
+  s.bind(1, id);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  StoredAccount a;
+  a.id = id;
+  a.trophies = s.int32(0);
+  a.coins = s.int32(1);
+  a.gems = s.int32(2);
+  a.name = fromUtf8(s.text(3));
+  a.icon = fromUtf8(s.text(4));
+  a.banned = s.integer(5) != 0;
+  a.createdAt = s.integer(6);
+  a.lastFreeBox = s.integer(7);
+  a.lastBigBox = s.integer(8);
+  a.lastAdvertUnlock = s.integer(9);
+  a.lastTrophyWin = s.integer(10);
+  a.device = {s.text(11), s.text(12), s.text(13), s.text(14), s.text(15)};
+  Statement c(db_, "SELECT flag_key FROM account_characters WHERE account_id = ?");
+  c.bind(1, id);
+  while (c.step() == SQLITE_ROW) a.owned.insert(fromUtf8(c.text(0)));
+  return a;
+}
+
+bool SqliteAccountStore::writeLocked(const StoredAccount& a) {
+  Statement s(db_,
+              "UPDATE accounts SET trophies=?, coins=?, gems=?, name=?, icon=?, banned=?, last_free_box=?, "
+              "last_big_box=?, last_advert_unlock=?, last_trophy_win=? WHERE id=?");
+  s.bind(1, a.trophies).bind(2, a.coins).bind(3, a.gems).bindText(4, toUtf8(a.name)).bindText(5, toUtf8(a.icon));
+  s.bind(6, a.banned ? 1 : 0).bind(7, a.lastFreeBox).bind(8, a.lastBigBox).bind(9, a.lastAdvertUnlock);
+  s.bind(10, a.lastTrophyWin).bind(11, a.id);
+  if (!s.run()) return false;
+  Statement del(db_, "DELETE FROM account_characters WHERE account_id = ?");
+  del.bind(1, a.id);
+  if (!del.run()) return false;
+  for (const auto& key : a.owned) {
+    Statement ins(db_, "INSERT INTO account_characters (account_id, flag_key) VALUES (?, ?)");
+    ins.bind(1, a.id).bindText(2, toUtf8(key));
+    if (!ins.run()) return false;
+  }
+  return true;
+}
+
+bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (!tx.begun()) return false;
+  auto account = loadLocked(id);
+  if (!account) return false;
+  if (!change(*account)) return true;  // nothing to write; the rollback ends the read
+  account->id = id;
+  return writeLocked(*account) && tx.commit();
+}
+
+PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (!tx.begun()) return PromoOutcome::Unknown;
+  auto account = loadLocked(id);
+  if (!account) return PromoOutcome::NoAccount;
+  Statement p(db_, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
+  p.bindBlob(1, code);
+  if (p.step() != SQLITE_ROW) return PromoOutcome::Unknown;
+  const int32_t grant = p.int32(0), maxUses = p.int32(1), used = p.int32(3);
+  const int64_t expiresAt = p.integer(2);
+  if (expiresAt != 0 && now >= expiresAt) return PromoOutcome::Expired;
+  if (maxUses > 0 && used >= maxUses) return PromoOutcome::UsedUp;
+  {
+    Statement r(db_, "SELECT 1 FROM promo_redemptions WHERE code = ? AND account_id = ?");
+    r.bindBlob(1, code).bind(2, id);
+    if (r.step() == SQLITE_ROW) return PromoOutcome::AlreadyRedeemed;
+  }
+  Statement r(db_, "INSERT INTO promo_redemptions (code, account_id, redeemed_at) VALUES (?, ?, ?)");
+  r.bindBlob(1, code).bind(2, id).bind(3, now);
+  Statement u(db_, "UPDATE promos SET used = used + 1 WHERE code = ?");
+  u.bindBlob(1, code);
+  account->coins = clampedAdd(account->coins, grant);
+  if (!r.run() || !u.run() || !writeLocked(*account) || !tx.commit()) return PromoOutcome::Unknown;
+  coins = grant;
+  return PromoOutcome::Granted;
+}
+
+bool SqliteAccountStore::putPromo(const PromoCode& promo) {
+  std::lock_guard lock(mutex_);
+  Transaction tx(db_);
+  if (!tx.begun()) return false;
+  Statement s(db_,
+              "INSERT INTO promos (code, coins, max_uses, expires_at) VALUES (?, ?, ?, ?) "
+              "ON CONFLICT(code) DO UPDATE SET coins=excluded.coins, max_uses=excluded.max_uses, "
+              "expires_at=excluded.expires_at");
+  s.bindBlob(1, promo.code).bind(2, promo.coins).bind(3, promo.maxUses).bind(4, promo.expiresAt);
+  return s.run() && tx.commit();
+}
+
+std::optional<PromoCode> SqliteAccountStore::findPromo(const std::string& code) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
+  s.bindBlob(1, code);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  return PromoCode{code, s.int32(0), s.int32(1), s.integer(2), s.int32(3)};
+}
+
+}  // namespace skarm::server

@@ -1,0 +1,46 @@
+#include "server/tokens.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include "core/protocol.h"
+
+namespace skarm::server {
+
+std::string newToken() {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string token;
+  unsigned char bytes[64];
+  while (token.size() < static_cast<size_t>(protocol::TokenLength)) {
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    for (unsigned char b : bytes) {
+      // 248 = 4 * 62: dropping the top values keeps every character equally likely.
+      if (b >= 248) continue;
+      token += kAlphabet[b % 62];
+      if (token.size() == static_cast<size_t>(protocol::TokenLength)) break;
+    }
+  }
+  return token;
+}
+
+std::string tokenHash(std::string_view token) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr);
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+uint64_t secureRandom64() {
+  uint64_t v = 0;
+  RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v);
+  return v;
+}
+
+}  // namespace skarm::server
