@@ -1,0 +1,91 @@
+// Components: the pieces of behaviour and data that sit on objects.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+
+namespace skarm {
+
+class Object;
+class Engine;
+class ReferenceMap;
+
+class Component : public Lifetime {
+ public:
+  Component() = default;
+  Component(const Component& other) : Lifetime(other), enabled(other.enabled) {}
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  // The type name as written in the code, e.g. "MapGenerator"; used by scene dumps.
+  virtual std::string typeName() const = 0;
+  virtual std::unique_ptr<Component> clone() const = 0;
+
+  // Called on a copy made by instantiate: point references into the copied tree at the copies.
+  virtual void remapReferences(const ReferenceMap&) {}
+
+  // Order of the per-frame calls among components; lower runs first, ties keep creation order.
+  virtual int executionOrder() const { return 0; }
+
+  // Frame calls. Components of inactive objects or disabled components get none of them.
+  virtual void awake() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+
+  // Physics contacts (delivered by the physics world).
+  virtual void onCollisionEnter(Object& /*other*/) {}
+  virtual void onTriggerEnter(Object& /*other*/) {}
+  virtual void onTriggerStay(Object& /*other*/) {}
+  virtual void onTriggerExit(Object& /*other*/) {}
+
+  Object& object() const { return *object_; }
+  Engine& engine() const;
+  bool isActiveAndEnabled() const;
+
+  // Starts a step routine on this component: it runs at once up to its first wait and then
+  // resumes on later frames. It dies with this component, its object's deactivation or a
+  // scene load.
+  void startRoutine(Routine routine);
+  void stopAllRoutines();
+  size_t runningRoutines() const;
+
+  bool enabled = true;
+
+ protected:
+  // Data-only components (renderers, rect transforms, colliders) set this to false so the
+  // frame loop does not walk them.
+  bool wantsFrameCalls_ = true;
+
+ private:
+  friend class Object;
+  friend class Engine;
+  Object* object_ = nullptr;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool destroyed_ = false;
+  bool registered_ = false;
+  uint64_t sequence_ = 0;
+  std::vector<std::unique_ptr<RoutineSlot>> routines_;
+};
+
+// Gives a component its copy and type name: class Foo : public ComponentOf<Foo> { ... };
+// `kTypeName` must be a static member: static constexpr const char* kTypeName = "Foo";
+template <class Derived, class Base = Component>
+class ComponentOf : public Base {
+ public:
+  using Base::Base;
+  std::string typeName() const override { return Derived::kTypeName; }
+  std::unique_ptr<Component> clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};
+
+}  // namespace skarm

@@ -1,0 +1,529 @@
+#include "platform/engine/engine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/http/http_client.h"
+#include "platform/store/pref_store.h"
+#include "platform/text/utf.h"
+
+namespace skarm {
+
+Engine::Engine() {
+  logSink_ = [](const std::string& line) { std::printf("log %s\n", line.c_str()); };
+  errorSink_ = [](const std::string& line) { std::fprintf(stderr, "error: %s\n", line.c_str()); };
+}
+
+Engine::~Engine() {
+  // Objects go first: their components may still talk to the systems while they leave.
+  destroyQueue_.clear();
+  sceneRoots_.clear();
+  templates_.clear();
+  persistentRoots_.clear();
+  systems_.clear();
+}
+
+PrefStore& Engine::store() const {
+  if (!store_) throw std::logic_error("the engine has no store");
+  return *store_;
+}
+
+HttpClient& Engine::http() const {
+  if (!http_) throw std::logic_error("the engine has no HTTP client");
+  return *http_;
+}
+
+void Engine::log(std::u16string_view line) { log(std::string_view(toUtf8(line))); }
+void Engine::log(std::string_view line) {
+  if (logSink_) logSink_(std::string(line));
+}
+void Engine::logError(std::string_view line) {
+  if (errorSink_) errorSink_(std::string(line));
+}
+
+void Engine::setScreenSize(int width, int height) {
+  screenWidth_ = std::max(1, width);
+  screenHeight_ = std::max(1, height);
+}
+
+// ---- scenes ----
+
+void Engine::registerScene(std::string name, SceneBuilder builder) {
+  builders_[std::move(name)] = std::move(builder);
+}
+
+bool Engine::hasScene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+
+std::vector<std::string> Engine::sceneNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, builder] : builders_) names.push_back(name);
+  return names;
+}
+
+void Engine::loadScene(std::string_view name) {
+  if (!hasScene(name)) {
+    logError("there is no scene named \"" + std::string(name) + "\"");
+    return;
+  }
+  pendingScene_ = std::string(name);
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+  if (!hasScene(name)) {
+    logError("there is no scene named \"" + std::string(name) + "\"");
+    return false;
+  }
+  switchScene(std::string(name));
+  return true;
+}
+
+void Engine::dontDestroyOnLoad(Object& object) {
+  if (object.template_ || object.persistent_) return;
+  if (object.parent_) object.setParent(nullptr, true);
+  auto it = std::find_if(sceneRoots_.begin(), sceneRoots_.end(),
+                         [&](const auto& p) { return p.get() == &object; });
+  if (it == sceneRoots_.end()) return;
+  object.persistent_ = true;
+  persistentRoots_.push_back(std::move(*it));
+  sceneRoots_.erase(it);
+}
+
+void Engine::switchScene(const std::string& name) {
+  for (auto& root : sceneRoots_) destroy(*root);
+  for (auto& root : templates_) {
+    root->destroyed_ = true;
+    destroyQueue_.push_back(root.get());
+  }
+  flushDestroyed();
+  sceneRoots_.clear();
+  templates_.clear();
+
+  activeScene_ = name;
+  building_ = true;
+  try {
+    builders_.at(name)(*this);
+  } catch (const std::exception& e) {
+    logError("building the scene " + name + " failed: " + e.what());
+  }
+  building_ = false;
+  for (auto& root : persistentRoots_) (void)root;
+  // Awake everything the builder made, in creation order, once all fields are set.
+  std::vector<Object*> roots;
+  for (auto& root : sceneRoots_) roots.push_back(root.get());
+  for (Object* root : roots) awakeTree(*root);
+  for (auto& s : systems_) s->onSceneLoaded(*this);
+  if (sceneChanged_) sceneChanged_(name);
+}
+
+// ---- objects ----
+
+Object& Engine::createObject(std::string name, Object* parent) {
+  auto object = std::make_unique<Object>(*this, std::move(name));
+  Object& ref = *object;
+  if (parent) {
+    ref.parent_ = parent;
+    ref.template_ = parent->template_;
+    parent->children_.push_back(std::move(object));
+  } else {
+    sceneRoots_.push_back(std::move(object));
+  }
+  return ref;
+}
+
+Object& Engine::createTemplate(std::string name) {
+  auto object = std::make_unique<Object>(*this, std::move(name));
+  object->template_ = true;
+  Object& ref = *object;
+  templates_.push_back(std::move(object));
+  return ref;
+}
+
+std::unique_ptr<Object> Engine::detachObject(Object& object) {
+  auto& container = object.parent_          ? object.parent_->children_
+                    : object.template_      ? templates_
+                    : object.persistent_    ? persistentRoots_
+                                            : sceneRoots_;
+  auto it = std::find_if(container.begin(), container.end(), [&](const auto& p) { return p.get() == &object; });
+  if (it == container.end()) return nullptr;
+  std::unique_ptr<Object> owned = std::move(*it);
+  container.erase(it);
+  object.parent_ = nullptr;
+  return owned;
+}
+
+void Engine::adoptRoot(std::unique_ptr<Object> object) {
+  if (!object) return;
+  if (object->template_) templates_.push_back(std::move(object));
+  else if (object->persistent_) persistentRoots_.push_back(std::move(object));
+  else sceneRoots_.push_back(std::move(object));
+}
+
+void Engine::copyTree(const Object& original, Object& copy, ReferenceMap& map,
+                      std::vector<std::pair<Component*, Component*>>& pairs) {
+  map.add(&original, &copy);
+  copy.tag_ = "Untagged";
+  copy.setTag(original.tag_);
+  copy.layer_ = original.layer_;
+  copy.active_ = original.active_;
+  copy.transform_.localPosition_ = original.transform_.localPosition_;
+  copy.transform_.localRotation_ = original.transform_.localRotation_;
+  copy.transform_.localScale_ = original.transform_.localScale_;
+  for (const auto& c : original.components_) {
+    if (c->destroyed_) continue;
+    std::unique_ptr<Component> clone = c->clone();
+    Component* raw = clone.get();
+    map.add(dynamic_cast<const void*>(c.get()), static_cast<Component*>(raw));
+    pairs.emplace_back(c.get(), raw);
+    raw->object_ = &copy;
+    copy.components_.push_back(std::move(clone));
+  }
+  for (const auto& child : original.children_) {
+    if (child->destroyed_) continue;
+    auto childCopy = std::make_unique<Object>(*this, child->name_);
+    childCopy->parent_ = &copy;
+    Object& ref = *childCopy;
+    copy.children_.push_back(std::move(childCopy));
+    copyTree(*child, ref, map, pairs);
+  }
+}
+
+Object& Engine::instantiate(const Object& original, Object* parent) {
+  auto object = std::make_unique<Object>(*this, original.name_ + "(Clone)");
+  Object& copy = *object;
+  if (parent) {
+    copy.parent_ = parent;
+    parent->children_.push_back(std::move(object));
+  } else {
+    sceneRoots_.push_back(std::move(object));
+  }
+  ReferenceMap map;
+  std::vector<std::pair<Component*, Component*>> pairs;
+  copyTree(original, copy, map, pairs);
+  copy.name_ = original.name_ + "(Clone)";
+  for (auto& [from, to] : pairs) {
+    to->remapReferences(map);
+    registerComponent(*to);
+  }
+  if (!building_ && copy.activeInHierarchy()) awakeTree(copy);
+  return copy;
+}
+
+Object& Engine::instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent) {
+  // Placed before it wakes up, so its awake sees the final placement.
+  const bool wasBuilding = building_;
+  building_ = true;
+  Object& copy = instantiate(original, parent);
+  building_ = wasBuilding;
+  copy.transform().setPosition(position);
+  copy.transform().setRotation(rotation);
+  if (!building_ && copy.activeInHierarchy()) awakeTree(copy);
+  return copy;
+}
+
+void Engine::destroy(Object& object) {
+  if (object.destroyed_) return;
+  if (!object.template_ && object.activeInHierarchy()) onDeactivated(object);
+  std::vector<Object*> all;
+  collectDestroyed(object, all);
+  for (Object* o : all) {
+    o->destroyed_ = true;
+    for (auto& c : o->components_) c->destroyed_ = true;
+  }
+  destroyQueue_.push_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+  if (component.destroyed_) return;
+  if (component.isActiveAndEnabled()) component.onDisable();
+  component.destroyed_ = true;
+  component.stopAllRoutines();
+  componentDestroyQueue_.push_back(&component);
+}
+
+void Engine::collectDestroyed(Object& object, std::vector<Object*>& out) {
+  out.push_back(&object);
+  for (auto& c : object.children_) collectDestroyed(*c, out);
+}
+
+void Engine::forEachObject(const std::function<void(Object&)>& fn) const {
+  std::function<void(Object&)> walk = [&](Object& o) {
+    fn(o);
+    for (auto& c : o.children_) walk(*c);
+  };
+  for (auto& r : persistentRoots_) walk(*r);
+  for (auto& r : sceneRoots_) walk(*r);
+}
+
+Object* Engine::findWithTag(std::string_view tag) const {
+  auto it = tagIndex_.find(tag);
+  if (it == tagIndex_.end()) return nullptr;
+  for (Object* o : it->second)
+    if (o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
+std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
+  std::vector<Object*> out;
+  auto it = tagIndex_.find(tag);
+  if (it == tagIndex_.end()) return out;
+  for (Object* o : it->second)
+    if (o->activeInHierarchy()) out.push_back(o);
+  return out;
+}
+
+Object* Engine::find(std::string_view name) const {
+  Object* found = nullptr;
+  forEachObject([&](Object& o) {
+    if (!found && o.name_ == name && o.activeInHierarchy()) found = &o;
+  });
+  return found;
+}
+
+std::vector<Object*> Engine::roots() const {
+  std::vector<Object*> out;
+  for (auto& r : persistentRoots_)
+    if (!r->destroyed_) out.push_back(r.get());
+  for (auto& r : sceneRoots_)
+    if (!r->destroyed_) out.push_back(r.get());
+  return out;
+}
+
+void Engine::onTagChanged(Object& object, const std::string& oldTag) {
+  if (oldTag != "Untagged") {
+    auto it = tagIndex_.find(oldTag);
+    if (it != tagIndex_.end()) std::erase(it->second, &object);
+  }
+  if (object.tag_ != "Untagged") tagIndex_[object.tag_].push_back(&object);
+}
+
+// ---- components ----
+
+void Engine::registerComponent(Component& component) {
+  if (component.registered_) return;
+  component.registered_ = true;
+  component.sequence_ = ++lastSequence_;
+  if (component.wantsFrameCalls_) {
+    frameComponents_.push_back(&component);
+    frameOrderDirty_ = true;
+  }
+  // Added at run time to an active object: it wakes up at once, as in common engines.
+  if (!building_ && component.object_->activeInHierarchy()) {
+    component.awoken_ = true;
+    component.awake();
+    if (component.isActiveAndEnabled()) component.onEnable();
+  }
+}
+
+void Engine::awakeTree(Object& object) {
+  if (!object.activeInHierarchy()) return;
+  for (size_t i = 0; i < object.components_.size(); ++i) {
+    Component* c = object.components_[i].get();
+    if (c->destroyed_ || c->awoken_) continue;
+    c->awoken_ = true;
+    c->awake();
+    if (c->isActiveAndEnabled()) c->onEnable();
+  }
+  for (size_t i = 0; i < object.children_.size(); ++i) awakeTree(*object.children_[i]);
+}
+
+void Engine::onActivated(Object& object) {
+  if (building_) return;
+  // Components wake on their first activation; later activations only enable them.
+  std::function<void(Object&)> walk = [&](Object& o) {
+    if (!o.active_ || o.destroyed_) return;
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+      Component* c = o.components_[i].get();
+      if (c->destroyed_) continue;
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->awake();
+      }
+      if (c->enabled) c->onEnable();
+    }
+    for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+  };
+  walk(object);
+}
+
+void Engine::onDeactivated(Object& object) {
+  std::function<void(Object&)> walk = [&](Object& o) {
+    if (!o.active_ && &o != &object) return;
+    for (auto& c : o.components_) {
+      c->stopAllRoutines();
+      if (!c->destroyed_ && c->awoken_ && c->enabled) c->onDisable();
+    }
+    for (auto& child : o.children_) walk(*child);
+  };
+  walk(object);
+}
+
+void Engine::addRoutineOwner(Component& component) {
+  if (std::find(routineOwners_.begin(), routineOwners_.end(), &component) == routineOwners_.end())
+    routineOwners_.push_back(&component);
+}
+
+// ---- systems ----
+
+void Engine::addSystem(std::unique_ptr<EngineSystem> system) { systems_.push_back(std::move(system)); }
+
+// ---- the frame ----
+
+void Engine::step() {
+  inFrame_ = true;
+  // Frame order: input -> physics contacts -> starts -> updates -> routines -> late updates ->
+  // end of frame (destroy queue, scene switch, store commit). Drawing follows, outside.
+  input_.beginFrame();
+  if (http_) http_->poll();
+  for (auto& s : systems_) s->onInput(*this);
+  for (auto& s : systems_) s->onPhysics(*this);
+  runStarts();
+  runUpdates(false);
+  runRoutines();
+  runUpdates(true);
+  for (auto& s : systems_) s->onAfterLateUpdate(*this);
+  endOfFrame();
+  inFrame_ = false;
+}
+
+void Engine::sortFrameComponents() {
+  if (!frameOrderDirty_) return;
+  frameOrderDirty_ = false;
+  std::stable_sort(frameComponents_.begin(), frameComponents_.end(), [](const Component* a, const Component* b) {
+    const int oa = a->executionOrder(), ob = b->executionOrder();
+    return oa != ob ? oa < ob : a->sequence_ < b->sequence_;
+  });
+}
+
+void Engine::runStarts() {
+  sortFrameComponents();
+  const std::vector<Component*> snapshot = frameComponents_;
+  for (Component* c : snapshot) {
+    if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->start();
+  }
+}
+
+void Engine::runUpdates(bool late) {
+  sortFrameComponents();
+  const std::vector<Component*> snapshot = frameComponents_;
+  for (Component* c : snapshot) {
+    if (!c->started_ || !c->isActiveAndEnabled()) continue;
+    if (late) c->lateUpdate();
+    else c->update();
+  }
+}
+
+bool Engine::routineReady(const RoutineWait& wait) const {
+  switch (wait.kind) {
+    case RoutineWait::Kind::None: return true;
+    case RoutineWait::Kind::Seconds: return time() + 1e-9 >= wait.resumeAtTime;
+    case RoutineWait::Kind::Frame: return frameCount_ >= wait.resumeAtFrame;
+    case RoutineWait::Kind::Reply: return !wait.request || wait.request->done();
+  }
+  return true;
+}
+
+bool Engine::resumeRoutine(RoutineSlot& slot) {
+  slot.running = true;
+  slot.handle().resume();
+  slot.running = false;
+  return slot.done();
+}
+
+void Engine::runRoutines() {
+  const std::vector<Component*> owners = routineOwners_;
+  for (Component* owner : owners) {
+    if (owner->destroyed_) continue;
+    if (!owner->object_->activeInHierarchy()) {
+      owner->stopAllRoutines();
+      continue;
+    }
+    const size_t count = owner->routines_.size();
+    for (size_t i = 0; i < count && i < owner->routines_.size(); ++i) {
+      RoutineSlot& slot = *owner->routines_[i];
+      if (slot.cancelled || slot.done()) continue;
+      if (owner->destroyed_ || !owner->object_->activeInHierarchy()) break;
+      if (routineReady(slot.handle().promise().wait)) resumeRoutine(slot);
+    }
+  }
+  // Finished and stopped routines leave here, never from inside their own resume.
+  for (Component* owner : owners) {
+    if (owner->destroyed_) continue;
+    std::erase_if(owner->routines_, [](const std::unique_ptr<RoutineSlot>& s) {
+      return !s->running && (s->cancelled || s->done());
+    });
+  }
+  std::erase_if(routineOwners_, [](Component* c) { return c->destroyed_ || c->routines_.empty(); });
+}
+
+void Engine::unregisterTree(Object& object) {
+  for (auto& s : systems_) s->onObjectDestroyed(object);
+  if (object.tag_ != "Untagged") {
+    auto it = tagIndex_.find(object.tag_);
+    if (it != tagIndex_.end()) std::erase(it->second, &object);
+  }
+  for (auto& c : object.components_) c->routines_.clear();
+  for (auto& child : object.children_) unregisterTree(*child);
+}
+
+void Engine::flushDestroyed() {
+  // onDestroy may destroy more; a few rounds settle it.
+  for (int round = 0; round < 8 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
+    std::vector<Object*> queue;
+    queue.swap(destroyQueue_);
+    std::vector<Component*> componentQueue;
+    componentQueue.swap(componentDestroyQueue_);
+
+    // Only the top-most destroyed objects are removed; their subtrees go with them.
+    std::vector<Object*> tops;
+    for (Object* o : queue)
+      if (!(o->parent_ && o->parent_->destroyed_) &&
+          std::find(tops.begin(), tops.end(), o) == tops.end())
+        tops.push_back(o);
+
+    for (Object* o : tops) {
+      std::function<void(Object&)> notify = [&](Object& x) {
+        for (auto& c : x.components_)
+          if (c->awoken_) c->onDestroy();
+        for (auto& child : x.children_) notify(*child);
+      };
+      if (!o->template_) notify(*o);
+    }
+    for (Component* c : componentQueue)
+      if (c->awoken_) c->onDestroy();
+
+    std::erase_if(frameComponents_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(routineOwners_, [](Component* c) { return c->destroyed_; });
+
+    for (Component* c : componentQueue) {
+      Object& owner = *c->object_;
+      if (owner.destroyed_) continue;  // leaves with its object
+      c->routines_.clear();
+      std::erase_if(owner.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    for (Object* o : tops) {
+      unregisterTree(*o);
+      std::unique_ptr<Object> owned = detachObject(*o);
+      owned.reset();
+    }
+  }
+}
+
+void Engine::endOfFrame() {
+  flushDestroyed();
+  if (!pendingScene_.empty()) {
+    std::string name;
+    name.swap(pendingScene_);
+    switchScene(name);
+  }
+  if (store_ && store_->hasUnsavedChanges()) store_->save();
+  ++frameCount_;
+}
+
+void Engine::shutdown(double maxNetworkSeconds) {
+  if (store_ && store_->hasUnsavedChanges()) store_->save();
+  if (http_) http_->finishAll(maxNetworkSeconds);
+}
+
+}  // namespace skarm

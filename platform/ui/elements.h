@@ -1,0 +1,122 @@
+// The drawable and touchable user-interface elements.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/graphics.h"
+#include "platform/engine/ref.h"
+
+namespace skarm {
+
+class Camera;
+
+struct PointerEventData {
+  int pointerId = 0;
+  Vec2 position{0, 0};
+  Vec2 pressPosition{0, 0};
+  Vec2 delta{0, 0};
+  const Camera* pressEventCamera = nullptr;  // none for screen-space canvases
+};
+
+// Components that want pointer events implement these.
+class PointerDownHandler {
+ public:
+  virtual ~PointerDownHandler() = default;
+  virtual void onPointerDown(const PointerEventData& event) = 0;
+};
+class DragHandler {
+ public:
+  virtual ~DragHandler() = default;
+  virtual void onDrag(const PointerEventData& event) = 0;
+};
+class PointerUpHandler {
+ public:
+  virtual ~PointerUpHandler() = default;
+  virtual void onPointerUp(const PointerEventData& event) = 0;
+};
+class PointerClickHandler {
+ public:
+  virtual ~PointerClickHandler() = default;
+  virtual void onPointerClick(const PointerEventData& event) = 0;
+};
+
+// Anything drawn on a canvas. The topmost one under the pointer with raycastTarget set
+// receives the pointer; the event goes to the first handler on it or its ancestors.
+class Graphic : public Component {
+ public:
+  Graphic() { wantsFrameCalls_ = false; }
+  Color color = colors::White;
+  bool raycastTarget = true;
+};
+
+class Image : public ComponentOf<Image, Graphic> {
+ public:
+  static constexpr const char* kTypeName = "Image";
+  Sprite sprite;          // no sprite: a plain rectangle of `color`
+  bool preserveAspect = false;
+  // Sizes the element to its sprite's own size.
+  void SetNativeSize();
+};
+
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight
+};
+
+class Text : public ComponentOf<Text, Graphic> {
+ public:
+  static constexpr const char* kTypeName = "Text";
+  Text() { raycastTarget = false; color = colors::Black; }
+  std::u16string text;
+  int fontSize = 40;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+};
+
+class Button : public ComponentOf<Button>, public PointerDownHandler, public PointerUpHandler,
+               public PointerClickHandler {
+ public:
+  static constexpr const char* kTypeName = "Button";
+  Button() { wantsFrameCalls_ = false; }
+  bool interactable = true;
+  std::vector<std::function<void()>> onClick;  // bound actions, called in order
+  bool pressed = false;                        // drawn darker while held
+
+  void addAction(std::function<void()> action) { onClick.push_back(std::move(action)); }
+  // What a tap does: every bound action, if the button can be used.
+  void press();
+
+  void onPointerDown(const PointerEventData&) override { pressed = interactable; }
+  void onPointerUp(const PointerEventData&) override { pressed = false; }
+  void onPointerClick(const PointerEventData&) override { press(); }
+};
+
+class InputField : public ComponentOf<InputField>, public PointerClickHandler {
+ public:
+  static constexpr const char* kTypeName = "InputField";
+  InputField() { wantsFrameCalls_ = false; }
+  Ref<Text> textComponent;  // shows the text
+  Ref<Text> placeholder;    // shown while empty
+  int characterLimit = 0;   // 0: no limit; counted in code units
+  bool interactable = true;
+  bool focused = false;
+  std::vector<std::function<void(const std::u16string&)>> onValueChanged;
+  std::vector<std::function<void(const std::u16string&)>> onEndEdit;
+
+  const std::u16string& text() const { return text_; }
+  // Sets the text, cut to the character limit, and shows it.
+  void setText(std::u16string_view text);
+  void appendText(std::u16string_view typed);
+  void backspace();
+  void remapReferences(const ReferenceMap& map) override;
+  void onPointerClick(const PointerEventData&) override;
+
+ private:
+  void refresh();
+  std::u16string text_;
+};
+
+}  // namespace skarm

@@ -1,0 +1,7 @@
+#include "scenes/scene_groups.h"
+
+namespace skarm {
+
+void registerStartupScenes(Engine&) {}
+
+}  // namespace skarm
