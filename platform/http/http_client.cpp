@@ -77,7 +77,6 @@ std::shared_ptr<const HttpRequest> HttpClient::start(const std::string& url, con
     return result;
   }
   CURL* easy = transfer->easy;
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -69,6 +69,11 @@ std::string blobBytes(sqlite3_stmt* stmt, int column) {
 }  // namespace
 
 std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string& error) {
+  // SQLite takes "" for a throw-away database, which would silently lose every save.
+  if (path.empty()) {
+    error = "cannot open the store: no file name given";
+    return nullptr;
+  }
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) {
     std::error_code ec;

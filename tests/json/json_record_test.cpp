@@ -73,6 +73,20 @@ TEST(JsonRecordTest, ReadStringDecodesAndLeavesOutUntouchedOnMismatch) {
   EXPECT_FALSE(record->has("missing"));
 }
 
+TEST(JsonRecordTest, DeepNestingIsReadWithoutExhaustingTheStack) {
+  const size_t depth = 200000;
+  std::u16string text = u"{\"code\": 2, \"skarmerName\": " + std::u16string(depth, u'[');
+  text += std::u16string(depth, u']') + u"}";
+  const auto record = JsonRecord::parse(text);
+  ASSERT_TRUE(record);
+  int32_t code = 0;
+  EXPECT_TRUE(record->readInt("code", code));
+  EXPECT_EQ(code, 2);
+  std::u16string name;
+  EXPECT_FALSE(record->readString("skarmerName", name));
+  EXPECT_FALSE(JsonRecord::parse(std::u16string(depth, u'{')));
+}
+
 TEST(JsonQuoteTest, QuotedTextReadsBackExactly) {
   const std::u16string texts[] = {
       u"", u"plain", u"\"quoted\" \\ slash /", u"tab\tnew\nline\r", std::u16string(u"nul\0end", 7),

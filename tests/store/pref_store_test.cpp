@@ -139,10 +139,11 @@ TEST(PrefStoreTest, FilesThatAreNotStoresAreRefused) {
   std::ofstream(dir.file("notes.txt")) << "just some notes\n";
   std::ofstream(dir.file("blocker")) << "x";
   runSqlite(dir.file("other.db"), "CREATE TABLE scores(name TEXT, points INTEGER);");
-  for (const std::string name : {"a folder", "notes.txt", "blocker/prefs.db", "other.db"}) {
+  for (const std::string& path : {dir.file("a folder"), dir.file("notes.txt"), dir.file("blocker/prefs.db"),
+                                 dir.file("other.db"), std::string()}) {
     std::string error;
-    EXPECT_FALSE(PrefStore::open(dir.file(name), error)) << name;
-    EXPECT_NE(error.find("store"), std::string::npos) << name << ": " << error;
+    EXPECT_FALSE(PrefStore::open(path, error)) << path;
+    EXPECT_NE(error.find("store"), std::string::npos) << path << ": " << error;
   }
   // The refused database is left as it was.
   EXPECT_EQ(runSqlite(dir.file("other.db"), "SELECT name FROM sqlite_master;"), "scores\n");
