@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, starts the game server on 127.0.0.1 with its database in
+# ./local, and starts the game against it. Arguments go to the game (e.g. --headless --frames 600).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+bash "$here/scripts/setup.sh"
+bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+mkdir -p "$here/local"
+log="$here/local/server.log"
+"$here/build/skarm-server" --db "$here/local/server.sqlite3" --port 0 >"$log.out" 2>"$log" &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+
+url=""
+for _ in $(seq 1 100); do
+  url="$(sed -n 's/^listening on \(http:[^ ]*\)$/\1/p' "$log.out" | head -n 1)"
+  [ -n "$url" ] && break
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "the game server did not start; see $log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$url" ]; then
+  echo "the game server did not report its address; see $log" >&2
+  exit 1
+fi
+echo "game server at $url (log: $log)"
+"$here/build/skarm" --server "$url" --data "$here/local/game" "$@"
