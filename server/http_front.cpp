@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
 #include "core/protocol.h"
 #include "server/log.h"
 
@@ -30,6 +35,13 @@ HttpFront::HttpFront(GameService& service)
   http_->set_read_timeout(5, 0);
   http_->set_write_timeout(5, 0);
   http_->set_keep_alive_timeout(5);
+  // The library listens with a backlog of 5, which drops connections (and costs the
+  // client a one-second SYN retry) as soon as a few devices connect at once. Remember the
+  // socket so bind() can listen again with a real backlog.
+  http_->set_socket_options([this](int sock) {
+    httplib::default_socket_options(sock);
+    listenSocket_ = sock;
+  });
 
   http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (!perClient_.allow(req.remote_addr)) {
@@ -101,6 +113,7 @@ bool HttpFront::bind(const std::string& address, int port, std::string& error) {
     error = "cannot listen on " + address + ":" + std::to_string(port);
     return false;
   }
+  if (listenSocket_ >= 0) ::listen(listenSocket_, 1024);
   return true;
 }
 
@@ -109,8 +122,23 @@ std::string HttpFront::url() const {
   return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
 }
 
-bool HttpFront::serve() { return http_->listen_after_bind(); }
+bool HttpFront::serve() {
+  serving_ = true;
+  if (stopRequested_) {
+    serving_ = false;
+    return true;
+  }
+  const bool ok = http_->listen_after_bind();
+  serving_ = false;
+  return ok;
+}
 
-void HttpFront::stop() { http_->stop(); }
+void HttpFront::stop() {
+  stopRequested_ = true;
+  // The library ignores a stop that arrives before its accept loop runs, and serve() would
+  // then never return; wait for the loop instead.
+  while (serving_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  http_->stop();
+}
 
 }  // namespace skarm::server

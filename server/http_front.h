@@ -2,6 +2,7 @@
 // socket. Tests and benchmarks run it in-process on port 0; main() runs it for real.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ class HttpFront {
   RateLimiter creates_;
   std::string address_;
   int port_ = 0;
+  int listenSocket_ = -1;
+  std::atomic<bool> serving_{false};
+  std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace skarm::server

@@ -1,0 +1,246 @@
+// The real skarm-server program: its command line, its "listening on" line, stopping on
+// SIGTERM, surviving kill -9, and the admin commands on a running server's database.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+
+#include "platform/text/utf.h"
+#include "server_fixture.h"
+
+namespace skarm::server::testing {
+namespace {
+
+struct Ran {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::vector<char*> argv(std::vector<std::string>& args) {
+  std::vector<char*> v;
+  for (auto& a : args) v.push_back(a.data());
+  v.push_back(nullptr);
+  return v;
+}
+
+// Reads what is there within a bounded wait; the program's own stop is what ends a test.
+std::string readLine(int fd) {
+  std::string line;
+  char c;
+  while (true) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 15000) <= 0) return line;
+    if (read(fd, &c, 1) != 1 || c == '\n') return line;
+    line += c;
+  }
+}
+
+class Program {
+ public:
+  Program(std::vector<std::string> args, const std::filesystem::path& errFile) {
+    args.insert(args.begin(), SKARM_SERVER_BINARY);
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      dup2(err, 2);
+      close(out[0]);
+      execv(args[0].c_str(), argv(args).data());
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+    firstLine = readLine(out_);
+    std::smatch m;
+    if (std::regex_match(firstLine, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))) port = std::stoi(m[1]);
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+  // Signals the program and waits for it; its exit code, or 128 + signal.
+  int stop(int sig) {
+    kill(pid_, sig);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // Anything printed after the first line (there should be nothing).
+  std::string restOfOutput() {
+    std::string rest;
+    char buf[256];
+    ssize_t n;
+    fcntl(out_, F_SETFL, O_NONBLOCK);
+    while ((n = read(out_, buf, sizeof buf)) > 0) rest.append(buf, static_cast<size_t>(n));
+    return rest;
+  }
+
+  std::string firstLine;
+  int port = 0;
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+Ran run(std::vector<std::string> args) {
+  args.insert(args.begin(), SKARM_SERVER_BINARY);
+  auto dir = freshTempDir("run");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(args[0].c_str(), argv(args).data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  auto slurp = [](const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  Ran r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out"), slurp(dir / "err")};
+  std::filesystem::remove_all(dir);
+  return r;
+}
+
+class ServerProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = freshTempDir("program");
+    db_ = (dir_ / "data" / "skarm-server.db").string();
+    std::filesystem::create_directories(dir_ / "data");
+    // The settings file the game would read: the server must use its key and factor.
+    std::ofstream(dir_ / "settings.toml") << "keyEncryptStorage = \"" << toUtf8(settings_.keyEncryptStorage)
+                                          << "\"\nEventChecksumFactor = " << settings_.EventChecksumFactor << "\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::unique_ptr<Program> launch() {
+    auto p = std::make_unique<Program>(
+        std::vector<std::string>{"--port", "0", "--db", db_, "--settings", (dir_ / "settings.toml").string()},
+        dir_ / "server.log");
+    EXPECT_GT(p->port, 0) << "first line: " << p->firstLine;
+    return p;
+  }
+
+  std::filesystem::path dir_;
+  std::string db_;
+  Settings settings_ = testSettings();
+};
+
+TEST_F(ServerProgram, PrintsOneListeningLineAndKeepsStateOverSigterm) {
+  auto server = launch();
+  std::string token;
+  {
+    GameClient client(server->port, settings_);
+    token = client.create();
+    ASSERT_EQ(token.size(), 30u);
+    EXPECT_EQ(client.event(token, u"edit_name", u"Before Stop").body, "ok.");
+    EXPECT_EQ(client.promo("WELCOME", token).body, "100");
+  }
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+  EXPECT_EQ(server->restOfOutput(), "");
+
+  server = launch();
+  GameClient client(server->port, settings_);
+  std::string body = client.login(token).body;
+  EXPECT_NE(body.find("\"coins\":200,"), std::string::npos) << body;
+  EXPECT_NE(body.find("\"name\":\"Before Stop\""), std::string::npos) << body;
+  EXPECT_EQ(client.promo("WELCOME", token).body, "no.");
+  EXPECT_EQ(server->stop(SIGINT), 0);
+}
+
+TEST_F(ServerProgram, StateRepliedBeforeKillNineSurvives) {
+  auto server = launch();
+  std::string token;
+  {
+    GameClient client(server->port, settings_);
+    token = client.create();
+    EXPECT_EQ(client.event(token, u"edit_icon", u"Tuvo").body, "ok.");
+    EXPECT_EQ(client.event(token, u"add_trophies", u"10").body, "ok.");
+  }
+  EXPECT_EQ(server->stop(SIGKILL), 128 + SIGKILL);
+  server = launch();
+  GameClient client(server->port, settings_);
+  std::string body = client.login(token).body;
+  EXPECT_EQ(body.find("{\"trophies\":10,"), 0u) << body;
+  EXPECT_NE(body.find("\"icon\":\"Tuvo\""), std::string::npos) << body;
+}
+
+TEST_F(ServerProgram, ReadsTheGameSettingsFile) {
+  auto server = launch();
+  GameClient rightKey(server->port, settings_);
+  GameClient buildDefaults(server->port, Settings::defaults());
+  std::string token = rightKey.create();
+  EXPECT_EQ(buildDefaults.event(token, u"edit_name", u"Wrong Key").body, "no.");
+  EXPECT_EQ(rightKey.event(token, u"edit_name", u"Right Key").body, "ok.");
+}
+
+TEST_F(ServerProgram, AdminCommandsWorkWhileTheServerRuns) {
+  auto server = launch();
+  GameClient client(server->port, settings_);
+  std::string token = client.create();
+  ASSERT_EQ(client.event(token, u"edit_name", u"x\"); DROP --").body, "ok.");
+
+  Ran ban = run({"admin", "--db", db_, "ban", "1"});
+  EXPECT_EQ(ban.exitCode, 0) << ban.err;
+  EXPECT_EQ(client.login(token).body, "ban.");
+  EXPECT_EQ(run({"admin", "--db", db_, "unban", "1"}).exitCode, 0);
+  EXPECT_EQ(client.login(token).body.find("{\"trophies\":"), 0u);
+
+  Ran show = run({"admin", "--db", db_, "show", "1"});
+  EXPECT_EQ(show.exitCode, 0) << show.err;
+  EXPECT_EQ(show.out.find(R"({"trophies":0,"coins":100,"gems":10,"ID":1,"Varla":"True",)"), 0u) << show.out;
+  EXPECT_NE(show.out.find(R"("name":"x\"); DROP --")"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find(R"("banned":false)"), std::string::npos);
+  EXPECT_EQ(show.out.find(token), std::string::npos);
+
+  Ran add = run({"admin", "--db", db_, "promo-add", "' OR ''='", "25", "--uses", "1", "--expires", "2099-12-31"});
+  EXPECT_EQ(add.exitCode, 0) << add.err;
+  EXPECT_EQ(client.promo("' OR ''='", token).body, "25");
+  EXPECT_EQ(client.promo("WELCOME", token).body, "100");  // the other codes are still there
+  std::string second = client.create("device-2");
+  EXPECT_EQ(client.promo("' OR ''='", second).body, "no.");  // one use over all accounts
+}
+
+TEST_F(ServerProgram, BadCommandLinesAreRefusedWithAMessage) {
+  std::ofstream(dir_ / "bad.toml") << "[boxes]\ngold_price = -5\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* mentions;
+  } cases[] = {
+      {{"admin", "--db", db_, "show", "7"}, 1, "no account with ID 7"},
+      {{"admin", "--db", db_, "ban", "seven"}, 2, "not an account ID"},
+      {{"admin", "--db", db_, "unban", "-1"}, 2, "not an account ID"},
+      {{"admin", "--db", db_, "promo-add", "CODE", "lots"}, 2, "COINS"},
+      {{"admin", "--db", db_, "promo-add", "CODE", "5", "--expires", "tomorrow"}, 2, "YYYY-MM-DD"},
+      {{"admin", "--db", db_, "promo-add", "CODE", "5", "--uses", "0"}, 2, "--uses"},
+      {{"--config", (dir_ / "bad.toml").string(), "--db", db_, "--port", "0"}, 2, "gold_price"},
+      {{"--settings", (dir_ / "missing.toml").string(), "--db", db_, "--port", "0"}, 2, "missing.toml"},
+      {{"--db", (dir_ / "no" / "such" / "dir" / "x.db").string(), "--port", "0"}, 1, "cannot open database"},
+  };
+  for (const auto& c : cases) {
+    Ran r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back() << ": " << r.err;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+  }
+  EXPECT_NE(run({"--port", "70000"}).exitCode, 0);
+  EXPECT_NE(run({"admin", "--db", db_}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace skarm::server::testing
