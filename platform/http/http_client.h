@@ -1,5 +1,5 @@
 // Requests to the game server, run on one libcurl multi handle that the main thread polls
-// once a frame. Nothing here blocks a frame except waitForActivity, which is asked to.
+// once a frame. Only waitForActivity and finishAll block, and only as long as they are told.
 #pragma once
 
 #include <cstddef>

@@ -162,8 +162,6 @@ PrefStore::~PrefStore() {
   sqlite3_close_v2(db_);
 }
 
-void PrefStore::setBusyTimeoutMs(int ms) { sqlite3_busy_timeout(db_, ms); }
-
 std::u16string PrefStore::getString(std::u16string_view key) const { return getString(key, u""); }
 
 std::u16string PrefStore::getString(std::u16string_view key, std::u16string_view def) const {

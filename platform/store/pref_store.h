@@ -49,9 +49,6 @@ class PrefStore {
   // They are left untouched on disk and not offered as entries.
   const std::vector<std::string>& openWarnings() const { return openWarnings_; }
 
-  // How long a save waits for another connection's lock before it fails.
-  void setBusyTimeoutMs(int ms);
-
  private:
   using Value = std::variant<std::u16string, int32_t>;
   explicit PrefStore(sqlite3* db);
