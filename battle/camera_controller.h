@@ -1,0 +1,34 @@
+// The battle camera that shows the character chosen in the menu: switches that model on,
+// hands its animator to the hero and follows it at the offset it had at scene start.
+#pragma once
+
+#include "core/utils_my.h"
+#include "platform/engine/component.h"
+#include "platform/engine/math3d.h"
+#include "platform/engine/ref.h"
+
+namespace skarm {
+
+class Object;
+class hero;
+
+class CameraController : public ComponentOf<CameraController> {
+ public:
+  static constexpr const char* kTypeName = "CameraController";
+
+  Ref<Object> Player;
+  Vec3 offset{0, 0, 0};
+  Ref<hero> Hero;
+  Ref<Object> varla, tikk, tarko, zuda, pimi, quenna, ravik, kazobrown, tikkvirus, nilo, ozzi, nebb, gorv;
+  UtilsMy utils;
+
+  void start() override;
+  // After every update, so the fighter has already moved in this frame.
+  void lateUpdate() override;
+  void remapReferences(const ReferenceMap& map) override;
+
+  // The model field for a stored battle identifier; nullptr when none matches exactly.
+  Ref<Object>* modelFor(std::u16string_view id);
+};
+
+}  // namespace skarm
