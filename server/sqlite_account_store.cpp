@@ -4,28 +4,43 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 #include "platform/text/utf.h"
 #include "server/log.h"
 
 namespace skarm::server {
 
+// One SQLite connection with its prepared statements, used by one thread at a time.
+struct SqliteConnection {
+  sqlite3* db = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> statements;  // keyed by the SQL literal
+  ~SqliteConnection();
+};
+
 namespace {
 
-// A prepared statement that finalizes itself; every outside text is bound, never spliced.
+// Reuses the connection's prepared statement for that SQL text; every outside text is
+// bound, never spliced. The statement is reset for its next use when this goes away.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      logLine(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db));
-      stmt_ = nullptr;
+  Statement(SqliteConnection& c, const char* sql) : db_(c.db) {
+    sqlite3_stmt*& cached = c.statements[sql];
+    if (!cached && sqlite3_prepare_v2(db_, sql, -1, &cached, nullptr) != SQLITE_OK) {
+      logLine(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db_));
+      cached = nullptr;
+    }
+    stmt_ = cached;
+  }
+  ~Statement() {
+    if (stmt_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
     }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  bool ok() const { return stmt_ != nullptr; }
   Statement& bind(int i, int64_t v) {
     if (stmt_) sqlite3_bind_int64(stmt_, i, v);
     return *this;
@@ -64,8 +79,8 @@ class Statement {
 // Ends the transaction with a rollback unless it was committed.
 class Transaction {
  public:
-  explicit Transaction(sqlite3* db) : db_(db) {
-    begun_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  Transaction(SqliteConnection& c, const char* begin = "BEGIN IMMEDIATE") : db_(c.db) {
+    begun_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!begun_) logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(db_));
   }
   ~Transaction() {
@@ -129,29 +144,85 @@ CREATE TABLE promo_redemptions (
 ) WITHOUT ROWID;
 )sql";
 
+
 int32_t clampedAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
 
-}  // namespace
+bool exec(SqliteConnection& c, const char* sql) { return sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& path, std::string& error) {
+std::unique_ptr<SqliteConnection> connect(const std::string& path, bool create, std::string& error) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return nullptr;
   }
-  std::unique_ptr<SqliteAccountStore> store(new SqliteAccountStore(db));
+  auto c = std::make_unique<SqliteConnection>();
+  c->db = db;
+  // The admin commands run in another process; wait for their short transactions.
   sqlite3_busy_timeout(db, 5000);
-  // WAL lets the admin commands read and write while the server runs; FULL makes every
-  // committed change survive a power cut, not only a killed process.
-  if (!store->exec("PRAGMA journal_mode=WAL") || !store->exec("PRAGMA synchronous=FULL") ||
-      !store->exec("PRAGMA foreign_keys=ON")) {
+  // WAL lets the admin commands and the readers work while the server writes; FULL makes
+  // every committed change survive a power cut, not only a killed process.
+  if (!exec(*c, "PRAGMA journal_mode=WAL") || !exec(*c, "PRAGMA synchronous=FULL") ||
+      !exec(*c, "PRAGMA foreign_keys=ON")) {
     error = "cannot set up database " + path + ": " + sqlite3_errmsg(db);
     return nullptr;
   }
+  return c;
+}
+
+}  // namespace
+
+SqliteConnection::~SqliteConnection() {
+  for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+// Borrows an idle reader connection, opening one while fewer than kMaxReaders exist.
+class SqliteAccountStore::ReadLease {
+ public:
+  static constexpr int kMaxReaders = 8;
+  explicit ReadLease(SqliteAccountStore& store) : store_(store) {
+    std::unique_lock lock(store_.readMutex_);
+    store_.readFree_.wait(lock, [&] { return !store_.idleReaders_.empty() || store_.openReaders_ < kMaxReaders; });
+    if (!store_.idleReaders_.empty()) {
+      connection_ = std::move(store_.idleReaders_.back());
+      store_.idleReaders_.pop_back();
+      return;
+    }
+    ++store_.openReaders_;
+    lock.unlock();
+    std::string error;
+    connection_ = connect(store_.path_, false, error);
+    if (!connection_) {
+      logLine("database: " + error);
+      std::lock_guard again(store_.readMutex_);
+      --store_.openReaders_;
+      store_.readFree_.notify_one();
+    }
+  }
+  ~ReadLease() {
+    if (!connection_) return;
+    std::lock_guard lock(store_.readMutex_);
+    store_.idleReaders_.push_back(std::move(connection_));
+    store_.readFree_.notify_one();
+  }
+  SqliteConnection* get() { return connection_.get(); }
+
+ private:
+  SqliteAccountStore& store_;
+  std::unique_ptr<SqliteConnection> connection_;
+};
+
+SqliteAccountStore::SqliteAccountStore(std::string path, std::unique_ptr<SqliteConnection> writer)
+    : path_(std::move(path)), writer_(std::move(writer)) {}
+
+std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& path, std::string& error) {
+  auto writer = connect(path, true, error);
+  if (!writer) return nullptr;
+  std::unique_ptr<SqliteAccountStore> store(new SqliteAccountStore(path, std::move(writer)));
   if (!store->migrate(error)) {
     error = "database " + path + ": " + error;
     return nullptr;
@@ -159,22 +230,19 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& 
   return store;
 }
 
-SqliteAccountStore::~SqliteAccountStore() { sqlite3_close(db_); }
-
-bool SqliteAccountStore::exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+SqliteAccountStore::~SqliteAccountStore() = default;
 
 bool SqliteAccountStore::migrate(std::string& error) {
-  std::lock_guard lock(mutex_);
-  Transaction tx(db_);
+  std::lock_guard lock(writeMutex_);
+  SqliteConnection& c = *writer_;
+  Transaction tx(c);
   if (!tx.begun()) {
-    error = std::string("cannot lock: ") + sqlite3_errmsg(db_);
+    error = std::string("cannot lock: ") + sqlite3_errmsg(c.db);
     return false;
   }
   int64_t version = 0;
   {
-    Statement s(db_, "PRAGMA user_version");
+    Statement s(c, "PRAGMA user_version");
     if (s.step() == SQLITE_ROW) version = s.integer(0);
   }
   if (version > kSchemaVersion) {
@@ -182,30 +250,31 @@ bool SqliteAccountStore::migrate(std::string& error) {
             std::to_string(kSchemaVersion) + "); use a newer skarm-server";
     return false;
   }
-  if (version < 1) {
-    if (!exec(kSchemaV1)) {
-      error = std::string("cannot create the schema: ") + sqlite3_errmsg(db_);
-      return false;
-    }
+  if (version < 1 && !exec(c, kSchemaV1)) {
+    error = std::string("cannot create the schema: ") + sqlite3_errmsg(c.db);
+    return false;
   }
   // Later schema versions add their steps here, each from the version before it.
-  if (version < kSchemaVersion &&
-      !exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) {
-    error = std::string("cannot record the schema version: ") + sqlite3_errmsg(db_);
+  if (version < kSchemaVersion && !exec(c, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) {
+    error = std::string("cannot record the schema version: ") + sqlite3_errmsg(c.db);
     return false;
   }
   if (!tx.commit()) {
-    error = std::string("cannot commit the schema: ") + sqlite3_errmsg(db_);
+    error = std::string("cannot commit the schema: ") + sqlite3_errmsg(c.db);
     return false;
   }
+  // The cached "PRAGMA user_version" must not keep a schema snapshot alive.
+  for (auto& [sql, stmt] : c.statements) sqlite3_finalize(stmt);
+  c.statements.clear();
   return true;
 }
 
 std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& tokenHash, const StoredAccount& a) {
-  std::lock_guard lock(mutex_);
-  Transaction tx(db_);
+  std::lock_guard lock(writeMutex_);
+  SqliteConnection& c = *writer_;
+  Transaction tx(c);
   if (!tx.begun()) return std::nullopt;
-  Statement s(db_,
+  Statement s(c,
               "INSERT INTO accounts (token_hash, trophies, coins, gems, name, icon, created_at, device_id, "
               "system_language, created_version, device_model, os_version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
   s.bindText(1, tokenHash).bind(2, a.trophies).bind(3, a.coins).bind(4, a.gems);
@@ -213,30 +282,35 @@ std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& toke
   s.bindText(8, a.device.deviceId).bindText(9, a.device.systemLanguage).bindText(10, a.device.createdVersion);
   s.bindText(11, a.device.deviceModel).bindText(12, a.device.osVersion);
   if (!s.run()) return std::nullopt;
-  const int64_t id = sqlite3_last_insert_rowid(db_);
+  const int64_t id = sqlite3_last_insert_rowid(c.db);
   // The game keeps the id in 32 bits; past that an account cannot be represented.
   if (id <= 0 || id > INT32_MAX) return std::nullopt;
   StoredAccount stored = a;
   stored.id = static_cast<int32_t>(id);
-  if (!writeLocked(stored) || !tx.commit()) return std::nullopt;
+  if (!write(c, stored, {}) || !tx.commit()) return std::nullopt;
   return stored.id;
 }
 
 std::optional<int32_t> SqliteAccountStore::findIdByTokenHash(const std::string& tokenHash) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, "SELECT id FROM accounts WHERE token_hash = ?");
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  Statement s(*lease.get(), "SELECT id FROM accounts WHERE token_hash = ?");
   s.bindText(1, tokenHash);
   if (s.step() != SQLITE_ROW) return std::nullopt;
   return s.int32(0);
 }
 
 std::optional<StoredAccount> SqliteAccountStore::loadAccount(int32_t id) {
-  std::lock_guard lock(mutex_);
-  return loadLocked(id);
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  // One read transaction, so the row and its characters come from the same commit.
+  Transaction tx(*lease.get(), "BEGIN");
+  if (!tx.begun()) return std::nullopt;
+  return load(*lease.get(), id);
 }
 
-std::optional<StoredAccount> SqliteAccountStore::loadLocked(int32_t id) {
-  Statement s(db_,
+std::optional<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) {
+  Statement s(c,
               "SELECT trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
               "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, "
               "os_version FROM accounts WHERE id = ?");
@@ -256,25 +330,29 @@ std::optional<StoredAccount> SqliteAccountStore::loadLocked(int32_t id) {
   a.lastAdvertUnlock = s.integer(9);
   a.lastTrophyWin = s.integer(10);
   a.device = {s.text(11), s.text(12), s.text(13), s.text(14), s.text(15)};
-  Statement c(db_, "SELECT flag_key FROM account_characters WHERE account_id = ?");
-  c.bind(1, id);
-  while (c.step() == SQLITE_ROW) a.owned.insert(fromUtf8(c.text(0)));
+  Statement chars(c, "SELECT flag_key FROM account_characters WHERE account_id = ?");
+  chars.bind(1, id);
+  while (chars.step() == SQLITE_ROW) a.owned.insert(fromUtf8(chars.text(0)));
   return a;
 }
 
-bool SqliteAccountStore::writeLocked(const StoredAccount& a) {
-  Statement s(db_,
+bool SqliteAccountStore::write(SqliteConnection& c, const StoredAccount& a, const std::set<std::u16string>& before) {
+  Statement s(c,
               "UPDATE accounts SET trophies=?, coins=?, gems=?, name=?, icon=?, banned=?, last_free_box=?, "
               "last_big_box=?, last_advert_unlock=?, last_trophy_win=? WHERE id=?");
   s.bind(1, a.trophies).bind(2, a.coins).bind(3, a.gems).bindText(4, toUtf8(a.name)).bindText(5, toUtf8(a.icon));
   s.bind(6, a.banned ? 1 : 0).bind(7, a.lastFreeBox).bind(8, a.lastBigBox).bind(9, a.lastAdvertUnlock);
   s.bind(10, a.lastTrophyWin).bind(11, a.id);
   if (!s.run()) return false;
-  Statement del(db_, "DELETE FROM account_characters WHERE account_id = ?");
-  del.bind(1, a.id);
-  if (!del.run()) return false;
+  for (const auto& key : before) {
+    if (a.owned.count(key)) continue;
+    Statement del(c, "DELETE FROM account_characters WHERE account_id = ? AND flag_key = ?");
+    del.bind(1, a.id).bindText(2, toUtf8(key));
+    if (!del.run()) return false;
+  }
   for (const auto& key : a.owned) {
-    Statement ins(db_, "INSERT INTO account_characters (account_id, flag_key) VALUES (?, ?)");
+    if (before.count(key)) continue;
+    Statement ins(c, "INSERT INTO account_characters (account_id, flag_key) VALUES (?, ?)");
     ins.bind(1, a.id).bindText(2, toUtf8(key));
     if (!ins.run()) return false;
   }
@@ -282,49 +360,58 @@ bool SqliteAccountStore::writeLocked(const StoredAccount& a) {
 }
 
 bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {
-  std::lock_guard lock(mutex_);
-  Transaction tx(db_);
+  std::lock_guard lock(writeMutex_);
+  SqliteConnection& c = *writer_;
+  Transaction tx(c);
   if (!tx.begun()) return false;
-  auto account = loadLocked(id);
+  auto account = load(c, id);
   if (!account) return false;
+  const std::set<std::u16string> before = account->owned;
   if (!change(*account)) return true;  // nothing to write; the rollback ends the read
   account->id = id;
-  return writeLocked(*account) && tx.commit();
+  return write(c, *account, before) && tx.commit();
 }
 
 PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) {
-  std::lock_guard lock(mutex_);
-  Transaction tx(db_);
+  std::lock_guard lock(writeMutex_);
+  SqliteConnection& c = *writer_;
+  Transaction tx(c);
   if (!tx.begun()) return PromoOutcome::Unknown;
-  auto account = loadLocked(id);
+  auto account = load(c, id);
   if (!account) return PromoOutcome::NoAccount;
-  Statement p(db_, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
-  p.bindBlob(1, code);
-  if (p.step() != SQLITE_ROW) return PromoOutcome::Unknown;
-  const int32_t grant = p.int32(0), maxUses = p.int32(1), used = p.int32(3);
-  const int64_t expiresAt = p.integer(2);
-  if (expiresAt != 0 && now >= expiresAt) return PromoOutcome::Expired;
-  if (maxUses > 0 && used >= maxUses) return PromoOutcome::UsedUp;
+  int32_t grant = 0;
   {
-    Statement r(db_, "SELECT 1 FROM promo_redemptions WHERE code = ? AND account_id = ?");
+    Statement p(c, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
+    p.bindBlob(1, code);
+    if (p.step() != SQLITE_ROW) return PromoOutcome::Unknown;
+    grant = p.int32(0);
+    const int32_t maxUses = p.int32(1), used = p.int32(3);
+    const int64_t expiresAt = p.integer(2);
+    if (expiresAt != 0 && now >= expiresAt) return PromoOutcome::Expired;
+    if (maxUses > 0 && used >= maxUses) return PromoOutcome::UsedUp;
+  }
+  {
+    Statement r(c, "SELECT 1 FROM promo_redemptions WHERE code = ? AND account_id = ?");
     r.bindBlob(1, code).bind(2, id);
     if (r.step() == SQLITE_ROW) return PromoOutcome::AlreadyRedeemed;
   }
-  Statement r(db_, "INSERT INTO promo_redemptions (code, account_id, redeemed_at) VALUES (?, ?, ?)");
+  Statement r(c, "INSERT INTO promo_redemptions (code, account_id, redeemed_at) VALUES (?, ?, ?)");
   r.bindBlob(1, code).bind(2, id).bind(3, now);
-  Statement u(db_, "UPDATE promos SET used = used + 1 WHERE code = ?");
+  Statement u(c, "UPDATE promos SET used = used + 1 WHERE code = ?");
   u.bindBlob(1, code);
+  const std::set<std::u16string> before = account->owned;
   account->coins = clampedAdd(account->coins, grant);
-  if (!r.run() || !u.run() || !writeLocked(*account) || !tx.commit()) return PromoOutcome::Unknown;
+  if (!r.run() || !u.run() || !write(c, *account, before) || !tx.commit()) return PromoOutcome::Unknown;
   coins = grant;
   return PromoOutcome::Granted;
 }
 
 bool SqliteAccountStore::putPromo(const PromoCode& promo) {
-  std::lock_guard lock(mutex_);
-  Transaction tx(db_);
+  std::lock_guard lock(writeMutex_);
+  SqliteConnection& c = *writer_;
+  Transaction tx(c);
   if (!tx.begun()) return false;
-  Statement s(db_,
+  Statement s(c,
               "INSERT INTO promos (code, coins, max_uses, expires_at) VALUES (?, ?, ?, ?) "
               "ON CONFLICT(code) DO UPDATE SET coins=excluded.coins, max_uses=excluded.max_uses, "
               "expires_at=excluded.expires_at");
@@ -333,8 +420,9 @@ bool SqliteAccountStore::putPromo(const PromoCode& promo) {
 }
 
 std::optional<PromoCode> SqliteAccountStore::findPromo(const std::string& code) {
-  std::lock_guard lock(mutex_);
-  Statement s(db_, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  Statement s(*lease.get(), "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
   s.bindBlob(1, code);
   if (s.step() != SQLITE_ROW) return std::nullopt;
   return PromoCode{code, s.int32(0), s.int32(1), s.integer(2), s.int32(3)};

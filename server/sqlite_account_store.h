@@ -3,15 +3,19 @@
 // busy timeout keep the two apart.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/account_store.h"
 
 struct sqlite3;
 
 namespace skarm::server {
+
+struct SqliteConnection;
 
 class SqliteAccountStore final : public AccountStore {
  public:
@@ -30,14 +34,22 @@ class SqliteAccountStore final : public AccountStore {
   static constexpr int kSchemaVersion = 1;
 
  private:
-  explicit SqliteAccountStore(sqlite3* db) : db_(db) {}
+  class ReadLease;
+  SqliteAccountStore(std::string path, std::unique_ptr<SqliteConnection> writer);
   bool migrate(std::string& error);
-  bool exec(const char* sql);
-  std::optional<StoredAccount> loadLocked(int32_t id);
-  bool writeLocked(const StoredAccount& account);
+  static std::optional<StoredAccount> load(SqliteConnection& c, int32_t id);
+  static bool write(SqliteConnection& c, const StoredAccount& account, const std::set<std::u16string>& ownedBefore);
 
-  sqlite3* db_;
-  std::mutex mutex_;  // one connection, one transaction at a time
+  std::string path_;
+  // Changes go through the one writer connection, one transaction at a time; reads take a
+  // connection of their own so that logins never queue behind a commit (WAL readers see
+  // the last committed state).
+  std::unique_ptr<SqliteConnection> writer_;
+  std::mutex writeMutex_;
+  std::mutex readMutex_;
+  std::condition_variable readFree_;
+  std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
+  int openReaders_ = 0;
 };
 
 }  // namespace skarm::server

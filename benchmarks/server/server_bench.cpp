@@ -1,0 +1,179 @@
+// Requests per second and latency of the game server on loopback, next to a trivial
+// handler of the same HTTP library with the same thread pool: the ratio is what the game
+// server's own work costs. Bounded: every client thread sends a fixed number of requests.
+//
+//   server_bench [--threads N] [--requests N]
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/event_checksum.h"
+#include "core/settings.h"
+#include "core/utils_my.h"
+#include "platform/text/utf.h"
+#include "server/clock.h"
+#include "server/form.h"
+#include "server/game_service.h"
+#include "server/http_front.h"
+#include "server/log.h"
+#include "server/sqlite_account_store.h"
+
+using namespace skarm;
+using namespace skarm::server;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+struct Figures {
+  double perSecond = 0, p50us = 0, p99us = 0;
+  int failed = 0;
+};
+
+// Each thread sends `requests` requests over one kept-alive connection; `body(t, i)` gives
+// the form of request i of thread t.
+Figures load(int port, const std::string& path, int threads, int requests,
+             const std::function<std::string(int, int)>& body) {
+  std::vector<std::vector<double>> latencies(threads);
+  std::atomic<int> failed{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      client.set_read_timeout(10, 0);
+      latencies[t].reserve(requests);
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < requests; ++i) {
+        const std::string form = body(t, i);
+        auto start = Steady::now();
+        auto res = client.Post(path.c_str(), form, "application/x-www-form-urlencoded");
+        latencies[t].push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
+        if (!res || res->status != 200) ++failed;
+      }
+    });
+  }
+  auto start = Steady::now();
+  go = true;
+  for (auto& t : pool) t.join();
+  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  std::sort(all.begin(), all.end());
+  Figures f;
+  f.perSecond = static_cast<double>(all.size()) / seconds;
+  f.p50us = all[all.size() / 2];
+  f.p99us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+  f.failed = failed;
+  return f;
+}
+
+void print(const char* what, const Figures& f, const Figures* baseline) {
+  std::printf("%-34s %10.0f req/s   p50 %7.0f us   p99 %7.0f us", what, f.perSecond, f.p50us, f.p99us);
+  if (baseline) std::printf("   %5.1f%% of trivial", 100.0 * f.perSecond / baseline->perSecond);
+  if (f.failed) std::printf("   (%d failed)", f.failed);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int threads = 8, requests = 2000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--requests")) requests = std::max(1, std::atoi(argv[i + 1]));
+  }
+  setLogQuiet(true);
+
+  Policy policy = Policy::defaults();
+  policy.requestsPerSecond = 0;
+  policy.createsPerHour = 0;
+  policy.httpThreads = std::max(16, threads);
+
+  // The trivial handler: same library, same pool size, same socket options.
+  httplib::Server trivial;
+  trivial.new_task_queue = [&] { return new httplib::ThreadPool(static_cast<size_t>(policy.httpThreads)); };
+  trivial.set_tcp_nodelay(true);
+  trivial.Post("/login", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok.", "text/plain"); });
+  trivial.Post("/event", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok.", "text/plain"); });
+  const int trivialPort = trivial.bind_to_any_port("127.0.0.1");
+  std::thread trivialThread([&] { trivial.listen_after_bind(); });
+
+  auto dir = std::filesystem::temp_directory_path() / ("skarm_server_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string error;
+  auto store = SqliteAccountStore::open((dir / "bench.db").string(), error);
+  if (!store) {
+    std::fprintf(stderr, "server_bench: %s\n", error.c_str());
+    return 1;
+  }
+  Settings settings = Settings::defaults();
+  SystemClock clock;
+  GameService service(*store, policy, settings, clock);
+  HttpFront front(service);
+  if (!front.bind("127.0.0.1", 0, error)) {
+    std::fprintf(stderr, "server_bench: %s\n", error.c_str());
+    return 1;
+  }
+  std::thread serving([&] { front.serve(); });
+
+  // One account per client thread, as separate devices would have.
+  std::vector<std::string> tokens;
+  {
+    httplib::Client c("127.0.0.1", front.port());
+    for (int t = 0; t < threads; ++t) {
+      auto res = c.Post("/create", "anroidID=bench" + std::to_string(t) + "&createdVersion=1.0",
+                        "application/x-www-form-urlencoded");
+      tokens.push_back(res ? res->body : "");
+    }
+  }
+  UtilsMy utils(settings.keyEncryptStorage);
+  auto eventForm = [&](const std::string& token, std::u16string_view name, std::u16string_view value) {
+    return encodeForm({{"Token", token},
+                       {"event", toUtf8(utils.Cipher(name))},
+                       {"value", toUtf8(utils.Cipher(value))},
+                       {"checksum", toUtf8(utils.Cipher(eventChecksumText(fromUtf8(token), name, value,
+                                                                           settings.EventChecksumFactor)))}});
+  };
+  for (const auto& token : tokens) {
+    httplib::Client c("127.0.0.1", front.port());
+    c.Post("/event", eventForm(token, u"open_box_free", u"box"), "application/x-www-form-urlencoded");
+  }
+  std::vector<std::string> loginForms, iconForms, boxForms;
+  for (const auto& token : tokens) {
+    loginForms.push_back(encodeForm({{"anroidID", "bench"}, {"SystemLanguage", "English"}, {"createdVersion", "1.0"},
+                                     {"deviceModel", "Bench"}, {"osVersion", "Linux"}, {"Token", token}}));
+    iconForms.push_back(eventForm(token, u"edit_icon", u"Tuvo"));
+    boxForms.push_back(eventForm(token, u"open_box_free", u"box"));
+  }
+
+  std::printf("%d client threads x %d requests each, loopback, server pool %d threads\n", threads, requests,
+              policy.httpThreads);
+  const Figures base = load(trivialPort, "/login", threads, requests, [&](int t, int) { return loginForms[t]; });
+  print("trivial handler", base, nullptr);
+  const Figures login = load(front.port(), "/login", threads, requests, [&](int t, int) { return loginForms[t]; });
+  print("/login", login, &base);
+  const Figures boxRefused = load(front.port(), "/event", threads, requests, [&](int t, int) { return boxForms[t]; });
+  print("/event open_box_free (refused)", boxRefused, &base);
+  const Figures icon = load(front.port(), "/event", threads, requests / 4, [&](int t, int) { return iconForms[t]; });
+  print("/event edit_icon (one commit)", icon, &base);
+
+  front.stop();
+  serving.join();
+  trivial.stop();
+  trivialThread.join();
+  store.reset();
+  std::filesystem::remove_all(dir);
+  return 0;
+}
