@@ -1,0 +1,134 @@
+#include "battle/bot.h"
+
+#include "platform/physics/character_controller.h"
+#if __has_include("platform/anim/animator.h")
+#include "platform/anim/animator.h"
+#define SKARM_BOT_ANIMATOR 1
+#endif
+
+namespace skarm {
+
+void Bot::start() {
+  if (!skarmers.empty()) {
+    const int i = engine().random().range(0, static_cast<int>(skarmers.size()));
+    skarmer = skarmers[static_cast<size_t>(i)];
+  }
+  minimalDistance = detectionDistance;
+  if (skarmer) {
+    skarmer->setActive(true);
+    characterController = skarmer->getComponent<CharacterController>();
+#ifdef SKARM_BOT_ANIMATOR
+    characterAnimator = skarmer->getComponent<Animator>();
+#endif
+  }
+  player = engine().findWithTag("Player");
+  tempObjects.clear();
+  objects.clear();
+  attack = object().getComponent<Attack>();
+  nearestObject = nullptr;
+}
+
+void Bot::update() {
+  GetObjects();
+  nearestObject = GetNearestObject();
+  const float d = GetDistance(nearestObject.get());
+  minimalDistance = d;
+  // No target, or only the remembered one that has since been switched off: roam instead of
+  // standing still or guarding a fallen fighter, and look again next frame with the whole
+  // detection range open (a missing target measures as farther than anything).
+  if (!nearestObject || !nearestObject->activeInHierarchy()) {
+    minimalDistance = kMissingDistance;
+    roam();
+    return;
+  }
+  hasRoamPoint = false;
+  turnAndWalk(nearestObject->transform().position());
+  if (d <= kAttackDistance && engine().random().range(0, 10) >= 8 && attack) {
+    attack->startRoutine(attack->Damage());
+  }
+}
+
+void Bot::remapReferences(const ReferenceMap& m) {
+  characterController = m.map(characterController);
+#ifdef SKARM_BOT_ANIMATOR
+  characterAnimator = m.map(characterAnimator);
+#endif
+  for (auto& s : skarmers) s = m.map(s);
+  tempNearestObject = m.map(tempNearestObject);
+  nearestObject = m.map(nearestObject);
+  for (auto& o : tempObjects) o = m.map(o);
+  for (auto& o : objects) o = m.map(o);
+  skarmer = m.map(skarmer);
+  player = m.map(player);
+  attack = m.map(attack);
+}
+
+void Bot::GetObjects() {
+  tempObjects.clear();
+  objects.clear();
+  for (Object* o : engine().findAllWithTag("Objects")) tempObjects.emplace_back(o);
+  for (Object* o : engine().findAllWithTag("Bot")) {
+    if (o != &object()) tempObjects.emplace_back(o);
+  }
+  tempObjects.push_back(player);
+  for (const Ref<Object>& o : tempObjects) {
+    if (o && o->activeSelf()) objects.push_back(o);
+  }
+}
+
+Object* Bot::GetNearestObject() {
+  // Not the nearest: the last candidate that is no farther than the current target was,
+  // so the player (last in the list) is preferred, and nothing qualifying keeps the old one.
+  for (const Ref<Object>& candidate : objects) {
+    const float d = GetDistance(candidate.get());
+    if (d <= minimalDistance && d <= detectionDistance) tempNearestObject = candidate;
+  }
+  return tempNearestObject.get();
+}
+
+float Bot::GetDistance(const Object* other) const {
+  if (!other || other->isDestroyed()) return kMissingDistance;
+  return glm::distance(object().transform().position(), other->transform().position());
+}
+
+bool Bot::CheckDistance(float distance) const {
+  return distance <= minimalDistance && distance <= detectionDistance;
+}
+
+void Bot::turnAndWalk(Vec3 goal) {
+  Transform& t = object().transform();
+  const float dt = engine().deltaTime();
+  const Vec3 position = t.position();
+  const Vec3 toGoal = goal - position;
+  // Standing on the goal leaves no direction to face; keep the current one.
+  if (toGoal != Vec3{0.0f, 0.0f, 0.0f}) {
+    t.setRotation(slerp(t.rotation(), lookRotation(toGoal), dt * kTurnRate));
+  }
+  if (position != goal) {
+    t.setPosition(moveTowards(position, goal, dt * speed));
+    setMove(true);
+  } else {
+    setMove(false);
+  }
+}
+
+void Bot::roam() {
+  const Vec3 position = object().transform().position();
+  if (!hasRoamPoint || position == roamPoint) {
+    Random& random = engine().random();
+    roamPoint = {roamCentre.x + random.range(-roamRadius, roamRadius), position.y,
+                 roamCentre.z + random.range(-roamRadius, roamRadius)};
+    hasRoamPoint = true;
+  }
+  turnAndWalk(roamPoint);
+}
+
+void Bot::setMove(bool moving) {
+#ifdef SKARM_BOT_ANIMATOR
+  if (characterAnimator) characterAnimator->setBool("Move", moving);
+#else
+  (void)moving;
+#endif
+}
+
+}  // namespace skarm
