@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -24,6 +25,15 @@ using namespace skarm::server;
 namespace {
 
 std::unique_ptr<SqliteAccountStore> openStore(const std::string& path) {
+  // The play command points --db into a data folder that may not exist yet.
+  const auto folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    std::cerr << "skarm-server: cannot open database " << path << ": cannot create its folder: " << ec.message()
+              << "\n";
+    return nullptr;
+  }
   std::string error;
   auto store = SqliteAccountStore::open(path, error);
   if (!store) std::cerr << "skarm-server: " << error << "\n";

@@ -120,8 +120,7 @@ class ServerProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = freshTempDir("program");
-    db_ = (dir_ / "data" / "skarm-server.db").string();
-    std::filesystem::create_directories(dir_ / "data");
+    db_ = (dir_ / "local" / "data" / "skarm-server.db").string();  // the folder is the server's to create
     // The settings file the game would read: the server must use its key and factor.
     std::ofstream(dir_ / "settings.toml") << "keyEncryptStorage = \"" << toUtf8(settings_.keyEncryptStorage)
                                           << "\"\nEventChecksumFactor = " << settings_.EventChecksumFactor << "\n";
@@ -231,7 +230,7 @@ TEST_F(ServerProgram, BadCommandLinesAreRefusedWithAMessage) {
       {{"admin", "--db", db_, "promo-add", "CODE", "5", "--uses", "0"}, 2, "--uses"},
       {{"--config", (dir_ / "bad.toml").string(), "--db", db_, "--port", "0"}, 2, "gold_price"},
       {{"--settings", (dir_ / "missing.toml").string(), "--db", db_, "--port", "0"}, 2, "missing.toml"},
-      {{"--db", (dir_ / "no" / "such" / "dir" / "x.db").string(), "--port", "0"}, 1, "cannot open database"},
+      {{"--db", (dir_ / "settings.toml" / "x.db").string(), "--port", "0"}, 1, "cannot open database"},
   };
   for (const auto& c : cases) {
     Ran r = run(c.args);
