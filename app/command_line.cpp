@@ -1,0 +1,41 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+namespace skarm {
+
+std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
+  CLI::App app{"Skarmers: the game, its headless runner and its store tool", "skarm"};
+  app.add_flag("--headless", out.headless, "Run without a window at a fixed 1/60 s frame time");
+  app.add_option("--settings", out.setup.settingsFile, "TOML file over the built-in settings");
+  app.add_option("--server", out.setup.serverUrl, "Game server URL (overrides ServerBaseUrl)");
+  app.add_option("--data", out.setup.dataDir, "Folder of the device store (default: the per-user folder)");
+  app.add_option("--seed", out.setup.seed, "Seed of the random source")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", out.frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--script", out.scriptFile, "Script of commands to run")->check(CLI::ExistingFile);
+  app.add_option("--screenshot", out.screenshotFile, "Window build: save a PNG after --frames N and exit");
+
+  CLI::App* store = app.add_subcommand("store", "Read or write the device store");
+  store->require_subcommand(1);
+  CLI::App* dump = store->add_subcommand("dump", "Print the store as JSON, deciphered as the game reads it");
+  dump->add_option("--data", out.setup.dataDir, "Folder of the device store");
+  dump->add_option("--settings", out.setup.settingsFile, "TOML file over the built-in settings (cipher key)");
+  dump->add_flag("--raw", out.raw, "Every entry exactly as stored, as code units");
+  CLI::App* set = store->add_subcommand("set", "Write one store entry with the game's encoding");
+  set->add_option("--data", out.setup.dataDir, "Folder of the device store");
+  set->add_option("--settings", out.setup.settingsFile, "TOML file over the built-in settings (cipher key)");
+  set->add_option("KEY", out.key, "Catalogue name of the entry, e.g. coins")->required();
+  set->add_option("VALUE", out.value, "Plain value; a number for integer entries")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  if (dump->parsed()) out.mode = CommandLine::Mode::StoreDump;
+  else if (set->parsed()) out.mode = CommandLine::Mode::StoreSet;
+  return std::nullopt;
+}
+
+}  // namespace skarm

@@ -1,0 +1,82 @@
+#include "app/game.h"
+
+#include <random>
+
+#include "core/settings.h"
+#include "menu/game_context.h"
+#include "platform/device/data_folder.h"
+#include "platform/ui/event_system.h"
+#include "scenes/scene_groups.h"
+
+#if __has_include("platform/physics/physics_world.h")
+#include "platform/physics/physics_world.h"
+#define SKARM_HAS_PHYSICS 1
+#endif
+#if __has_include("platform/anim/animation_system.h")
+#include "platform/anim/animation_system.h"
+#define SKARM_HAS_ANIMATION 1
+#endif
+
+namespace skarm {
+
+bool applySettings(const std::string& settingsFile, const std::string& serverUrl, std::string& error) {
+  Settings settings = Settings::defaults();
+  if (!settingsFile.empty() && !loadSettingsFile(settingsFile, settings, error)) return false;
+  if (!serverUrl.empty()) {
+    if (serverUrl.rfind("http://", 0) != 0 && serverUrl.rfind("https://", 0) != 0) {
+      error = "--server needs an http:// or https:// URL, not \"" + serverUrl + "\"";
+      return false;
+    }
+    settings.ServerBaseUrl = serverUrl;
+  }
+  useSettings(settings);
+  return true;
+}
+
+bool resolveDataFolder(const std::string& dir, std::string& folder, std::string& error) {
+  folder = dir.empty() ? defaultDataFolder() : dir;
+  if (folder.empty()) {
+    error = "no data folder is known for this user; give one with --data DIR";
+    return false;
+  }
+  if (folder.back() != '/') folder += '/';
+  return true;
+}
+
+std::string storeFilePath(const std::string& dataFolder) { return dataFolder + "prefs.sqlite3"; }
+
+std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
+  if (!applySettings(setup.settingsFile, setup.serverUrl, error)) return nullptr;
+  std::unique_ptr<Game> game(new Game());
+  if (!resolveDataFolder(setup.dataDir, game->dataFolder_, error)) return nullptr;
+  game->store_ = PrefStore::open(storeFilePath(game->dataFolder_), error);
+  if (!game->store_) return nullptr;
+  for (const std::string& warning : game->store_->openWarnings()) game->engine_.logError(warning);
+  useGameContext({game->dataFolder_});
+
+  Engine& engine = game->engine_;
+  engine.setStore(game->store_.get());
+  engine.setHttp(&game->http_);
+  engine.random().setSeed(setup.seed ? *setup.seed : std::random_device{}());
+  engine.addSystem(std::make_unique<UiEventSystem>());
+#ifdef SKARM_HAS_PHYSICS
+  engine.addSystem(std::make_unique<PhysicsWorld>());
+#endif
+#ifdef SKARM_HAS_ANIMATION
+  engine.addSystem(std::make_unique<AnimationSystem>());
+#endif
+  registerAllScenes(engine);
+  return game;
+}
+
+Game::~Game() { shutdown(); }
+
+bool Game::begin() { return engine_.loadSceneNow(kFirstScene); }
+
+void Game::shutdown() {
+  if (shutDown_ || !store_) return;
+  shutDown_ = true;
+  engine_.shutdown();
+}
+
+}  // namespace skarm

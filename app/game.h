@@ -1,0 +1,62 @@
+// One running game: its settings, data folder, device store, HTTP client and engine with
+// every system and scene, started at the loading scene.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/http/http_client.h"
+#include "platform/store/pref_store.h"
+
+namespace skarm {
+
+struct GameSetup {
+  std::string settingsFile;  // TOML over the built-in settings; "" for none
+  std::string serverUrl;     // overrides ServerBaseUrl; "" keeps it
+  std::string dataDir;       // "" for the platform's per-user folder
+  std::optional<uint64_t> seed;
+};
+
+// The defaults, then the settings file, then the server URL, made the program's settings.
+// Nothing changes and false is returned with `error` when one of them is bad.
+bool applySettings(const std::string& settingsFile, const std::string& serverUrl, std::string& error);
+
+// `dir` as given, or the platform's per-user folder; ends in '/'.
+bool resolveDataFolder(const std::string& dir, std::string& folder, std::string& error);
+std::string storeFilePath(const std::string& dataFolder);
+
+class Game {
+ public:
+  // Settings, data folder, store, engine and scenes; nullptr and `error` when one fails.
+  static std::unique_ptr<Game> create(const GameSetup& setup, std::string& error);
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // Loads the first scene.
+  bool begin();
+  // Commits the store and lets reports in flight finish (bounded).
+  void shutdown();
+
+  Engine& engine() { return engine_; }
+  HttpClient& http() { return http_; }
+  PrefStore& store() { return *store_; }
+  const std::string& dataFolder() const { return dataFolder_; }
+
+  static constexpr const char* kFirstScene = "LoadingScene";
+
+ private:
+  Game() = default;
+
+  // The engine goes first on destruction: its objects may still use the store and client.
+  std::string dataFolder_;
+  std::unique_ptr<PrefStore> store_;
+  HttpClient http_;
+  Engine engine_;
+  bool shutDown_ = false;
+};
+
+}  // namespace skarm

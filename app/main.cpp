@@ -1,0 +1,131 @@
+// `skarm`: the game in a window, the headless runner, and the store tool.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "app/command_line.h"
+#include "app/game.h"
+#include "app/headless_runner.h"
+#include "app/script_runner.h"
+#include "app/store_tool.h"
+
+#ifdef SKARM_HAS_WINDOW
+#include "platform/render/window_app.h"
+#endif
+
+namespace skarm {
+namespace {
+
+int fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "skarm: %s\n", message.c_str());
+  return code;
+}
+
+std::unique_ptr<PrefStore> openStoreFor(const CommandLine& cl, bool create, std::string& error, bool& missing) {
+  missing = false;
+  if (!applySettings(cl.setup.settingsFile, "", error)) return nullptr;
+  std::string folder;
+  if (!resolveDataFolder(cl.setup.dataDir, folder, error)) return nullptr;
+  const std::string path = storeFilePath(folder);
+  if (!create && !std::filesystem::exists(path)) {
+    missing = true;
+    return nullptr;
+  }
+  return PrefStore::open(path, error);
+}
+
+int storeDump(const CommandLine& cl) {
+  std::string error;
+  bool missing = false;
+  auto store = openStoreFor(cl, false, error, missing);
+  // A data folder without a store yet is an empty store; the dump leaves no file behind.
+  if (missing) {
+    std::fputs(cl.raw ? "[]\n" : "{}\n", stdout);
+    return 0;
+  }
+  if (!store) return fail(error);
+  for (const std::string& warning : store->openWarnings()) std::fprintf(stderr, "skarm: %s\n", warning.c_str());
+  const std::string json = cl.raw ? storeRawJson(*store) : storeDumpJson(*store);
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  return 0;
+}
+
+int storeSetEntry(const CommandLine& cl) {
+  std::string error;
+  bool missing = false;
+  auto store = openStoreFor(cl, true, error, missing);
+  if (!store) return fail(error);
+  if (!storeSet(*store, cl.key, cl.value, error)) return fail(error);
+  return 0;
+}
+
+int play(const CommandLine& cl) {
+  std::optional<ScriptRunner> script;
+  if (!cl.scriptFile.empty()) {
+    std::string error;
+    script = ScriptRunner::load(cl.scriptFile, error);
+    if (!script) return fail(error);
+  }
+#ifndef SKARM_HAS_WINDOW
+  if (!cl.headless)
+    return fail("this build has no window; run it with --headless, or build with the window front end (SKARM_WINDOW)");
+#endif
+  if (cl.headless && !cl.screenshotFile.empty())
+    return fail("--screenshot needs the window; it cannot be used with --headless", 2);
+
+  std::string error;
+  auto game = Game::create(cl.setup, error);
+  if (!game) return fail(error);
+  game->engine().setSceneChangedCallback([](const std::string& name) { std::printf("scene %s\n", name.c_str()); });
+  installStopSignals();
+  if (!game->begin()) return fail("the first scene could not be loaded");
+
+  if (cl.headless) return runHeadless(*game, script ? &*script : nullptr, cl.frames);
+
+#ifdef SKARM_HAS_WINDOW
+  WindowOptions options;
+  options.screenshotPath = cl.screenshotFile;
+  if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 0;
+  auto window = WindowApp::open(game->engine(), options, error);
+  if (!window) return fail(error);
+  if (script) script->setScreenshotHook([&window](const std::string& path) { return window->saveScreenshot(path); });
+  bool scriptFailed = false;
+  long ticks = 0;
+  const int windowCode = window->run([&] {
+    if (stopRequested()) return false;
+    // With --screenshot the window takes its picture after the frame count and closes itself.
+    if (cl.frames && cl.screenshotFile.empty() && ticks >= *cl.frames) return false;
+    if (script) {
+      const ScriptRunner::Status status = script->beforeTick(game->engine());
+      if (status == ScriptRunner::Status::Failed) {
+        std::fprintf(stderr, "script failed: %s\n", script->error().c_str());
+        scriptFailed = true;
+        return false;
+      }
+      if (status == ScriptRunner::Status::Finished) return false;
+    }
+    ++ticks;
+    return true;
+  });
+  game->shutdown();
+  return scriptFailed ? 1 : windowCode;
+#else
+  return 1;
+#endif
+}
+
+}  // namespace
+}  // namespace skarm
+
+int main(int argc, char** argv) {
+  // Line by line, so a process reading our output sees each scene as it starts.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  skarm::CommandLine cl;
+  if (auto code = skarm::parseCommandLine(argc, argv, cl)) return *code;
+  switch (cl.mode) {
+    case skarm::CommandLine::Mode::StoreDump: return skarm::storeDump(cl);
+    case skarm::CommandLine::Mode::StoreSet: return skarm::storeSetEntry(cl);
+    case skarm::CommandLine::Mode::Play: break;
+  }
+  return skarm::play(cl);
+}

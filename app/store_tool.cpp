@@ -1,0 +1,114 @@
+#include "app/store_tool.h"
+
+#include <set>
+
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "core/utils_my.h"
+#include "platform/json/json_record.h"
+#include "platform/store/pref_store.h"
+#include "platform/text/numbers.h"
+#include "platform/text/utf.h"
+
+namespace skarm {
+
+namespace {
+
+std::string codeUnits(std::u16string_view text) {
+  std::string out = "[";
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i) out += ", ";
+    out += std::to_string(static_cast<unsigned>(text[i]));
+  }
+  return out + "]";
+}
+
+struct DumpLine {
+  std::u16string name;
+  std::string value;  // JSON
+};
+
+}  // namespace
+
+std::string storeDumpJson(const PrefStore& store) {
+  const UtilsMy utils;
+  const auto entries = store.entries();
+  std::vector<bool> shown(entries.size(), false);
+  std::vector<DumpLine> lines;
+  std::set<std::u16string> names;
+
+  auto valueJson = [&](const PrefStore::Entry& e, const PrefKeySpec* spec) {
+    if (e.isInt) return std::to_string(e.number);
+    return jsonQuote(spec && spec->valueCiphered ? utils.Cipher(e.text) : e.text);
+  };
+  auto add = [&](std::u16string name, std::string value) {
+    // Two stored keys can come to the same shown name only through keys written in a wrong
+    // form; the later one gets a mark so the object keeps unique names and loses nothing.
+    std::u16string shownName = name;
+    for (int n = 2; names.count(shownName); ++n) shownName = name + u" (" + formatInt(n) + u")";
+    names.insert(shownName);
+    lines.push_back({std::move(shownName), std::move(value)});
+  };
+
+  // Catalogue entries first, in catalogue order.
+  for (const PrefKeySpec& spec : prefCatalogue()) {
+    const std::u16string key = spec.keyCiphered ? utils.Cipher(spec.name) : std::u16string(spec.name);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (shown[i] || entries[i].key != key) continue;
+      shown[i] = true;
+      add(std::u16string(spec.name), valueJson(entries[i], &spec));
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (shown[i]) continue;
+    const std::u16string deciphered = utils.Cipher(entries[i].key);
+    if (const PrefKeySpec* spec = findPrefKey(deciphered)) add(deciphered, valueJson(entries[i], spec));
+    else add(entries[i].key, valueJson(entries[i], nullptr));
+  }
+
+  if (lines.empty()) return "{}\n";
+  std::string out = "{";
+  for (size_t i = 0; i < lines.size(); ++i)
+    out += (i ? ",\n  " : "\n  ") + jsonQuote(lines[i].name) + ": " + lines[i].value;
+  return out + "\n}\n";
+}
+
+std::string storeRawJson(const PrefStore& store) {
+  const auto entries = store.entries();
+  if (entries.empty()) return "[]\n";
+  std::string out = "[";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& e = entries[i];
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"key\": " + codeUnits(e.key) + ", \"type\": " + (e.isInt ? "\"int\"" : "\"string\"") +
+           ", \"value\": " + (e.isInt ? std::to_string(e.number) : codeUnits(e.text)) + "}";
+  }
+  return out + "\n]\n";
+}
+
+bool storeSet(PrefStore& store, const std::string& name, const std::string& value, std::string& error) {
+  const std::u16string key = fromUtf8(name);
+  const PrefKeySpec* spec = findPrefKey(key);
+  if (!spec) {
+    error = "\"" + name + "\" is not a store key the game uses; see `skarm store dump` for the names";
+    return false;
+  }
+  StoredPrefs prefs(store);
+  if (spec->type == PrefType::Int) {
+    const auto number = parseInt32(std::string_view(value));
+    if (!number) {
+      error = "\"" + name + "\" holds a 32-bit integer; \"" + value + "\" is not one";
+      return false;
+    }
+    prefs.setInt(key, *number);
+  } else {
+    prefs.setString(key, fromUtf8(value));
+  }
+  if (!prefs.save()) {
+    error = "the store could not be saved: " + store.lastError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace skarm

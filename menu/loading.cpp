@@ -1,0 +1,166 @@
+#include "menu/loading.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/protocol.h"
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "net/event_report.h"
+#include "net/records_json.h"
+#include "platform/device/device_info.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+#include "platform/http/form_fields.h"
+#include "platform/http/http_client.h"
+#include "platform/text/numbers.h"
+#include "platform/ui/elements.h"
+
+namespace skarm {
+
+namespace {
+
+// The flag keys in the order the login copies them, a group per progress step.
+constexpr std::array<std::u16string_view, 4> kFlags50{u"Varla", u"Tarko", u"Zuda", u"Tikk"};
+constexpr std::array<std::u16string_view, 4> kFlags60{u"Kazo", u"Ravik", u"Pimi", u"Quenna"};
+constexpr std::array<std::u16string_view, 2> kFlags70{u"Nilo", u"Ozzi"};
+constexpr std::array<std::u16string_view, 2> kFlags80{u"Gorv", u"Nebb"};
+
+}  // namespace
+
+void Loading::start() {
+  StoredPrefs prefs(engine().store(), utils);
+  const std::u16string token = prefs.getString(keys::Token);
+  if (token.size() == static_cast<size_t>(protocol::TokenLength)) startRoutine(Login());
+  else startRoutine(createAccount());
+}
+
+void Loading::remapReferences(const ReferenceMap& map) {
+  bannedpanel = map.map(bannedpanel);
+  loading = map.map(loading);
+  UpdatePanel = map.map(UpdatePanel);
+  noConnectionPanel = map.map(noConnectionPanel);
+  noConnectionText = map.map(noConnectionText);
+}
+
+FormFields Loading::deviceForm() const {
+  const DeviceInfo device = DeviceInfo::read(dataFolder);
+  FormFields form;
+  form.add(protocol::FieldDeviceId, device.deviceUniqueIdentifier);
+  form.add(protocol::FieldSystemLanguage, device.systemLanguage);
+  form.add(protocol::FieldCreatedVersion, versionApk);
+  form.add(protocol::FieldDeviceModel, device.deviceModel);
+  form.add(protocol::FieldOsVersion, device.operatingSystem);
+  return form;
+}
+
+void Loading::show(std::u16string_view progress) {
+  if (loading) loading->text = std::u16string(progress);
+}
+
+Routine Loading::createAccount() {
+  const std::u16string reply =
+      co_await waitForReply(engine().http().post(serverUrl(protocol::CreatePath), deviceForm()));
+  // An empty reply means the server was not reached. Logging in with an empty token could
+  // only fail, so the creation is tried again instead; there is no token yet to lose.
+  if (reply.empty()) {
+    showNoConnection(Step::Create);
+    co_return;
+  }
+  StoredPrefs prefs(engine().store(), utils);
+  prefs.setString(keys::Token, reply);
+  startRoutine(Login());
+}
+
+Routine Loading::Login() {
+  show(u"10%");
+  StoredPrefs prefs(engine().store(), utils);
+  const FormFields device = deviceForm();
+  show(u"20%");
+  FormFields form = device;
+  show(u"30%");
+  form.add(protocol::FieldToken, prefs.getString(keys::Token));
+  const std::u16string reply = co_await waitForReply(engine().http().post(serverUrl(protocol::LoginPath), form));
+
+  show(u"40%");
+  if (noConnectionPanel) noConnectionPanel->setActive(false);
+  if (reply == protocol::ReplyBanned) {
+    if (bannedpanel) bannedpanel->setActive(true);
+    co_return;
+  }
+  // A reply that is no account (nothing arrived, or something else answered) leaves the
+  // store and the token as they are; the login is tried again.
+  std::optional<Account> received = readAccount(reply);
+  if (!received) {
+    showNoConnection(Step::Login);
+    co_return;
+  }
+  account = *received;
+  if (account.code == protocol::AccountCodeUpdateRequired) {
+    if (UpdatePanel) UpdatePanel->setActive(true);
+    co_return;
+  }
+
+  prefs.setString(keys::Tag, UtilsMy::IdToTag(account.ID));
+  prefs.setString(keys::Coins, formatInt(account.coins));
+  prefs.setString(keys::Gems, formatInt(account.gems));
+  prefs.setInt(keys::Trophies, account.trophies);
+  auto storeFlags = [&](auto names) {
+    for (std::u16string_view name : names) prefs.setString(name, *account.flag(name));
+  };
+  show(u"50%");
+  storeFlags(kFlags50);
+  show(u"60%");
+  storeFlags(kFlags60);
+  show(u"70%");
+  storeFlags(kFlags70);
+  show(u"80%");
+  storeFlags(kFlags80);
+  show(u"90%");
+  prefs.setString(keys::NamePlayer, account.name);
+  prefs.setString(keys::PlayerIcon, account.icon);
+  show(u"100%");
+  engine().loadScene("MenuScene");
+}
+
+int Loading::retryDelay(int failures) {
+  if (failures <= 1) return 1;
+  if (failures > 6) return kMaxRetrySeconds;
+  return std::min(kMaxRetrySeconds, 1 << (failures - 1));
+}
+
+void Loading::showNoConnection(Step failed) {
+  failedStep_ = failed;
+  waitingForConnection_ = true;
+  ++failures_;
+  if (noConnectionPanel) noConnectionPanel->setActive(true);
+  const int seconds = retryDelay(failures_);
+  engine().log("no connection to the game server; retrying in " + std::to_string(seconds) + " s");
+  startRoutine(retryLater(seconds));
+}
+
+Routine Loading::retryLater(int seconds) {
+  for (int left = seconds; left > 0; --left) {
+    if (noConnectionText)
+      noConnectionText->text = u"No connection to the game server.\nRetrying in " + formatInt(left) + u" s";
+    co_await waitSeconds(1.0f);
+  }
+  tryAgain();
+}
+
+void Loading::Retry() {
+  if (!waitingForConnection_) return;
+  // Drops the pending automatic retry; the attempt below replaces it.
+  stopAllRoutines();
+  tryAgain();
+}
+
+void Loading::tryAgain() {
+  if (!waitingForConnection_) return;
+  // The panel stays up while the attempt runs, so a slow server does not make it flicker.
+  waitingForConnection_ = false;
+  if (noConnectionText) noConnectionText->text = u"No connection to the game server.\nConnecting...";
+  startRoutine(failedStep_ == Step::Create ? createAccount() : Login());
+}
+
+}  // namespace skarm

@@ -1,0 +1,68 @@
+// The loading scene's controller: makes sure this device has an account on the game server,
+// logs in with the stored token, copies the account into the device store and goes on to
+// the menu. A progress text counts from 10% to 100% on the way.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/records.h"
+#include "core/utils_my.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+
+namespace skarm {
+
+class FormFields;
+class Object;
+class Text;
+
+class Loading : public ComponentOf<Loading> {
+ public:
+  static constexpr const char* kTypeName = "Loading";
+
+  // Set in the scene.
+  Ref<Object> bannedpanel;
+  Ref<Text> loading;
+  Ref<Object> UpdatePanel;
+  // The state shown while the server cannot be reached, with its message and retry button.
+  Ref<Object> noConnectionPanel;
+  Ref<Text> noConnectionText;
+  std::string dataFolder;  // where DeviceInfo keeps the install's identifier
+
+  Account account;
+  UtilsMy utils;
+  std::u16string versionApk = u"1.0";
+
+  // Longest pause between automatic retries, in seconds; they start at 1 s and double.
+  static constexpr int kMaxRetrySeconds = 30;
+
+  void start() override;
+  void remapReferences(const ReferenceMap& map) override;
+
+  Routine createAccount();
+  Routine Login();
+
+  // The retry button of the no-connection panel: tries again at once.
+  void Retry();
+  bool waitingForConnection() const { return waitingForConnection_; }
+  // Seconds until the next automatic retry, while waiting for the connection.
+  int nextRetrySeconds() const { return retryDelay(failures_); }
+
+ private:
+  enum class Step { Create, Login };
+
+  FormFields deviceForm() const;
+  void show(std::u16string_view progress);
+  void showNoConnection(Step failed);
+  void tryAgain();
+  Routine retryLater(int seconds);
+  static int retryDelay(int failures);
+
+  Step failedStep_ = Step::Login;
+  bool waitingForConnection_ = false;
+  int failures_ = 0;
+};
+
+}  // namespace skarm
