@@ -1,0 +1,51 @@
+#include "battle/camera_controller.h"
+
+#include "battle/hero.h"
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "platform/anim/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+
+namespace skarm {
+
+Ref<Object>* CameraController::modelFor(std::u16string_view id) {
+  const std::pair<std::u16string_view, Ref<Object>*> table[] = {
+      {u"varla", &varla},         {u"tikk", &tikk},   {u"tarko", &tarko}, {u"zuda", &zuda},
+      {u"pimi", &pimi},           {u"quenna", &quenna}, {u"ravik", &ravik}, {u"kazobrown", &kazobrown},
+      {u"tikkvirus", &tikkvirus}, {u"nilo", &nilo},   {u"ozzi", &ozzi},   {u"nebb", &nebb},
+      {u"gorv", &gorv},
+  };
+  for (const auto& [name, field] : table)
+    if (name == id) return field;
+  return nullptr;
+}
+
+void CameraController::start() {
+  StoredPrefs prefs(engine().store(), utils);
+  const std::u16string id = prefs.getString(keys::SkarmerBattle);
+  engine().log(id);
+  // Before the first choice in the menu nothing is stored: the starter is shown then, as the
+  // menu does.
+  Ref<Object>* chosen = modelFor(id);
+  Player = chosen ? *chosen : varla;
+  if (!Player) return;
+  Player->setActive(true);
+  if (Hero) Hero->ch_animator = Player->getComponent<Animator>();
+  offset = object().transform().position() - Player->transform().position();
+}
+
+void CameraController::lateUpdate() {
+  if (!Player) return;
+  object().transform().setPosition(Player->transform().position() + offset);
+}
+
+void CameraController::remapReferences(const ReferenceMap& map) {
+  Player = map.map(Player);
+  Hero = map.map(Hero);
+  for (Ref<Object>* field : {&varla, &tikk, &tarko, &zuda, &pimi, &quenna, &ravik, &kazobrown, &tikkvirus, &nilo,
+                             &ozzi, &nebb, &gorv})
+    *field = map.map(*field);
+}
+
+}  // namespace skarm

@@ -1,0 +1,137 @@
+#include "battle/hero.h"
+
+#include "battle/attack.h"
+#include "battle/health.h"
+#include "battle/joystick.h"
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "net/event_report.h"
+#include "platform/anim/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+#include "platform/physics/character_controller.h"
+#include "platform/text/numbers.h"
+#include "platform/ui/elements.h"
+
+namespace skarm {
+
+namespace {
+constexpr int kTrophiesForWin = 10;
+constexpr int kTrophiesForLoss = 6;
+constexpr int kCoinsPerSpeedRaise = 10;
+constexpr int kLastSpeedRaise = 100;
+}  // namespace
+
+void hero::start() {
+  if (MainCamera) MainCamera->setActive(true);
+  ch_controller = object().getComponent<CharacterController>();
+  health = object().getComponent<Health>();
+  attack = object().getComponent<Attack>();
+}
+
+void hero::update() {
+  CharacterMove();
+  GetBotsCount();
+  checkBattleEnd();
+}
+
+void hero::CharacterMove() {
+  moveVector.x = joystick ? joystick->Horizontal() : engine().input().getAxis("Horizontal");
+  moveVector.z = joystick ? joystick->Vertical() : engine().input().getAxis("Vertical");
+  const bool moving = moveVector != Vec3(0, 0, 0);
+  if (ch_animator) ch_animator->setBool("Move", moving);
+  Transform& t = object().transform();
+  if (moveVector.x != 0 || moveVector.z != 0) {
+    const Vec3 d = rotateTowards(t.forward(), moveVector, 1.0f, 1.0f);
+    t.setRotation(lookRotation(d, axis::Up));
+  }
+  if (moving) {
+    // Per frame, on purpose: the fighter's pace is part of the feel of a tick.
+    const Vec3 motion = moveVector * speedMove;
+    if (ch_controller) ch_controller->Move(motion);
+    else t.setPosition(t.position() + motion);
+  }
+}
+
+void hero::GetBotsCount() { botsCount = static_cast<int32_t>(engine().findAllWithTag("Bot").size()); }
+
+void hero::checkBattleEnd() {
+  if (!isLoaded) {
+    if (botsCount >= 1) isLoaded = true;
+    return;
+  }
+  if (botsCount == 0) finishBattle(true);
+  else if (health && health->hp <= 0) finishBattle(false);
+}
+
+void hero::finishBattle(bool won) {
+  engine().loadScene("MenuScene");
+  StoredPrefs prefs(engine().store(), utils);
+  const int32_t t = prefs.getInt(keys::Trophies);
+  int result;
+  if (won) {
+    prefs.setInt(keys::Trophies, t + kTrophiesForWin);
+    result = kTrophiesForWin;
+  } else {
+    // A low count is never pushed below zero, but the report still says what a loss costs.
+    prefs.setInt(keys::Trophies, t >= kTrophiesForLoss ? t - kTrophiesForLoss : t);
+    result = -kTrophiesForLoss;
+  }
+  prefs.save();
+  // The scene ends after this frame; only the hero's own routines would die with it, the
+  // request itself is already on its way.
+  startRoutine(SendEvent(u"add_trophies", formatInt(result)));
+  // One ending per battle, even if the loaded scene were refused.
+  enabled = false;
+}
+
+Routine hero::SendEvent(std::u16string eventName, std::u16string value) {
+  return reportEvent(engine(), std::move(eventName), std::move(value));
+}
+
+void hero::onCollisionEnter(Object& other) {
+  if (other.name() != "coinCoin") return;
+  pickUpCoin(other);
+}
+
+void hero::pickUpCoin(Object& coin) {
+  engine().destroy(coin);
+  SpawnMoney();
+  ++moneyCount;
+  if (money) money->text = u"Money: " + formatInt(moneyCount);
+  if (moneyCount % kCoinsPerSpeedRaise == 0 && moneyCount >= kCoinsPerSpeedRaise && moneyCount <= kLastSpeedRaise)
+    speedMove += 1.0f;
+  StoredPrefs prefs(engine().store(), utils);
+  coins = prefs.getNumber(keys::Coins);
+  prefs.setString(keys::Coins, formatInt(static_cast<int64_t>(coins) + 1));
+  prefs.save();
+}
+
+void hero::SpawnMoney() {
+  Random& random = engine().random();
+  const int x = random.range(802, 1074);
+  // z is first drawn from -699 to 1; a draw in the strip from -124 up is pulled back into the
+  // field, so every coin lands between -699 and -99.
+  int z = random.range(-699, 2);
+  if (z >= -124) z -= random.range(100, 140);
+  if (!coinsTemplate) return;
+  Object& copy = engine().instantiate(*coinsTemplate, Vec3(static_cast<float>(x), 30.0f, static_cast<float>(z)),
+                                      identityRotation());
+  copy.setActive(true);
+  copy.setName("coinCoin");
+  coinsGeo = &copy;
+}
+
+void hero::remapReferences(const ReferenceMap& map) {
+  ch_animator = map.map(ch_animator);
+  money = map.map(money);
+  joystick = map.map(joystick);
+  coinsGeo = map.map(coinsGeo);
+  coinsTemplate = map.map(coinsTemplate);
+  ch_controller = map.map(ch_controller);
+  MainCamera = map.map(MainCamera);
+  health = map.map(health);
+  attack = map.map(attack);
+}
+
+}  // namespace skarm
