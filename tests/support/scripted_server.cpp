@@ -74,6 +74,8 @@ void ScriptedServer::start() {
   if (server_) return;
   server_ = std::make_unique<httplib::Server>();
   server_->set_tcp_nodelay(true);
+  // One request per connection: a kept-alive connection would hold stop() for its timeout.
+  server_->set_keep_alive_max_count(1);
   auto answer = [this](const httplib::Request& req, httplib::Response& res) {
     ReceivedRequest received{req.method, req.path, {}, req.body};
     if (req.method == "POST") received.fields = decodeForm(req.body);

@@ -1,0 +1,159 @@
+// The loading scene: account creation, login, and the copy of the account into the store.
+#include "core/utils_my.h"
+#include "net/records_json.h"
+#include "platform/device/device_info.h"
+#include "platform/text/utf.h"
+#include "tests/startup/startup_fixture.h"
+
+namespace skarm::test {
+namespace {
+
+const std::vector<std::string> kDeviceFields{"anroidID", "SystemLanguage", "createdVersion", "deviceModel",
+                                             "osVersion"};
+
+std::vector<std::string> withToken(std::vector<std::string> fields) {
+  fields.push_back("Token");
+  return fields;
+}
+
+std::vector<std::string> paths(const std::vector<ReceivedRequest>& requests) {
+  std::vector<std::string> out;
+  for (const auto& r : requests) out.push_back(r.path);
+  return out;
+}
+
+TEST_F(StartupTest, TheLoadingSceneStartsWithItsPanelsHidden) {
+  begin();
+  for (const char* name : {"BannedPanel", "UpdatePanel", "NoConnectionPanel", "RetryButton"})
+    EXPECT_FALSE(isShown(name)) << name;
+  EXPECT_TRUE(isShown("LoadingText"));
+}
+
+TEST_F(StartupTest, AFirstStartCreatesTheAccountThenLogsInWithTheNewToken) {
+  server.script("/create", {kToken});
+  server.script("/login", {writeAccount(sampleAccount())});
+  begin();
+  ASSERT_TRUE(reachesScene("MenuScene"));
+
+  const auto requests = server.requests();
+  ASSERT_EQ(paths(requests), (std::vector<std::string>{"/create", "/login"}));
+  const ReceivedRequest& create = requests[0];
+  const ReceivedRequest& login = requests[1];
+  EXPECT_EQ(create.method, "POST");
+  EXPECT_EQ(create.fieldNames(), kDeviceFields);
+  EXPECT_EQ(login.fieldNames(), withToken(kDeviceFields));
+  EXPECT_EQ(login.field("Token"), kToken);
+  EXPECT_EQ(storedToken(), fromUtf8(kToken));
+
+  // Both describe this device the same way.
+  const DeviceInfo device = DeviceInfo::read(dir.path() + "/");
+  for (const ReceivedRequest* r : {&create, &login}) {
+    EXPECT_EQ(r->field("anroidID"), toUtf8(device.deviceUniqueIdentifier));
+    EXPECT_EQ(r->field("SystemLanguage"), toUtf8(device.systemLanguage));
+    EXPECT_EQ(r->field("createdVersion"), "1.0");
+    EXPECT_EQ(r->field("deviceModel"), toUtf8(device.deviceModel));
+    EXPECT_EQ(r->field("osVersion"), toUtf8(device.operatingSystem));
+  }
+  EXPECT_FALSE(create.field("anroidID").empty());
+}
+
+TEST_F(StartupTest, OnlyATokenOfThirtyUnitsLogsInDirectly) {
+  struct Case {
+    size_t length;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : {Case{29, {"/create", "/login"}}, Case{31, {"/create", "/login"}}, Case{0, {"/create", "/login"}},
+                        Case{30, {"/login"}}}) {
+    SCOPED_TRACE("stored token of " + std::to_string(c.length) + " units");
+    ScriptedServer local;
+    pointAt(local);
+    local.script("/create", {kToken});
+    local.script("/login", {writeAccount(sampleAccount())});
+    std::u16string token(c.length, u'k');
+    if (c.length) prefs().setString(keys::Token, token);
+
+    begin();
+    ASSERT_TRUE(reachesScene("MenuScene"));
+    const auto requests = local.requests();
+    EXPECT_EQ(paths(requests), c.expected);
+    EXPECT_EQ(requests.back().field("Token"), c.length == 30 ? toUtf8(token) : kToken);
+    store->setString(prefs().storedKey(keys::Token), u"");
+  }
+}
+
+// Nothing of steps 7 to 12 is written before the panel stops the start-up.
+TEST_F(StartupTest, ABanOrAnOutdatedClientStopsAtItsPanelWithNothingStored) {
+  Account outdated = sampleAccount();
+  outdated.code = 3;
+  struct Case {
+    std::string reply;
+    const char* panel;
+  };
+  for (const Case& c : {Case{"ban.", "BannedPanel"}, Case{writeAccount(outdated), "UpdatePanel"}}) {
+    SCOPED_TRACE(c.panel);
+    server.script("/login", {c.reply});
+    prefs().setString(keys::Token, fromUtf8(kToken));
+    ASSERT_TRUE(store->save());
+    const auto before = store->entries();
+
+    begin();
+    ASSERT_TRUE(runUntil([&] { return isShown(c.panel); }, 300));
+    runFrames(120);
+    EXPECT_TRUE(isShown(c.panel));
+    EXPECT_EQ(engine.activeSceneName(), "LoadingScene");
+    EXPECT_EQ(progressText(), u"40%");
+    EXPECT_FALSE(isShown("NoConnectionPanel"));
+    EXPECT_EQ(store->entries().size(), before.size());
+    EXPECT_EQ(storedToken(), fromUtf8(kToken));
+    EXPECT_FALSE(prefs().hasKey(keys::Coins));
+    EXPECT_FALSE(prefs().hasKey(keys::Tag));
+  }
+  // The panels are the end of the start-up: no further request went out.
+  EXPECT_EQ(server.requestsTo("/login").size(), 2u);
+  EXPECT_TRUE(server.requestsTo("/create").empty());
+}
+
+TEST_F(StartupTest, ALoginCopiesTheWholeAccountIntoTheStore) {
+  const Account account = sampleAccount();
+  server.script("/login", {writeAccount(account)});
+  prefs().setString(keys::Token, fromUtf8(kToken));
+  // What the device held before is replaced by the server's account.
+  prefs().setString(keys::Coins, u"999999");
+  prefs().setString(u"Pimi", u"True");
+  prefs().setInt(keys::Trophies, 5);
+
+  begin();
+  ASSERT_TRUE(reachesScene("MenuScene"));
+
+  const UtilsMy utils;
+  auto raw = [&](std::u16string_view key) { return store->getString(utils.Cipher(key)); };
+  EXPECT_EQ(raw(u"tag"), utils.Cipher(u"#2PP"));
+  EXPECT_EQ(raw(u"coins"), utils.Cipher(u"1250"));
+  EXPECT_EQ(raw(u"gems"), utils.Cipher(u"-3"));
+  EXPECT_TRUE(store->hasKey(utils.Cipher(u"trophies")));
+  EXPECT_EQ(store->getInt(utils.Cipher(u"trophies"), -1), 137);
+  for (const char* flag : {"Varla", "Pimi", "Tarko", "Kazo", "Tikk", "Quenna", "Ravik", "Zuda", "Nilo", "Ozzi", "Gorv",
+                           "Nebb"}) {
+    const std::u16string key = fromUtf8(flag);
+    EXPECT_TRUE(store->hasKey(utils.Cipher(key))) << flag;
+    EXPECT_EQ(raw(key), utils.Cipher(*account.flag(key))) << flag;
+  }
+  EXPECT_EQ(raw(u"namePlayer"), utils.Cipher(u"Алиса"));
+  EXPECT_EQ(raw(u"playerIcon"), utils.Cipher(u"IconQuenna"));
+  // The token is sent, never rewritten.
+  EXPECT_EQ(storedToken(), fromUtf8(kToken));
+  EXPECT_TRUE(server.requestsTo("/create").empty());
+
+  // The entries reached the disk without an explicit save: the frame commits them.
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  std::string error;
+  store.reset();
+  auto reopened = PrefStore::open(dir.file("prefs.sqlite3"), error);
+  ASSERT_TRUE(reopened) << error;
+  EXPECT_EQ(reopened->getString(utils.Cipher(u"tag")), utils.Cipher(u"#2PP"));
+  store = std::move(reopened);
+  engine.setStore(store.get());
+}
+
+}  // namespace
+}  // namespace skarm::test

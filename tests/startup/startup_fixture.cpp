@@ -1,0 +1,83 @@
+#include "tests/startup/startup_fixture.h"
+
+#include "core/settings.h"
+#include "menu/game_context.h"
+#include "platform/ui/elements.h"
+#include "platform/ui/event_system.h"
+#include "scenes/scene_groups.h"
+
+namespace skarm::test {
+
+void StartupTest::pointAt(const ScriptedServer& other) {
+  Settings settings = Settings::defaults();
+  settings.ServerBaseUrl = other.baseUrl();
+  useSettings(settings);
+}
+
+void StartupTest::SetUp() {
+  pointAt(server);
+  useGameContext({dir.path() + "/"});
+  std::string error;
+  store = PrefStore::open(dir.file("prefs.sqlite3"), error);
+  ASSERT_TRUE(store) << error;
+  engine.setStore(store.get());
+  engine.setHttp(&http);
+  engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
+  engine.addSystem(std::make_unique<UiEventSystem>());
+  registerStartupScenes(engine);
+}
+
+void StartupTest::TearDown() { useSettings(Settings::defaults()); }
+
+void StartupTest::begin() { ASSERT_TRUE(engine.loadSceneNow("LoadingScene")); }
+
+bool StartupTest::runUntil(const std::function<bool()>& done, int maxFrames) {
+  for (int frame = 0; frame < maxFrames; ++frame) {
+    if (done()) return true;
+    if (http.inFlight() > 0) http.waitForActivity(Engine::kTickSeconds);
+    engine.step();
+  }
+  return done();
+}
+
+void StartupTest::runFrames(int frames) {
+  runUntil([] { return false; }, frames);
+}
+
+bool StartupTest::reachesScene(const std::string& name, int maxFrames) {
+  return runUntil([&] { return engine.activeSceneName() == name; }, maxFrames);
+}
+
+std::u16string StartupTest::progressText() const {
+  Object* text = engine.find("LoadingText");
+  return text && text->getComponent<Text>() ? text->getComponent<Text>()->text : u"<no progress text>";
+}
+
+std::u16string StartupTest::storedToken() const { return StoredPrefs(*store).getString(keys::Token); }
+
+Account StartupTest::sampleAccount() {
+  Account a;
+  a.trophies = 137;
+  a.coins = 1250;
+  a.gems = -3;
+  a.ID = 1;
+  // Every flag differs, so a flag stored under the wrong key shows.
+  a.Varla = u"True";
+  a.Pimi = u"False";
+  a.Tarko = u"True";
+  a.Kazo = u"";
+  a.Tikk = u"maybe";
+  a.Quenna = u"True";
+  a.Ravik = u"False";
+  a.Zuda = u"Trüe";
+  a.Nilo = u"True";
+  a.Ozzi = u"FALSE";
+  a.Gorv = u"True";
+  a.Nebb = u"x";
+  a.name = u"Алиса";
+  a.icon = u"IconQuenna";
+  a.code = 0;
+  return a;
+}
+
+}  // namespace skarm::test
