@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 
 #include "platform/text/utf.h"
 #include "server_fixture.h"
@@ -57,8 +56,10 @@ class Program {
     close(out[1]);
     out_ = out[0];
     firstLine = readLine(out_);
-    std::smatch m;
-    if (std::regex_match(firstLine, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"))) port = std::stoi(m[1]);
+    const std::string prefix = "listening on http://127.0.0.1:";
+    const std::string digits = firstLine.rfind(prefix, 0) == 0 ? firstLine.substr(prefix.size()) : "";
+    if (!digits.empty() && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos)
+      port = std::stoi(digits);
   }
   ~Program() {
     if (pid_ > 0) {
@@ -159,7 +160,18 @@ TEST_F(ServerProgram, PrintsOneListeningLineAndKeepsStateOverSigterm) {
   EXPECT_NE(body.find("\"coins\":200,"), std::string::npos) << body;
   EXPECT_NE(body.find("\"name\":\"Before Stop\""), std::string::npos) << body;
   EXPECT_EQ(client.promo("WELCOME", token).body, "no.");
+  const std::string stranger(30, 'S');
+  EXPECT_EQ(client.login(stranger).body, "unknown.");
   EXPECT_EQ(server->stop(SIGINT), 0);
+
+  // The log names accounts by ID and says why a request was refused; no token is in it.
+  std::ifstream in(dir_ / "server.log");
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(log.find("created account 1 for 127.0.0.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("refused /login from 127.0.0.1: unknown token"), std::string::npos) << log;
+  EXPECT_NE(log.find("stopping on SIGTERM"), std::string::npos) << log;
+  EXPECT_EQ(log.find(token), std::string::npos);
+  EXPECT_EQ(log.find(stranger), std::string::npos);
 }
 
 TEST_F(ServerProgram, StateRepliedBeforeKillNineSurvives) {
