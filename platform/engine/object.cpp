@@ -43,6 +43,7 @@ Vec3 Transform::lossyScale() const {
 
 void Transform::setPosition(Vec3 world) {
   Object* p = owner_->parent();
+  touch();
   if (!p) {
     localPosition_ = world;
     return;
@@ -52,6 +53,7 @@ void Transform::setPosition(Vec3 world) {
 
 void Transform::setRotation(Quat world) {
   Object* p = owner_->parent();
+  touch();
   if (!p) {
     localRotation_ = glm::normalize(world);
     return;
@@ -143,6 +145,7 @@ void Object::setParent(Object* newParent, bool worldPositionStays) {
 
   std::unique_ptr<Object> self = engine_->detachObject(*this);
   parent_ = newParent;
+  transform_.touch();
   if (newParent) {
     newParent->children_.push_back(std::move(self));
   } else {

@@ -27,9 +27,9 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
-  void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalPosition(Vec3 p) { localPosition_ = p; touch(); }
+  void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); touch(); }
+  void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
   Vec3 localEulerAngles() const { return skarm::eulerAngles(localRotation_); }
   void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(eulerRotation(degrees)); }
 
@@ -58,9 +58,18 @@ class Transform {
   Vec3 inverseTransformPoint(Vec3 world) const;
   Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
 
+  // Rises on every change of this transform's local placement or parent, from one counter
+  // shared by all transforms, so a system that caches world placements (physics) can tell
+  // whether anything up the chain moved since it last looked, without recomputing matrices.
+  uint64_t changeStamp() const { return stamp_; }
+  static uint64_t lastChangeStamp() { return lastStamp_; }
+
  private:
   friend class Object;
   friend class Engine;
+  void touch() { stamp_ = ++lastStamp_; }
+  inline static uint64_t lastStamp_ = 0;
+  uint64_t stamp_ = 0;
   Object* owner_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};

@@ -1,0 +1,117 @@
+#include "platform/anim/animation_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "platform/anim/animator.h"
+#include "platform/engine/object.h"
+
+namespace skarm {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kStrideHz = 2.2f;        // full leg cycles per second
+constexpr float kLegSwing = 35.0f;       // degrees each way
+constexpr float kArmSwing = 30.0f;
+constexpr float kBob = 0.06f;            // body rise at mid-stride
+constexpr float kBlendPerSecond = 8.0f;  // how fast a pose fades in or out
+constexpr float kJumpSeconds = 0.6f;     // one victory hop
+constexpr float kJumpHeight = 0.5f;
+constexpr float kArmsUp = 150.0f;
+
+enum PartKind { Body, Head, ArmL, ArmR, LegL, LegR, None };
+
+int kindOf(std::string_view name) {
+  for (int i = 0; i < 6; ++i)
+    if (name == AnimationSystem::kPartNames[i]) return i;
+  return None;
+}
+
+float approach(float value, float target, float step) {
+  return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
+// Parts below `object`, not crossing into a subtree that has an animator of its own.
+void collectParts(Object& object, Animator& owner, std::vector<Object*>& out, bool top) {
+  if (!top) {
+    if (auto* other = object.getComponent<Animator>(); other && other != &owner) return;
+    if (kindOf(object.name()) != None) out.push_back(&object);
+  }
+  for (const auto& child : object.children())
+    if (!child->isDestroyed()) collectParts(*child, owner, out, false);
+}
+
+}  // namespace
+
+void AnimationSystem::track(Animator& animator) {
+  for (const auto& a : animators_)
+    if (a.get() == &animator) return;
+  animators_.emplace_back(&animator);
+}
+
+void AnimationSystem::onSceneLoaded(Engine& engine) {
+  std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
+  for (Object* root : engine.roots())
+    for (Animator* a : root->getComponentsInChildren<Animator>()) track(*a);
+}
+
+void AnimationSystem::onAfterLateUpdate(Engine& engine) {
+  std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
+  const float dt = engine.deltaTime();
+  const std::vector<Ref<Animator>> snapshot = animators_;
+  for (const auto& ref : snapshot)
+    if (Animator* a = ref.get(); a && a->isActiveAndEnabled()) play(*a, dt);
+}
+
+void AnimationSystem::play(Animator& a, float dt) {
+  // Parts that appeared since the last frame join with the pose they have now, which is their
+  // rest pose since nothing animated them yet.
+  std::vector<Object*> found;
+  collectParts(a.object(), a, found, true);
+  std::erase_if(a.parts_, [](const Animator::Part& p) { return !p.object; });
+  for (Object* o : found) {
+    const bool known = std::any_of(a.parts_.begin(), a.parts_.end(),
+                                   [&](const Animator::Part& p) { return p.object.get() == o; });
+    if (!known)
+      a.parts_.push_back({Ref<Object>(o), kindOf(o->name()), o->transform().localPosition(),
+                          o->transform().localRotation(), o->transform().localScale()});
+  }
+
+  const float rate = std::max(0.0f, a.speed);
+  const bool win = a.getBool("Win");
+  const bool move = a.getBool("Move") && !win;
+  a.runWeight_ = approach(a.runWeight_, move ? 1.0f : 0.0f, kBlendPerSecond * dt);
+  a.winWeight_ = approach(a.winWeight_, win ? 1.0f : 0.0f, kBlendPerSecond * dt);
+  if (a.runWeight_ > 0) a.runPhase_ = std::fmod(a.runPhase_ + dt * rate * kStrideHz * 2 * kPi, 2 * kPi);
+  else a.runPhase_ = 0;
+  if (a.winWeight_ > 0) a.winTime_ = std::fmod(a.winTime_ + dt * rate, kJumpSeconds);
+  else a.winTime_ = 0;
+
+  const float swing = std::sin(a.runPhase_) * a.runWeight_;
+  const float bob = kBob * std::abs(std::sin(a.runPhase_)) * a.runWeight_;
+  const float hop = kJumpHeight * std::sin(kPi * a.winTime_ / kJumpSeconds) * a.winWeight_;
+  const float armsUp = kArmsUp * a.winWeight_;
+
+  for (const auto& part : a.parts_) {
+    Object* o = part.object.get();
+    Transform& t = o->transform();
+    Vec3 position = part.restPosition + Vec3(0, bob + hop, 0);
+    Quat turn = identityRotation();
+    // Limbs turn about their upper end (hip or shoulder): the capsule meshes are two units long,
+    // so the upper end sits one scaled unit above the part's centre.
+    const Vec3 pivot = part.restPosition + Vec3(0, part.restScale.y, 0);
+    switch (part.kind) {
+      case LegL: turn = angleAxis(kLegSwing * swing, axis::Right); break;
+      case LegR: turn = angleAxis(-kLegSwing * swing, axis::Right); break;
+      case ArmL: turn = angleAxis(-kArmSwing * swing, axis::Right) * angleAxis(-armsUp, axis::Forward); break;
+      case ArmR: turn = angleAxis(kArmSwing * swing, axis::Right) * angleAxis(armsUp, axis::Forward); break;
+      default: break;
+    }
+    if (part.kind >= ArmL && part.kind <= LegR) position = pivot + Vec3(0, bob + hop, 0) + turn * (part.restPosition - pivot);
+    t.setLocalPosition(position);
+    t.setLocalRotation(turn * part.restRotation);
+  }
+}
+
+}  // namespace skarm

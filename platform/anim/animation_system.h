@@ -1,0 +1,30 @@
+// Plays the animators of the scene once a frame, after the late updates, so the pose shown
+// is the one of this frame's parameters.
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
+
+namespace skarm {
+
+class Animator;
+
+class AnimationSystem : public EngineSystem {
+ public:
+  void onAfterLateUpdate(Engine& engine) override;
+  void onSceneLoaded(Engine& engine) override;
+
+  // For animators (internal).
+  void track(Animator& animator);
+
+  // Names of the model parts the animations move, as the character models build them.
+  static constexpr const char* kPartNames[] = {"Body", "Head", "ArmL", "ArmR", "LegL", "LegR"};
+
+ private:
+  void play(Animator& animator, float dt);
+  std::vector<Ref<Animator>> animators_;
+};
+
+}  // namespace skarm

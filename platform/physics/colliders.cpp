@@ -1,0 +1,28 @@
+#include "platform/physics/colliders.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+#include "platform/physics/physics_world.h"
+
+namespace skarm {
+
+void Collider::awake() {
+  if (auto* world = engine().system<PhysicsWorld>()) world->track(*this);
+}
+
+void Collider::onEnable() {
+  if (auto* world = engine().system<PhysicsWorld>()) {
+    world->track(*this);
+    world->noteChanged();
+  }
+}
+
+void Collider::onDisable() {
+  if (auto* world = engine().system<PhysicsWorld>()) world->noteChanged();
+}
+
+void Collider::onDestroy() {
+  if (auto* world = engine().system<PhysicsWorld>()) world->untrack(*this);
+}
+
+}  // namespace skarm

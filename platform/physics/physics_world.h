@@ -1,0 +1,61 @@
+// The collision world: keeps a collision body for every active collider and character body,
+// in step with the objects' world placement, answers sweeps and queries, and delivers
+// trigger contacts in the physics phase of the frame. Collision detection only: nothing
+// here is pushed around by forces.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/math3d.h"
+#include "platform/physics/collision_flags.h"
+
+namespace skarm {
+
+class Collider;
+class CharacterController;
+class FallingBody;
+class Object;
+
+struct RaycastHit {
+  Object* object = nullptr;
+  Collider* collider = nullptr;  // null when the hit was a character body
+  Vec3 point{0, 0, 0};
+  Vec3 normal{0, 0, 0};
+  float distance = 0;
+};
+
+class PhysicsWorld : public EngineSystem {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+
+  // Engine hooks: once a frame the world catches up with every change of placement, shape
+  // or activity, then tests the triggers and delivers enter/stay/exit.
+  void onPhysics(Engine& engine) override;
+  void onObjectDestroyed(Object& object) override;
+  void onSceneLoaded(Engine& engine) override;
+
+  // The first solid collider or character body along a ray (triggers are passed through).
+  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance) const;
+  // How many collision bodies the world holds at the moment (active ones only).
+  size_t bodyCount() const;
+
+  // For the physics components (internal).
+  void track(Component& body);
+  void untrack(Component& body);
+  void noteChanged() { dirty_ = true; }
+  CollisionFlags moveCharacter(CharacterController& controller, Vec3 motion);
+  void fall(FallingBody& body, float distance);
+
+ private:
+  struct Impl;
+  void syncBodies(bool full) const;
+  void deliverTriggers();
+  std::unique_ptr<Impl> impl_;
+  mutable bool dirty_ = true;
+};
+
+}  // namespace skarm

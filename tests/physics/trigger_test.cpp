@@ -1,0 +1,124 @@
+#include "tests/physics/physics_fixture.h"
+
+namespace skarm {
+namespace {
+
+using Triggers = PhysicsTest;
+
+// A ball walks through a trigger zone one frame at a time: outside, inside, inside, outside.
+TEST_F(Triggers, EnterStayExitReachBothSidesForEveryKindOfOther) {
+  enum Kind { Solid, Trigger, Character };
+  for (Kind kind : {Solid, Trigger, Character}) {
+    Object& zone = box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    logOn(zone);
+    Object* ball = nullptr;
+    if (kind == Character) ball = &character("Ball", {-5, -1, 0}).object();
+    else ball = &sphere("Ball", {-5, 0, 0}, 0.5f, kind == Trigger);
+    logOn(*ball);
+    std::vector<std::vector<std::string>> frames;
+    for (float x : {-5.0f, 0.0f, 0.5f, 5.0f, 5.0f}) {
+      ball->transform().setPosition({x, kind == Character ? -1.0f : 0.0f, 0});
+      engine.step();
+      frames.push_back(take());
+    }
+    using L = std::vector<std::string>;
+    EXPECT_EQ(frames[0], L{}) << kind;
+    EXPECT_EQ(frames[1], (L{"Zone enter Ball", "Ball enter Zone", "Zone stay Ball", "Ball stay Zone"})) << kind;
+    EXPECT_EQ(frames[2], (L{"Zone stay Ball", "Ball stay Zone"})) << kind;
+    EXPECT_EQ(frames[3], (L{"Zone exit Ball", "Ball exit Zone"})) << kind;
+    EXPECT_EQ(frames[4], L{}) << kind;
+    engine.destroy(zone);
+    engine.destroy(*ball);
+    engine.step();
+  }
+}
+
+TEST_F(Triggers, ARiderOnAMovingParentTouchesWhatTheParentRunsInto) {
+  CharacterController& fighter = character("Fighter", {0, 0, 0});
+  Object& shot = box("Shot", {0, 1, 0.6f}, {0.5f, 0.5f, 0.5f}, true, &fighter.object());
+  logOn(shot);
+  Object& target = box("Target", {0, 1, 10}, {1, 2, 1});
+  engine.step();
+  // Its own fighter is a contact like any other; whoever handles it decides.
+  EXPECT_EQ(take(), (std::vector<std::string>{"Shot enter Fighter", "Shot stay Fighter"}));
+  fighter.object().transform().setPosition({0, 0, 9});
+  engine.step();
+  const auto lines = take();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Shot enter Target"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Shot stay Fighter"), lines.end()) << "rides along";
+  (void)target;
+}
+
+TEST_F(Triggers, CollidersOfOneObjectNeverTouchEachOther) {
+  Object& o = box("Crate", {0, 0, 0}, {2, 2, 2}, true);
+  o.addComponent<SphereCollider>();
+  logOn(o);
+  engine.step();
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(Triggers, SwitchedOffSidesGetNoMoreCallsAndTheOtherHearsTheEnd) {
+  Object& zone = box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+  logOn(zone).switchOffOnEnter = true;  // a pickup that vanishes at the first touch
+  Object& ball = sphere("Ball", {0, 0, 0}, 0.5f);
+  logOn(ball);
+  engine.step();
+  EXPECT_EQ(take(), (std::vector<std::string>{"Zone enter Ball"}));
+  engine.step();
+  EXPECT_TRUE(take().empty()) << "the ball never heard of the zone, so it hears no end either";
+
+  Object& gate = box("Gate", {10, 0, 0}, {2, 2, 2}, true);
+  logOn(gate);
+  ball.transform().setPosition({10, 0, 0});
+  engine.step();
+  take();
+  gate.setActive(false);
+  engine.step();
+  EXPECT_EQ(take(), (std::vector<std::string>{"Ball exit Gate"}));
+  engine.destroy(ball);
+  gate.setActive(true);
+  engine.step();
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(Triggers, DisabledColliderComponentsTouchNothing) {
+  Object& zone = box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+  logOn(zone);
+  Object& ball = sphere("Ball", {0, 0, 0}, 0.5f);
+  ball.getComponent<SphereCollider>()->enabled = false;
+  engine.step();
+  EXPECT_TRUE(take().empty());
+  ball.getComponent<SphereCollider>()->enabled = true;
+  engine.step();
+  EXPECT_EQ(take().size(), 2u);
+}
+
+TEST_F(Triggers, ShapesMeasuredInTheWorld) {
+  // Table: a trigger of each shape, scaled by its parent, just touching or just missing a
+  // small probe sphere (radius 0.1) on the x axis.
+  struct Case {
+    const char* what;
+    float probeX;
+    bool touches;
+  } cases[] = {{"box", 1.05f, true}, {"box", 1.15f, false},       {"sphere", 1.05f, true},
+               {"sphere", 1.15f, false}, {"capsule", 1.05f, true}, {"capsule", 1.15f, false}};
+  for (const auto& c : cases) {
+    Object& rig = engine.createObject("Rig");
+    rig.transform().setLocalScale({2, 2, 2});
+    Object& shape = engine.createObject("Shape", &rig);
+    const std::string what = c.what;
+    if (what == "box") shape.addComponent<BoxCollider>().isTrigger = true;           // half width 1
+    if (what == "sphere") shape.addComponent<SphereCollider>().isTrigger = true;     // radius 1
+    if (what == "capsule") shape.addComponent<CapsuleCollider>().isTrigger = true;   // radius 1
+    logOn(shape);
+    Object& probe = sphere("Probe", {c.probeX, 0, 0}, 0.1f);
+    engine.step();
+    EXPECT_EQ(!take().empty(), c.touches) << c.what << " at " << c.probeX;
+    engine.destroy(rig);
+    engine.destroy(probe);
+    engine.step();
+  }
+}
+
+}  // namespace
+}  // namespace skarm
