@@ -1,10 +1,7 @@
 #include "battle/bot.h"
 
-#include "platform/physics/character_controller.h"
-#if __has_include("platform/anim/animator.h")
 #include "platform/anim/animator.h"
-#define SKARM_BOT_ANIMATOR 1
-#endif
+#include "platform/physics/character_controller.h"
 
 namespace skarm {
 
@@ -17,9 +14,7 @@ void Bot::start() {
   if (skarmer) {
     skarmer->setActive(true);
     characterController = skarmer->getComponent<CharacterController>();
-#ifdef SKARM_BOT_ANIMATOR
     characterAnimator = skarmer->getComponent<Animator>();
-#endif
   }
   player = engine().findWithTag("Player");
   tempObjects.clear();
@@ -50,9 +45,7 @@ void Bot::update() {
 
 void Bot::remapReferences(const ReferenceMap& m) {
   characterController = m.map(characterController);
-#ifdef SKARM_BOT_ANIMATOR
   characterAnimator = m.map(characterAnimator);
-#endif
   for (auto& s : skarmers) s = m.map(s);
   tempNearestObject = m.map(tempNearestObject);
   nearestObject = m.map(nearestObject);
@@ -124,11 +117,7 @@ void Bot::roam() {
 }
 
 void Bot::setMove(bool moving) {
-#ifdef SKARM_BOT_ANIMATOR
   if (characterAnimator) characterAnimator->setBool("Move", moving);
-#else
-  (void)moving;
-#endif
 }
 
 }  // namespace skarm
