@@ -96,7 +96,7 @@ GameService::GameService(AccountStore& store, const Policy& policy, const Settin
       settings_(settings),
       utils_(settings.keyEncryptStorage),
       clock_(clock),
-      perAccount_(policy.requestsPerSecond, policy.requestBurst) {}
+      perAccount_(policy.accountRequestsPerSecond, policy.accountBurst) {}
 
 bool GameService::seedPromos() {
   for (const auto& seed : policy_.promos) {

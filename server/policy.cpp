@@ -247,12 +247,14 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
 
   if (auto* t = table("limits")) {
     if (!r.onlyKeys(*t, "limits", {"http_threads", "max_body_bytes", "max_field_length", "requests_per_second",
-                                   "burst", "creates_per_hour"}) ||
+                                   "burst", "account_requests_per_second", "account_burst", "creates_per_hour"}) ||
         !r.integer(*t, "http_threads", "limits", p.httpThreads, 1, 256) ||
         !r.integer(*t, "max_body_bytes", "limits", p.maxBodyBytes, 256, 1 << 20) ||
         !r.integer(*t, "max_field_length", "limits", p.maxFieldUnits, 16, 4096) ||
         !r.number(*t, "requests_per_second", "limits", p.requestsPerSecond, 0, 1e6) ||
         !r.number(*t, "burst", "limits", p.requestBurst, 1, 1e6) ||
+        !r.number(*t, "account_requests_per_second", "limits", p.accountRequestsPerSecond, 0, 1e6) ||
+        !r.number(*t, "account_burst", "limits", p.accountBurst, 1, 1e6) ||
         !r.integer(*t, "creates_per_hour", "limits", p.createsPerHour, 0, 1000000))
       return done(false);
   }

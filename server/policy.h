@@ -59,8 +59,10 @@ struct Policy {
   int httpThreads = 16;
   size_t maxBodyBytes = 4096;
   size_t maxFieldUnits = 256;
-  double requestsPerSecond = 10;   // per client address and per account; 0 switches it off
-  double requestBurst = 40;
+  double requestsPerSecond = 20;   // per client address (several phones may share one); 0 = off
+  double requestBurst = 60;
+  double accountRequestsPerSecond = 5;  // per account, for "/event" and "/shop/promo"; 0 = off
+  double accountBurst = 20;
   int createsPerHour = 20;         // per client address; 0 switches it off
 
   std::vector<PromoSeed> promos;

@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
 
   Policy policy = Policy::defaults();
   policy.requestsPerSecond = 0;
+  policy.accountRequestsPerSecond = 0;
   policy.createsPerHour = 0;
   policy.httpThreads = std::max(16, threads);
 

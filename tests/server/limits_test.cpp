@@ -34,17 +34,36 @@ TEST_F(Limits, NewAccountsPerAddressAreCapped) {
   EXPECT_EQ(tokens, 3);
 }
 
-TEST_F(Limits, OneAccountCannotFloodEvents) {
+TEST_F(Limits, EventFloodIsRefusedWithTheRecordTheGameReads) {
   Policy policy = openPolicy();
   policy.requestsPerSecond = 0.001;
   policy.requestBurst = 4;
   start(policy);
-  // The address bucket is shared with create and the account bucket is per account; with
-  // a burst of 4 the address allows 4 requests: 1 create and 3 events.
+  // The address's burst of 4 covers the create and three events.
   std::string token = client_->create();
   int accepted = 0;
   for (int i = 0; i < 6; ++i) accepted += client_->event(token, u"edit_icon", u"Tuvo").body == "ok.";
   EXPECT_EQ(accepted, 3);
+  EXPECT_EQ(client_->event(token, u"open_box_free", u"box").status, 429);
+}
+
+TEST_F(Limits, AccountBudgetAnswersWithARefusalRecord) {
+  // The address budget is off, the account's runs out: reports then get the refusal the
+  // game can show, and another account on the same address is not held back.
+  Policy policy = openPolicy();
+  policy.accountRequestsPerSecond = 0.001;
+  policy.accountBurst = 3;
+  start(policy);
+  std::string token = client_->create();
+  std::string other = client_->create("device-2");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(client_->event(token, u"edit_icon", u"Tuvo").body, "ok.");
+  EXPECT_EQ(client_->event(token, u"edit_icon", u"Kazo").body, "no.");
+  EXPECT_EQ(client_->event(token, u"open_box_free", u"box").body,
+            R"({"code":3,"coins":0,"gems":0,"skarmersIs":"False","skarmerName":"","Reason":"Too many requests. Please wait a moment."})");
+  EXPECT_EQ(client_->promo("WELCOME", token).body, "no.");
+  EXPECT_EQ(account(token).icon, u"Tuvo");
+  EXPECT_EQ(account(token).coins, 100);
+  EXPECT_EQ(client_->event(other, u"edit_icon", u"Kazo").body, "ok.");
 }
 
 }  // namespace

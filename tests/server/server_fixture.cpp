@@ -32,6 +32,7 @@ Settings testSettings() {
 Policy openPolicy() {
   Policy p = Policy::defaults();
   p.requestsPerSecond = 0;
+  p.accountRequestsPerSecond = 0;
   p.createsPerHour = 0;
   p.httpThreads = 8;
   return p;

@@ -1,0 +1,81 @@
+// The SQLite account store on its own: schema versions, files that are not ours, and rows
+// edited by hand.
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "server/sqlite_account_store.h"
+#include "server_fixture.h"
+
+namespace skarm::server::testing {
+namespace {
+
+void execSql(const std::filesystem::path& db, const std::string& sql) {
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(h);
+}
+
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = freshTempDir("store"); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(Store, RefusesFilesItCannotUse) {
+  std::string error;
+  std::ofstream(dir_ / "notes.txt") << "this is not a database, it is a shopping list\n";
+  EXPECT_FALSE(SqliteAccountStore::open((dir_ / "notes.txt").string(), error));
+  EXPECT_NE(error.find("notes.txt"), std::string::npos) << error;
+
+  execSql(dir_ / "future.db", "PRAGMA user_version = 99");
+  error.clear();
+  EXPECT_FALSE(SqliteAccountStore::open((dir_ / "future.db").string(), error));
+  EXPECT_NE(error.find("schema version 99 is newer"), std::string::npos) << error;
+}
+
+TEST_F(Store, ReopeningKeepsAccountsAndSchema) {
+  const auto path = (dir_ / "a.db").string();
+  std::string error;
+  StoredAccount start;
+  start.name = u"null";
+  start.owned = {u"Varla", u"Zuda"};
+  {
+    auto store = SqliteAccountStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_EQ(store->createAccount("hash-1", start), 1);
+    EXPECT_FALSE(store->createAccount("hash-1", start)) << "two accounts share a token hash";
+  }
+  auto store = SqliteAccountStore::open(path, error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->findIdByTokenHash("hash-1"), 1);
+  EXPECT_EQ(store->loadAccount(1)->owned, start.owned);
+  EXPECT_FALSE(store->loadAccount(2));
+  EXPECT_FALSE(store->updateAccount(2, [](StoredAccount&) { return true; }));
+}
+
+TEST_F(Store, HandEditedRowsReadAsSaneValues) {
+  const auto path = dir_ / "edited.db";
+  std::string error;
+  {
+    auto store = SqliteAccountStore::open(path.string(), error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->createAccount("h", StoredAccount{}));
+  }
+  execSql(path, "UPDATE accounts SET coins = 99999999999, gems = -99999999999, trophies = 'many', name = X'FF41'");
+  auto store = SqliteAccountStore::open(path.string(), error);
+  ASSERT_TRUE(store) << error;
+  auto a = store->loadAccount(1);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->coins, INT32_MAX);
+  EXPECT_EQ(a->gems, INT32_MIN);
+  EXPECT_EQ(a->trophies, 0);
+  EXPECT_EQ(a->name, u"\uFFFDA");
+}
+
+}  // namespace
+}  // namespace skarm::server::testing
