@@ -23,7 +23,7 @@ class CameraSwipeTest : public ::testing::Test, public test::BattleFixture {
     canvas.addComponent<RectTransform>().stretchToParent();
     Object& bg = engine.createObject("Joystick", &canvas);
     auto& rt = bg.addComponent<RectTransform>();
-    rt.anchorMin = rt.anchorMax = {0, 0};
+    rt.anchorMin = rt.anchorMax = Vec2(0, 0);
     rt.sizeDelta = {300, 300};
     rt.anchoredPosition = {200, 200};
     bg.addComponent<Image>();

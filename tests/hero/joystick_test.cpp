@@ -19,7 +19,7 @@ class JoystickTest : public ::testing::Test, public test::BattleFixture {
     canvas.addComponent<RectTransform>().stretchToParent();
     Object& bg = engine.createObject("Joystick", &canvas);
     auto& rt = bg.addComponent<RectTransform>();
-    rt.anchorMin = rt.anchorMax = {0, 0};
+    rt.anchorMin = rt.anchorMax = Vec2(0, 0);
     rt.sizeDelta = {400, 200};
     rt.anchoredPosition = {250, 150};
     bg.addComponent<Image>();
