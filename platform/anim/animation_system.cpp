@@ -65,6 +65,11 @@ void AnimationSystem::onAfterLateUpdate(Engine& engine) {
 }
 
 void AnimationSystem::play(Animator& a, float dt) {
+  const bool win = a.getBool("Win");
+  const bool move = a.getBool("Move") && !win;
+  // A model standing at rest is left alone: nothing to write, and its parts stay as they are.
+  if (!move && !win && a.runWeight_ == 0 && a.winWeight_ == 0 && !a.posed_) return;
+
   // Parts that appeared since the last frame join with the pose they have now, which is their
   // rest pose since nothing animated them yet.
   std::vector<Object*> found;
@@ -79,8 +84,6 @@ void AnimationSystem::play(Animator& a, float dt) {
   }
 
   const float rate = std::max(0.0f, a.speed);
-  const bool win = a.getBool("Win");
-  const bool move = a.getBool("Move") && !win;
   a.runWeight_ = approach(a.runWeight_, move ? 1.0f : 0.0f, kBlendPerSecond * dt);
   a.winWeight_ = approach(a.winWeight_, win ? 1.0f : 0.0f, kBlendPerSecond * dt);
   if (a.runWeight_ > 0) a.runPhase_ = std::fmod(a.runPhase_ + dt * rate * kStrideHz * 2 * kPi, 2 * kPi);
@@ -92,6 +95,7 @@ void AnimationSystem::play(Animator& a, float dt) {
   const float bob = kBob * std::abs(std::sin(a.runPhase_)) * a.runWeight_;
   const float hop = kJumpHeight * std::sin(kPi * a.winTime_ / kJumpSeconds) * a.winWeight_;
   const float armsUp = kArmsUp * a.winWeight_;
+  a.posed_ = a.runWeight_ > 0 || a.winWeight_ > 0;
 
   for (const auto& part : a.parts_) {
     Object* o = part.object.get();

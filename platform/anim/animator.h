@@ -48,6 +48,7 @@ class Animator : public ComponentOf<Animator> {
   float runWeight_ = 0;
   float winTime_ = 0;
   float winWeight_ = 0;
+  bool posed_ = false;  // the parts are away from their rest poses
 };
 
 }  // namespace skarm
