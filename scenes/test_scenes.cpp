@@ -1,7 +1,179 @@
+// Fixed scenes for the window build: the screenshot test scene, the drawing benchmark's
+// arena, and a gallery of the look library for checking the pictures by eye.
+#include "platform/engine/engine.h"
+#include "platform/engine/graphics.h"
+#include "platform/ui/elements.h"
+#include "platform/ui/rect_transform.h"
+#include "core/roster.h"
+#include "platform/text/utf.h"
+#include "scenes/look/character_models.h"
+#include "scenes/look/sprite_art.h"
+#include "scenes/look/ui_style.h"
 #include "scenes/scene_groups.h"
 
 namespace skarm {
 
-void registerTestScenes(Engine&) {}
+namespace {
+
+// The layer only the right-hand camera of the test scene draws.
+constexpr int kSideLayer = 8;
+
+Object& uiElement(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position) {
+  Object& o = engine.createObject(name, &parent);
+  o.setLayer(layers::UI);
+  auto& rt = o.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = anchor;
+  rt.sizeDelta = size;
+  rt.anchoredPosition = position;
+  return o;
+}
+
+Object& canvasRoot(Engine& engine) {
+  Object& c = engine.createObject("Canvas");
+  c.setLayer(layers::UI);
+  c.addComponent<Canvas>();
+  c.addComponent<RectTransform>();
+  return c;
+}
+
+Object& box(Engine& engine, const char* name, Vec3 position, Vec3 scale, Color color, int layer = layers::Default) {
+  Object& o = engine.createObject(name);
+  o.setLayer(layer);
+  o.transform().setPosition(position);
+  o.transform().setLocalScale(scale);
+  auto& mesh = o.addComponent<MeshRenderer>();
+  mesh.shape = MeshShape::Box;
+  mesh.color = color;
+  return o;
+}
+
+Camera& camera(Engine& engine, const char* name, Vec3 position, Vec3 euler) {
+  Object& o = engine.createObject(name);
+  o.transform().setPosition(position);
+  o.transform().setEulerAngles(euler);
+  return o.addComponent<Camera>();
+}
+
+void light(Engine& engine, Vec3 euler) {
+  Object& o = engine.createObject("Directional Light");
+  o.transform().setEulerAngles(euler);
+  o.addComponent<DirectionalLight>();
+}
+
+// Two cameras share the screen: the left one draws the default layer (a red and a green
+// box), the right one only the side layer (a blue box). Over them: a label with Latin and
+// Cyrillic on a plain panel, a coin picture and a button.
+void buildRenderTestScene(Engine& engine) {
+  light(engine, {20, 0, 0});
+  Camera& left = camera(engine, "LeftCamera", {0, 0, -10}, {0, 0, 0});
+  left.viewport = {0, 0, 0.5f, 1};
+  left.cullingMask = layers::maskOf(layers::Default);
+  left.backgroundColor = {0.1f, 0.1f, 0.12f, 1};
+  Camera& right = camera(engine, "RightCamera", {0, 0, -10}, {0, 0, 0});
+  right.viewport = {0.5f, 0, 0.5f, 1};
+  right.cullingMask = layers::maskOf(kSideLayer);
+  right.backgroundColor = {0.25f, 0.25f, 0.25f, 1};
+  right.depth = 1;
+  box(engine, "RedBox", {-1.5f, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.1f, 0.1f, 1});
+  box(engine, "GreenBox", {1.5f, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.1f, 0.85f, 0.1f, 1});
+  box(engine, "BlueBox", {0, 0, 0}, {2, 2, 2}, {0.1f, 0.2f, 0.95f, 1}, kSideLayer);
+
+  Object& ui = canvasRoot(engine);
+  Object& panel = uiElement(engine, "LabelPanel", ui, {0, 1}, {900, 200}, {470, -120});
+  panel.addComponent<Image>().color = {0.05f, 0.05f, 0.05f, 1};
+  Object& labelObject = uiElement(engine, "Label", panel, {0.5f, 0.5f}, {760, 110}, {0, 0});
+  Text& label = labelObject.addComponent<Text>();
+  label.text = u"Skarmers Скармеры";
+  label.fontSize = 64;
+  label.color = colors::White;
+  Object& coin = uiElement(engine, "CoinImage", ui, {1, 1}, {160, 160}, {-120, -120});
+  coin.addComponent<Image>().sprite = lookSprite(sprites::Coin);
+  Object& button = uiElement(engine, "OkButton", ui, {0.5f, 0}, {420, 140}, {0, 120});
+  button.addComponent<Image>().sprite = lookSprite(sprites::ButtonGreen);
+  button.addComponent<Button>();
+  Object& buttonText = uiElement(engine, "Text", button, {0.5f, 0.5f}, {420, 140}, {0, 6});
+  Text& t = buttonText.addComponent<Text>();
+  t.text = u"OK";
+  t.fontSize = style::kHeadingFont;
+  t.color = colors::White;
+}
+
+// About what a battle arena holds: 650 blocks and 10 fighters on a floor, seen from a
+// raised camera.
+void buildRenderBenchScene(Engine& engine) {
+  light(engine, {50, -30, 0});
+  camera(engine, "Main Camera", {30, 38, -12}, {52, 0, 0}).backgroundColor = {0.45f, 0.7f, 0.95f, 1};
+  Object& floor = engine.createObject("Floor");
+  floor.transform().setPosition({29.5f, -0.5f, 29.5f});
+  floor.transform().setLocalScale({6, 1, 6});
+  auto& floorMesh = floor.addComponent<MeshRenderer>();
+  floorMesh.shape = MeshShape::Plane;
+  floorMesh.color = {0.55f, 0.8f, 0.45f, 1};
+  Object& blocks = engine.createObject("Blocks");
+  int count = 0;
+  // The outer wall first, then a fixed scatter of inner blocks.
+  for (int i = 0; i < 60 && count < 650; ++i)
+    for (int j = 0; j < 60 && count < 650; ++j) {
+      const bool wall = i == 0 || j == 0 || i == 59 || j == 59;
+      const bool inner = !wall && (i * 7 + j * 13) % 11 == 0;
+      if (!wall && !inner) continue;
+      Object& b = engine.createObject("Block", &blocks);
+      b.transform().setLocalPosition({static_cast<float>(i), 0, static_cast<float>(j)});
+      auto& m = b.addComponent<MeshRenderer>();
+      m.color = wall ? Color{0.45f, 0.35f, 0.3f, 1} : Color{0.85f, 0.6f, 0.3f, 1};
+      ++count;
+    }
+  for (int k = 0; k < 10; ++k) {
+    Object& f = engine.createObject("Fighter");
+    f.transform().setPosition({8.0f + 4.5f * k, 0.5f, 20.0f + 2.0f * (k % 3)});
+    f.transform().setLocalScale({0.8f, 0.75f, 0.8f});
+    auto& m = f.addComponent<MeshRenderer>();
+    m.shape = MeshShape::Capsule;
+    m.color = characterLook(battleIds()[static_cast<size_t>(k)]).body;
+  }
+}
+
+// Every picture of the look library with its name, and every character model, for a look
+// by eye (`skarm --scene LookGalleryScene --screenshot gallery.png --frames 2`).
+void buildLookGalleryScene(Engine& engine) {
+  light(engine, {35, -25, 0});
+  Camera& cam = camera(engine, "Main Camera", {0, 2.2f, -9}, {8, 0, 0});
+  cam.backgroundColor = style::kScreenBack;
+  cam.viewport = {0, 0, 1, 0.3f};
+  const auto ids = battleIds();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    Object& holder = engine.createObject("Model");
+    holder.transform().setPosition({(static_cast<float>(i) - 6.0f) * 1.25f, 0, 0});
+    holder.transform().setEulerAngles({0, 180, 0});
+    buildCharacterModel(engine, holder, ids[i]);
+  }
+  Object& ui = canvasRoot(engine);
+  Object& back = uiElement(engine, "Back", ui, {0.5f, 1}, {1920, 760}, {0, -380});
+  back.addComponent<Image>().sprite = lookSprite(sprites::Background);
+  const auto names = spriteNames();
+  const int columns = 9;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const float x = 110.0f + 212.0f * static_cast<float>(i % columns);
+    const float y = -100.0f - 175.0f * static_cast<float>(i / columns);
+    Object& cell = uiElement(engine, "Picture", ui, {0, 1}, {150, 110}, {x, y});
+    Image& image = cell.addComponent<Image>();
+    image.sprite = lookSprite(names[i]);
+    image.preserveAspect = names[i].rfind("button/", 0) != 0 && names[i].rfind("panel", 0) != 0 &&
+                           names[i].rfind("hpbar/", 0) != 0;
+    Object& caption = uiElement(engine, "Caption", ui, {0, 1}, {210, 50}, {x, y - 78});
+    Text& text = caption.addComponent<Text>();
+    text.text = fromUtf8(names[i]);
+    text.fontSize = style::kMinimumFont;
+    text.color = colors::White;
+  }
+}
+
+}  // namespace
+
+void registerTestScenes(Engine& engine) {
+  engine.registerScene("RenderTestScene", buildRenderTestScene);
+  engine.registerScene("RenderBenchScene", buildRenderBenchScene);
+  engine.registerScene("LookGalleryScene", buildLookGalleryScene);
+}
 
 }  // namespace skarm

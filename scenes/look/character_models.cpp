@@ -6,26 +6,38 @@
 
 namespace skarm {
 
+namespace {
+
+using F = CharacterFeature;
+
+struct LookEntry {
+  std::u16string_view id;
+  CharacterLook look;
+};
+
+// Body colours are strong and distinct from each other; accents are light enough to read
+// against the body at battle distance.
+constexpr LookEntry kLooks[] = {
+    {u"varla", {{0.86f, 0.24f, 0.30f, 1}, {1.00f, 0.84f, 0.32f, 1}, F::Crest, 1.0f, 1.0f}},
+    {u"nebb", {{0.28f, 0.48f, 0.92f, 1}, {0.90f, 0.92f, 1.00f, 1}, F::Antenna, 0.95f, 1.05f}},
+    {u"tarko", {{0.38f, 0.70f, 0.30f, 1}, {0.86f, 0.95f, 0.62f, 1}, F::Horns, 1.1f, 1.0f}},
+    {u"kazobrown", {{0.55f, 0.35f, 0.20f, 1}, {0.95f, 0.80f, 0.60f, 1}, F::RoundEars, 1.2f, 0.95f}},
+    {u"quenna", {{0.70f, 0.30f, 0.80f, 1}, {1.00f, 0.82f, 0.95f, 1}, F::Crown, 0.9f, 1.05f}},
+    {u"ravik", {{0.25f, 0.25f, 0.30f, 1}, {0.92f, 0.22f, 0.22f, 1}, F::Visor, 1.0f, 1.1f}},
+    {u"zuda", {{0.18f, 0.72f, 0.68f, 1}, {0.80f, 1.00f, 0.96f, 1}, F::Fin, 1.0f, 1.0f}},
+    {u"nilo", {{0.95f, 0.60f, 0.20f, 1}, {0.40f, 0.20f, 0.05f, 1}, F::TallHat, 0.9f, 0.95f}},
+    {u"ozzi", {{0.92f, 0.86f, 0.28f, 1}, {0.30f, 0.32f, 0.90f, 1}, F::BigEars, 1.0f, 0.9f}},
+    {u"gorv", {{0.50f, 0.45f, 0.40f, 1}, {0.30f, 0.70f, 0.30f, 1}, F::Tusks, 1.35f, 1.1f}},
+    {u"pimi", {{1.00f, 0.55f, 0.70f, 1}, {1.00f, 1.00f, 1.00f, 1}, F::LongEars, 0.85f, 0.9f}},
+    {u"tikk", {{0.32f, 0.33f, 0.38f, 1}, {0.30f, 0.90f, 1.00f, 1}, F::Antenna, 1.0f, 1.0f}},
+    {u"tikkvirus", {{0.32f, 0.33f, 0.38f, 1}, {0.42f, 1.00f, 0.30f, 1}, F::Spikes, 1.0f, 1.0f}},
+};
+
+Color darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+}  // namespace
+
 CharacterLook characterLook(std::u16string_view battleId) {
-  // A first palette; the look library refines it.
-  static const struct {
-    std::u16string_view id;
-    CharacterLook look;
-  } kLooks[] = {
-      {u"varla", {{0.85f, 0.25f, 0.3f, 1}, {1.0f, 0.85f, 0.3f, 1}}},
-      {u"nebb", {{0.3f, 0.5f, 0.9f, 1}, {0.9f, 0.9f, 1.0f, 1}}},
-      {u"tarko", {{0.4f, 0.7f, 0.3f, 1}, {0.2f, 0.3f, 0.1f, 1}}},
-      {u"kazobrown", {{0.55f, 0.35f, 0.2f, 1}, {0.95f, 0.8f, 0.6f, 1}}},
-      {u"quenna", {{0.7f, 0.3f, 0.8f, 1}, {1.0f, 0.8f, 0.95f, 1}}},
-      {u"ravik", {{0.25f, 0.25f, 0.3f, 1}, {0.9f, 0.2f, 0.2f, 1}}},
-      {u"zuda", {{0.2f, 0.75f, 0.7f, 1}, {0.05f, 0.3f, 0.3f, 1}}},
-      {u"nilo", {{0.95f, 0.6f, 0.2f, 1}, {0.4f, 0.2f, 0.05f, 1}}},
-      {u"ozzi", {{0.9f, 0.9f, 0.3f, 1}, {0.3f, 0.3f, 0.9f, 1}}},
-      {u"gorv", {{0.5f, 0.45f, 0.4f, 1}, {0.2f, 0.6f, 0.2f, 1}}},
-      {u"pimi", {{1.0f, 0.55f, 0.7f, 1}, {1.0f, 1.0f, 1.0f, 1}}},
-      {u"tikk", {{0.3f, 0.3f, 0.35f, 1}, {0.3f, 0.9f, 1.0f, 1}}},
-      {u"tikkvirus", {{0.3f, 0.3f, 0.35f, 1}, {0.4f, 1.0f, 0.3f, 1}}},
-  };
   for (const auto& entry : kLooks)
     if (entry.id == battleId) return entry.look;
   return kLooks[0].look;
@@ -34,18 +46,58 @@ CharacterLook characterLook(std::u16string_view battleId) {
 Object& buildCharacterModel(Engine& engine, Object& parent, std::u16string_view battleId) {
   const CharacterLook look = characterLook(battleId);
   Object& model = engine.createObject(toUtf8(battleId), &parent);
-  auto part = [&](const char* name, MeshShape shape, Vec3 pos, Vec3 scale, Color color) {
-    Object& o = engine.createObject(name, &model);
+  auto part = [&](Object& owner, const char* name, MeshShape shape, Vec3 pos, Vec3 scale, Color color) -> Object& {
+    Object& o = engine.createObject(name, &owner);
     o.transform().setLocalPosition(pos);
     o.transform().setLocalScale(scale);
-    o.addComponent<MeshRenderer>().shape = shape, o.getComponent<MeshRenderer>()->color = color;
+    auto& mesh = o.addComponent<MeshRenderer>();
+    mesh.shape = shape;
+    mesh.color = color;
+    return o;
   };
-  part("Body", MeshShape::Capsule, {0, 1.0f, 0}, {0.8f, 0.45f, 0.6f}, look.body);
-  part("Head", MeshShape::Sphere, {0, 1.75f, 0}, {0.6f, 0.6f, 0.6f}, look.accent);
-  part("ArmL", MeshShape::Capsule, {-0.55f, 1.05f, 0}, {0.22f, 0.3f, 0.22f}, look.body);
-  part("ArmR", MeshShape::Capsule, {0.55f, 1.05f, 0}, {0.22f, 0.3f, 0.22f}, look.body);
-  part("LegL", MeshShape::Capsule, {-0.2f, 0.3f, 0}, {0.25f, 0.3f, 0.25f}, look.accent);
-  part("LegR", MeshShape::Capsule, {0.2f, 0.3f, 0}, {0.25f, 0.3f, 0.25f}, look.accent);
+  const float g = look.girth, s = look.stature;
+  part(model, "Body", MeshShape::Capsule, {0, 1.0f * s, 0}, {0.8f * g, 0.45f * s, 0.6f * g}, look.body);
+  Object& head = part(model, "Head", MeshShape::Sphere, {0, 1.75f * s, 0}, {0.6f, 0.6f, 0.6f}, look.accent);
+  part(model, "ArmL", MeshShape::Capsule, {-0.55f * g, 1.05f * s, 0}, {0.22f, 0.3f, 0.22f}, look.body);
+  part(model, "ArmR", MeshShape::Capsule, {0.55f * g, 1.05f * s, 0}, {0.22f, 0.3f, 0.22f}, look.body);
+  part(model, "LegL", MeshShape::Capsule, {-0.2f * g, 0.3f, 0}, {0.25f, 0.3f, 0.25f}, darker(look.body, 0.7f));
+  part(model, "LegR", MeshShape::Capsule, {0.2f * g, 0.3f, 0}, {0.25f, 0.3f, 0.25f}, darker(look.body, 0.7f));
+
+  // Features ride on the head so they follow its animation. Head-local units: the head
+  // sphere is 1 across here.
+  const Color dark{0.08f, 0.08f, 0.1f, 1};
+  part(head, "EyeL", MeshShape::Sphere, {-0.2f, 0.08f, 0.42f}, {0.16f, 0.2f, 0.12f}, dark);
+  part(head, "EyeR", MeshShape::Sphere, {0.2f, 0.08f, 0.42f}, {0.16f, 0.2f, 0.12f}, dark);
+  auto pair = [&](const char* name, MeshShape shape, Vec3 pos, Vec3 scale, Vec3 tilt, Color color) {
+    Object& l = part(head, (std::string(name) + "L").c_str(), shape, {-pos.x, pos.y, pos.z}, scale, color);
+    l.transform().setLocalEulerAngles({tilt.x, tilt.y, tilt.z});
+    Object& r = part(head, (std::string(name) + "R").c_str(), shape, pos, scale, color);
+    r.transform().setLocalEulerAngles({tilt.x, -tilt.y, -tilt.z});
+  };
+  switch (look.feature) {
+    case F::None: break;
+    case F::Crest: part(head, "Crest", MeshShape::Box, {0, 0.5f, -0.05f}, {0.14f, 0.3f, 0.8f}, look.body); break;
+    case F::Antenna:
+      part(head, "Antenna", MeshShape::Cylinder, {0, 0.65f, 0}, {0.06f, 0.2f, 0.06f}, dark);
+      part(head, "AntennaTip", MeshShape::Sphere, {0, 0.9f, 0}, {0.18f, 0.18f, 0.18f}, look.body);
+      break;
+    case F::Horns: pair("Horn", MeshShape::Capsule, {0.3f, 0.5f, 0}, {0.12f, 0.18f, 0.12f}, {0, 0, -25}, {1, 0.97f, 0.88f, 1}); break;
+    case F::RoundEars: pair("Ear", MeshShape::Sphere, {0.38f, 0.4f, 0}, {0.3f, 0.3f, 0.12f}, {0, 0, 0}, look.body); break;
+    case F::Crown: part(head, "Crown", MeshShape::Cylinder, {0, 0.52f, 0}, {0.55f, 0.1f, 0.55f}, {1.0f, 0.8f, 0.2f, 1}); break;
+    case F::Visor: part(head, "Visor", MeshShape::Box, {0, 0.08f, 0.4f}, {0.8f, 0.18f, 0.25f}, look.accent); break;
+    case F::Fin: part(head, "Fin", MeshShape::Box, {0, 0.55f, 0}, {0.08f, 0.35f, 0.6f}, look.body); break;
+    case F::TallHat:
+      part(head, "HatBrim", MeshShape::Cylinder, {0, 0.42f, 0}, {1.0f, 0.03f, 1.0f}, dark);
+      part(head, "Hat", MeshShape::Cylinder, {0, 0.7f, 0}, {0.6f, 0.28f, 0.6f}, dark);
+      break;
+    case F::BigEars: pair("Ear", MeshShape::Sphere, {0.5f, 0.15f, 0}, {0.12f, 0.45f, 0.4f}, {0, 0, 0}, look.body); break;
+    case F::Tusks: pair("Tusk", MeshShape::Capsule, {0.22f, -0.25f, 0.38f}, {0.08f, 0.12f, 0.08f}, {-20, 0, 0}, {1, 1, 0.9f, 1}); break;
+    case F::LongEars: pair("Ear", MeshShape::Capsule, {0.18f, 0.75f, 0}, {0.14f, 0.35f, 0.08f}, {0, 0, -10}, look.body); break;
+    case F::Spikes:
+      pair("Spike", MeshShape::Capsule, {0.28f, 0.45f, 0}, {0.08f, 0.16f, 0.08f}, {0, 0, -35}, look.accent);
+      part(head, "SpikeTop", MeshShape::Capsule, {0, 0.55f, 0}, {0.08f, 0.16f, 0.08f}, look.accent);
+      break;
+  }
   return model;
 }
 

@@ -1,4 +1,5 @@
-// The look of every character: a model built from simple shapes in the character's colours.
+// The look of every character: a model built from simple shapes in the character's colours,
+// with a feature of its own (ears, horns, a crown...) so that fighters tell apart at a glance.
 #pragma once
 
 #include <string_view>
@@ -10,9 +11,14 @@ namespace skarm {
 class Engine;
 class Object;
 
+enum class CharacterFeature { None, Crest, Antenna, Horns, RoundEars, Crown, Visor, Fin, TallHat, BigEars, Tusks, LongEars, Spikes };
+
 struct CharacterLook {
   Color body;
   Color accent;
+  CharacterFeature feature = CharacterFeature::None;
+  float girth = 1.0f;   // body width factor
+  float stature = 1.0f; // body height factor
 };
 
 // The colours of a character by battle identifier ("varla", "kazobrown", ...); Varla's for

@@ -1,0 +1,13 @@
+// What one drawn frame cost, for the benchmark and the renderer's tests.
+#pragma once
+
+namespace skarm {
+
+struct DrawStats {
+  int drawCalls = 0;
+  int meshInstances = 0;
+  int quads = 0;
+  int cameras = 0;
+};
+
+}  // namespace skarm

@@ -1,0 +1,163 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/engine/engine.h"
+#include "platform/render/render_context.h"
+#include "platform/render/ui_pass.h"
+#include "platform/render/world_sprite_pass.h"
+
+namespace skarm {
+
+namespace {
+
+constexpr Color kScreenClear{0, 0, 0, 1};
+
+struct SceneItems {
+  struct Mesh {
+    const MeshRenderer* renderer;
+    glm::mat4 world;
+    uint32_t layerBit;
+  };
+  std::vector<Mesh> meshes;
+  std::vector<WorldQuadSource> quads;
+  std::vector<const Camera*> cameras;
+  const DirectionalLight* light = nullptr;
+};
+
+// One walk over the active scene, carrying the parent's matrix down so that no world matrix
+// is computed twice.
+void collect(const Object& object, const glm::mat4& parentWorld, SceneItems& out) {
+  if (!object.activeSelf()) return;
+  const glm::mat4 world = parentWorld * object.transform().localMatrix();
+  const uint32_t bit = object.layer() >= 0 && object.layer() < 32 ? layers::maskOf(object.layer()) : 0;
+  for (const auto& c : object.components()) {
+    if (!c->enabled) continue;
+    const Component* p = c.get();
+    if (auto* m = dynamic_cast<const MeshRenderer*>(p)) out.meshes.push_back({m, world, bit});
+    else if (auto* s = dynamic_cast<const SpriteRenderer*>(p)) out.quads.push_back({s, nullptr, world, bit});
+    else if (auto* t = dynamic_cast<const TextMesh*>(p)) out.quads.push_back({nullptr, t, world, bit});
+    else if (auto* cam = dynamic_cast<const Camera*>(p)) out.cameras.push_back(cam);
+    else if (auto* l = dynamic_cast<const DirectionalLight*>(p); l && !out.light) out.light = l;
+  }
+  for (const auto& child : object.children()) collect(*child, world, out);
+}
+
+glm::mat4 cameraWorld(const Camera& camera) {
+  const Transform& t = camera.object().transform();
+  return glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+}
+
+}  // namespace
+
+glm::mat4 Renderer::cameraViewProjection(const Camera& camera, float aspect) {
+  // The engine is left-handed (z forward); GL's eye space looks down -z. Mirroring z in the
+  // view keeps +x on the right of the screen and puts +z in front of the camera.
+  const glm::mat4 view = glm::scale(glm::mat4(1), Vec3(1, 1, -1)) * glm::inverse(cameraWorld(camera));
+  const float nearClip = std::max(camera.nearClip, 1e-4f);
+  const float farClip = std::max(camera.farClip, nearClip * 1.001f);
+  const float fov = std::clamp(camera.fieldOfView, 1.0f, 179.0f);
+  const glm::mat4 proj = glm::perspective(glm::radians(fov), aspect > 0 ? aspect : 1.0f, nearClip, farClip);
+  return proj * view;
+}
+
+bool Renderer::init(const std::string& fontPath, SpritePainter painter, std::string& error, std::string& warning) {
+  if (!meshes_.init(error) || !quads_.init(error)) return false;
+  sprites_.setPainter(std::move(painter));
+  std::string fontError;
+  if (font_.load(fontPath, fontError)) {
+    fontTexture_ = SpriteTextures::upload(font_.pixels().data(), GlyphAtlas::kSize, GlyphAtlas::kSize, true);
+    if (!fontError.empty()) warning = fontError;
+  } else {
+    warning = fontError + "; texts are not drawn";
+  }
+  return true;
+}
+
+void Renderer::draw(Engine& engine, int width, int height) {
+  stats_ = DrawStats{};
+  SceneItems items;
+  for (Object* root : engine.roots()) collect(*root, glm::mat4(1), items);
+  std::stable_sort(items.cameras.begin(), items.cameras.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  glClearColor(kScreenClear.r, kScreenClear.g, kScreenClear.b, kScreenClear.a);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  LightSetup light;
+  if (items.light) {
+    light.direction = items.light->object().transform().forward();
+    light.color = items.light->color;
+    light.intensity = items.light->intensity;
+    light.ambient = items.light->ambient;
+  } else {
+    light.direction = eulerRotation({50, -30, 0}) * axis::Forward;  // a sun from behind the left shoulder
+  }
+
+  RenderContext ctx{engine, quads_, sprites_, font_, {fontTexture_, true}, stats_, width, height};
+  InstancesByShape opaque, transparent;
+  for (const Camera* camera : items.cameras) {
+    const Vec4 v = camera->viewport;
+    const int x0 = std::clamp(static_cast<int>(std::lround(v.x * width)), 0, width);
+    const int y0 = std::clamp(static_cast<int>(std::lround(v.y * height)), 0, height);
+    const int x1 = std::clamp(static_cast<int>(std::lround((v.x + v.z) * width)), 0, width);
+    const int y1 = std::clamp(static_cast<int>(std::lround((v.y + v.w) * height)), 0, height);
+    if (x1 <= x0 || y1 <= y0) continue;
+    ++stats_.cameras;
+    glViewport(x0, y0, x1 - x0, y1 - y0);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (camera->clearFlags == Camera::Clear::SolidColor) {
+      const Color c = camera->backgroundColor;
+      glClearColor(c.r, c.g, c.b, c.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (camera->clearFlags == Camera::Clear::DepthOnly) {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    const glm::mat4 viewProj = cameraViewProjection(*camera, static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0));
+    for (auto& list : opaque) list.clear();
+    for (auto& list : transparent) list.clear();
+    for (const auto& m : items.meshes) {
+      if (!(m.layerBit & camera->cullingMask)) continue;
+      auto& target = m.renderer->color.a < 0.999f ? transparent : opaque;
+      target[static_cast<int>(m.renderer->shape)].push_back({m.world, m.renderer->color});
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The z mirror of the view turns outside faces clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    meshes_.draw(viewProj, light, opaque, stats_);
+    glDepthMask(GL_FALSE);
+    meshes_.draw(viewProj, light, transparent, stats_);
+    glDisable(GL_CULL_FACE);
+
+    const Transform& ct = camera->object().transform();
+    drawWorldQuads(ctx, items.quads, camera->cullingMask, CameraView{viewProj, ct.position(), ct.right(), ct.up()});
+    glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  drawInterface(ctx);
+}
+
+std::vector<uint8_t> Renderer::readPixels(int width, int height) const {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL reads from the bottom row up; pictures are stored from the top.
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height / 2; ++y)
+    std::swap_ranges(pixels.begin() + y * row, pixels.begin() + (y + 1) * row, pixels.begin() + (height - 1 - y) * row);
+  return pixels;
+}
+
+}  // namespace skarm

@@ -1,0 +1,44 @@
+// Draws the active scene: every active camera in depth order (meshes, world sprites, 3D
+// texts), then the screen-space interface on top. Needs a current OpenGL ES 3.0 context.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/render/draw_stats.h"
+#include "platform/render/glyph_atlas.h"
+#include "platform/render/mesh_pass.h"
+#include "platform/render/quad_batch.h"
+#include "platform/render/sprite_textures.h"
+
+namespace skarm {
+
+class Engine;
+class Camera;
+
+class Renderer {
+ public:
+  // Shaders, meshes and the font. A missing font is not fatal: texts are then not drawn and
+  // `warning` says why.
+  bool init(const std::string& fontPath, SpritePainter painter, std::string& error, std::string& warning);
+  void draw(Engine& engine, int width, int height);
+  const DrawStats& lastStats() const { return stats_; }
+  // The drawn pixels, RGBA, rows from the top.
+  std::vector<uint8_t> readPixels(int width, int height) const;
+
+  // The view-projection matrix a camera draws with, for a viewport of the given aspect.
+  static glm::mat4 cameraViewProjection(const Camera& camera, float aspect);
+
+ private:
+  MeshPass meshes_;
+  QuadBatch quads_;
+  SpriteTextures sprites_;
+  GlyphAtlas font_;
+  GLuint fontTexture_ = 0;
+  DrawStats stats_;
+};
+
+}  // namespace skarm

@@ -1,0 +1,46 @@
+// Textures of the look library's pictures, painted and uploaded the first time a sprite
+// name is drawn. An unknown name is remembered as such and drawn as a plain rectangle.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "scenes/look/picture_painter.h"
+
+namespace skarm {
+
+using SpritePainter = std::function<bool(std::string_view name, SpritePicture& out)>;
+
+struct SpriteTexture {
+  GLuint id = 0;
+  int width = 0, height = 0, border = 0;
+};
+
+class SpriteTextures {
+ public:
+  SpriteTextures() = default;
+  SpriteTextures(const SpriteTextures&) = delete;
+  SpriteTextures& operator=(const SpriteTextures&) = delete;
+  ~SpriteTextures();
+
+  void setPainter(SpritePainter painter) { painter_ = std::move(painter); }
+  // nullptr for a name the painter does not know.
+  const SpriteTexture* find(std::string_view name);
+  // A 1x1 white texture for plain rectangles.
+  GLuint white();
+
+  // Uploads RGBA pixels (rows from the top, straight alpha) as a premultiplied, mipmapped
+  // texture; shared with the glyph atlas's one-channel form.
+  static GLuint upload(const uint8_t* pixels, int width, int height, bool oneChannel);
+
+ private:
+  SpritePainter painter_;
+  std::map<std::string, SpriteTexture, std::less<>> textures_;
+  GLuint white_ = 0;
+};
+
+}  // namespace skarm
