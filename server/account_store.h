@@ -44,7 +44,7 @@ struct PromoCode {
   int32_t used = 0;
 };
 
-enum class PromoOutcome { Granted, Unknown, Expired, UsedUp, AlreadyRedeemed, NoAccount };
+enum class PromoOutcome { Granted, Unknown, Expired, UsedUp, AlreadyRedeemed, NoAccount, Banned };
 
 class AccountStore {
  public:
@@ -55,12 +55,18 @@ class AccountStore {
 
   virtual std::optional<int32_t> findIdByTokenHash(const std::string& tokenHash) = 0;
   virtual std::optional<StoredAccount> loadAccount(int32_t id) = 0;
+  // The account a token names, read in one go (what every login does).
+  virtual std::optional<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) {
+    auto id = findIdByTokenHash(tokenHash);
+    return id ? loadAccount(*id) : std::nullopt;
+  }
 
   // Loads the account, lets `change` decide, and writes it back in the same transaction
   // if `change` returns true. False if there is no such account or the store failed.
   virtual bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) = 0;
 
-  // Checks the code, records the redemption and credits the coins in one transaction.
+  // Checks the account and the code, records the redemption and credits the coins in one
+  // transaction.
   virtual PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) = 0;
 
   // Adds the code or replaces its coins, uses and expiry (its redemptions stay).

@@ -148,24 +148,19 @@ Reply GameService::create(const Form& form, const std::string& client) {
 
 Reply GameService::login(const Form& form, const std::string& client) {
   const std::string token = field(form, protocol::FieldToken);
-  auto id = token.empty() ? std::nullopt : store_.findIdByTokenHash(tokenHash(token));
-  if (!id) {
+  auto account = token.empty() ? std::nullopt : store_.loadAccountByTokenHash(tokenHash(token));
+  if (!account) {
     logLine("refused /login from " + client + ": unknown token");
     return text(kUnknownTokenReply);
   }
-  auto account = store_.loadAccount(*id);
-  if (!account) {
-    logLine("refused /login of " + who(*id) + ": the account could not be read");
-    return text("try later.", 503);
-  }
   if (account->banned) {
-    logLine("refused /login of " + who(*id) + ": banned");
+    logLine("refused /login of " + who(account->id) + ": banned");
     return text(toUtf8(protocol::ReplyBanned));
   }
   Account record = accountRecord(*account);
   const std::string version = field(form, protocol::FieldCreatedVersion);
   if (!policy_.minClientVersion.empty() && versionBelow(version, policy_.minClientVersion)) {
-    logLine("asked " + who(*id) + " to update: client version \"" + version.substr(0, 32) + "\" is below " +
+    logLine("asked " + who(account->id) + " to update: client version \"" + version.substr(0, 32) + "\" is below " +
             policy_.minClientVersion);
     record.code = protocol::AccountCodeUpdateRequired;
   }
@@ -217,16 +212,35 @@ Reply GameService::event(const Form& form, const std::string& client) {
     logLine("refused /event of " + who(*id) + ": rate limit");
     return refuseEvent(kind, u"Too many requests. Please wait a moment.");
   }
-  auto account = store_.loadAccount(*id);
-  if (!account) return refuseEvent(kind, kStoreTrouble);
-  if (account->banned) {
-    logLine("refused /event of " + who(*id) + ": banned");
-    return refuseEvent(kind, u"This account is banned.");
-  }
   if (name == ev::OpenBoxFree) return openFreeBox(*id, value);
   if (name == ev::OpenBoxPay) return openPaidBox(*id, value);
   if (name == ev::BuyCharacter) return buyCharacter(*id, value);
   return reportOnly(*id, name, value);
+}
+
+GameService::Change GameService::changeAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
+  bool banned = false;
+  // The ban is read inside the change's own transaction, so a ban from the admin command
+  // holds from the next request on, even one already past the token check.
+  const bool ok = store_.updateAccount(id, [&](StoredAccount& a) {
+    if (a.banned) {
+      banned = true;
+      return false;
+    }
+    return decide(a);
+  });
+  if (!ok) return Change::Failed;
+  return banned ? Change::Banned : Change::Done;
+}
+
+Reply GameService::refuseChange(EventKind kind, int32_t id, Change outcome) const {
+  if (outcome == Change::Banned) {
+    logLine("refused /event of " + who(id) + ": banned");
+    return refuseEvent(kind, u"This account is banned.");
+  }
+  logLine("refused /event of " + who(id) + ": the account could not be changed");
+  if (kind == EventKind::Report) return text("try later.", 503);
+  return refuseEvent(kind, kStoreTrouble);
 }
 
 Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
@@ -238,7 +252,7 @@ Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
   const int64_t now = clock_.nowSeconds();
   const int64_t period = big ? policy_.bigBoxSeconds : policy_.freeBoxSeconds;
   Box result;
-  const bool stored = store_.updateAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
     int64_t& last = big ? a.lastBigBox : a.lastFreeBox;
     // A clock set back (or a hand-edited row) must not lock the box for years.
     const int64_t next = last > now ? now : last + period;
@@ -254,7 +268,7 @@ Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
     last = now;
     return true;
   });
-  if (!stored) return refuseEvent(EventKind::Box, kStoreTrouble);
+  if (outcome != Change::Done) return refuseChange(EventKind::Box, id, outcome);
   if (result.code == 3)
     logLine("refused open_box_free " + toUtf8(value) + " of " + who(id) + ": timer");
   else
@@ -270,7 +284,7 @@ Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
   }
   const int32_t price = gold ? policy_.bigBoxGoldPrice : policy_.bigBoxGemsPrice;
   Box result;
-  const bool stored = store_.updateAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
     int32_t& balance = gold ? a.coins : a.gems;
     if (balance < price) {
       result = Box{};
@@ -285,7 +299,7 @@ Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
     applyPrize(a, result);
     return true;
   });
-  if (!stored) return refuseEvent(EventKind::Box, kStoreTrouble);
+  if (outcome != Change::Done) return refuseChange(EventKind::Box, id, outcome);
   if (result.code == 3)
     logLine("refused open_box_pay " + toUtf8(value) + " of " + who(id) + ": balance too low");
   else
@@ -305,7 +319,7 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
   const ShopOffer offer = offersOfDay(policy_, clock_.nowSeconds())[slot - 1];
   const std::u16string character = offerCharacter(offer);
   Shop result;
-  const bool stored = store_.updateAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
     result = Shop{};
     if (a.owned.count(character) || character == kStarterFlagKey) {
       result.code = 1;
@@ -324,7 +338,7 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
     result.name = character;
     return true;
   });
-  if (!stored) return refuseEvent(EventKind::Shop, kStoreTrouble);
+  if (outcome != Change::Done) return refuseChange(EventKind::Shop, id, outcome);
   if (result.code == 0)
     logLine("sold " + toUtf8(character) + " for " + std::to_string(offer.price) + " coins to " + who(id));
   else
@@ -336,7 +350,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
   const int64_t now = clock_.nowSeconds();
   std::string refusal;  // empty: accepted
   bool known = true;
-  const bool stored = store_.updateAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
     if (event == ev::AddTrophies) {
       if (value == u"10") {
         // Battles take longer than this; a faster stream of wins is a replay, not play.
@@ -396,7 +410,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
     return false;
   });
   const std::string eventName = toUtf8(event).substr(0, 40);
-  if (!stored) return text("try later.", 503);
+  if (outcome != Change::Done) return refuseChange(EventKind::Report, id, outcome);
   if (!known) {
     logLine("ignored unknown event \"" + eventName + "\" of " + who(id));
     return text("ignored.");
@@ -425,11 +439,6 @@ Reply GameService::promo(const Form& form, const std::string& client) {
     logLine("refused /shop/promo of " + who(*id) + ": rate limit");
     return text(no);
   }
-  auto account = store_.loadAccount(*id);
-  if (!account || account->banned) {
-    logLine("refused /shop/promo of " + who(*id) + ": banned");
-    return text(no);
-  }
   int32_t coins = 0;
   switch (store_.redeemPromo(*id, code, clock_.nowSeconds(), coins)) {
     case PromoOutcome::Granted:
@@ -440,6 +449,7 @@ Reply GameService::promo(const Form& form, const std::string& client) {
     case PromoOutcome::UsedUp: logLine("refused /shop/promo of " + who(*id) + ": code used up"); break;
     case PromoOutcome::AlreadyRedeemed: logLine("refused /shop/promo of " + who(*id) + ": already redeemed"); break;
     case PromoOutcome::NoAccount: logLine("refused /shop/promo of " + who(*id) + ": no account"); break;
+    case PromoOutcome::Banned: logLine("refused /shop/promo of " + who(*id) + ": banned"); break;
   }
   return text(no);
 }

@@ -2,6 +2,7 @@
 // Every refusal is logged with the account's ID or the client address, never a token.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/records.h"
@@ -43,6 +44,9 @@ class GameService {
 
  private:
   enum class EventKind { Box, Shop, Report };
+  enum class Change { Done, Banned, Failed };
+  Change changeAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide);
+  Reply refuseChange(EventKind kind, int32_t id, Change outcome) const;
   Reply refuseEvent(EventKind kind, const std::u16string& reason) const;
   Reply openFreeBox(int32_t id, const std::u16string& value);
   Reply openPaidBox(int32_t id, const std::u16string& value);

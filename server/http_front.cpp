@@ -34,7 +34,9 @@ HttpFront::HttpFront(GameService& service)
   http_->set_payload_max_length(policy.maxBodyBytes);
   http_->set_read_timeout(5, 0);
   http_->set_write_timeout(5, 0);
-  http_->set_keep_alive_timeout(5);
+  // Each kept-alive connection holds a pool thread while it idles; phones send a request
+  // now and then, so a short idle time keeps the pool for the devices that are talking.
+  http_->set_keep_alive_timeout(2);
   // The library listens with a backlog of 5, which drops connections (and costs the
   // client a one-second SYN retry) as soon as a few devices connect at once. Remember the
   // socket so bind() can listen again with a real backlog.

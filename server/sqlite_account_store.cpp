@@ -309,6 +309,21 @@ std::optional<StoredAccount> SqliteAccountStore::loadAccount(int32_t id) {
   return load(*lease.get(), id);
 }
 
+std::optional<StoredAccount> SqliteAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  Transaction tx(*lease.get(), "BEGIN");
+  if (!tx.begun()) return std::nullopt;
+  int32_t id = 0;
+  {
+    Statement s(*lease.get(), "SELECT id FROM accounts WHERE token_hash = ?");
+    s.bindText(1, tokenHash);
+    if (s.step() != SQLITE_ROW) return std::nullopt;
+    id = s.int32(0);
+  }
+  return load(*lease.get(), id);
+}
+
 std::optional<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) {
   Statement s(c,
               "SELECT trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
@@ -379,6 +394,7 @@ PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code
   if (!tx.begun()) return PromoOutcome::Unknown;
   auto account = load(c, id);
   if (!account) return PromoOutcome::NoAccount;
+  if (account->banned) return PromoOutcome::Banned;
   int32_t grant = 0;
   {
     Statement p(c, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");

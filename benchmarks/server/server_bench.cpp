@@ -2,8 +2,9 @@
 // handler of the same HTTP library with the same thread pool: the ratio is what the game
 // server's own work costs. Bounded: every client thread sends a fixed number of requests.
 //
-//   server_bench [--threads N] [--requests N]
+//   server_bench [--threads N] [--requests N] [--rounds N]
 #include <httplib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +80,21 @@ Figures load(int port, const std::string& path, int threads, int requests,
   return f;
 }
 
+Figures median(std::vector<Figures> runs) {
+  auto pick = [&](auto member) {
+    std::vector<double> v;
+    for (const auto& r : runs) v.push_back(r.*member);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  Figures f;
+  f.perSecond = pick(&Figures::perSecond);
+  f.p50us = pick(&Figures::p50us);
+  f.p99us = pick(&Figures::p99us);
+  for (const auto& r : runs) f.failed += r.failed;
+  return f;
+}
+
 void print(const char* what, const Figures& f, const Figures* baseline) {
   std::printf("%-34s %10.0f req/s   p50 %7.0f us   p99 %7.0f us", what, f.perSecond, f.p50us, f.p99us);
   if (baseline) std::printf("   %5.1f%% of trivial", 100.0 * f.perSecond / baseline->perSecond);
@@ -89,10 +105,11 @@ void print(const char* what, const Figures& f, const Figures* baseline) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int threads = 8, requests = 2000;
+  int threads = 8, requests = 2000, rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
-    if (!std::strcmp(argv[i], "--requests")) requests = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--requests")) requests = std::max(10, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   setLogQuiet(true);
 
@@ -108,7 +125,15 @@ int main(int argc, char** argv) {
   trivial.set_tcp_nodelay(true);
   trivial.Post("/login", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok.", "text/plain"); });
   trivial.Post("/event", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok.", "text/plain"); });
+  // The game server raises the library's listen backlog of 5 (see http_front.cpp); without
+  // the same here, simultaneous connects cost the trivial side one-second SYN retries.
+  int trivialSocket = -1;
+  trivial.set_socket_options([&](int sock) {
+    httplib::default_socket_options(sock);
+    trivialSocket = sock;
+  });
   const int trivialPort = trivial.bind_to_any_port("127.0.0.1");
+  if (trivialSocket >= 0) ::listen(trivialSocket, 1024);
   std::thread trivialThread([&] { trivial.listen_after_bind(); });
 
   auto dir = std::filesystem::temp_directory_path() / ("skarm_server_bench_" + std::to_string(::getpid()));
@@ -159,16 +184,23 @@ int main(int argc, char** argv) {
     boxForms.push_back(eventForm(token, u"open_box_free", u"box"));
   }
 
-  std::printf("%d client threads x %d requests each, loopback, server pool %d threads\n", threads, requests,
-              policy.httpThreads);
-  const Figures base = load(trivialPort, "/login", threads, requests, [&](int t, int) { return loginForms[t]; });
-  print("trivial handler", base, nullptr);
-  const Figures login = load(front.port(), "/login", threads, requests, [&](int t, int) { return loginForms[t]; });
-  print("/login", login, &base);
-  const Figures boxRefused = load(front.port(), "/event", threads, requests, [&](int t, int) { return boxForms[t]; });
-  print("/event open_box_free (refused)", boxRefused, &base);
-  const Figures icon = load(front.port(), "/event", threads, requests / 4, [&](int t, int) { return iconForms[t]; });
-  print("/event edit_icon (one commit)", icon, &base);
+  std::printf("%d client threads x %d requests each, loopback, server pool %d threads; median of %d rounds\n",
+              threads, requests, policy.httpThreads, rounds);
+  // The machine is shared and loopback figures wander, so every round measures all four
+  // one after the other and each figure is the median over the rounds.
+  std::vector<Figures> base, login, boxRefused, icon;
+  load(trivialPort, "/login", threads, requests / 10, [&](int t, int) { return loginForms[t]; });  // warm-up
+  for (int round = 0; round < rounds; ++round) {
+    base.push_back(load(trivialPort, "/login", threads, requests, [&](int t, int) { return loginForms[t]; }));
+    login.push_back(load(front.port(), "/login", threads, requests, [&](int t, int) { return loginForms[t]; }));
+    boxRefused.push_back(load(front.port(), "/event", threads, requests, [&](int t, int) { return boxForms[t]; }));
+    icon.push_back(load(front.port(), "/event", threads, requests, [&](int t, int) { return iconForms[t]; }));
+  }
+  const Figures trivialFigures = median(base);
+  print("trivial handler", trivialFigures, nullptr);
+  print("/login", median(login), &trivialFigures);
+  print("/event open_box_free (refused)", median(boxRefused), &trivialFigures);
+  print("/event edit_icon (one commit)", median(icon), &trivialFigures);
 
   front.stop();
   serving.join();
