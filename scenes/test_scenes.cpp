@@ -61,7 +61,8 @@ void light(Engine& engine, Vec3 euler) {
 }
 
 // Two cameras share the screen: the left one draws the default layer (a red and a green
-// box), the right one only the side layer (a blue box). Over them: a label with Latin and
+// box, a hit-point bar and a 3D text), the right one only the side layer (a blue box). Over
+// them: a label with Latin and
 // Cyrillic on a plain panel, a coin picture and a button.
 void buildRenderTestScene(Engine& engine) {
   light(engine, {20, 0, 0});
@@ -77,6 +78,19 @@ void buildRenderTestScene(Engine& engine) {
   box(engine, "RedBox", {-1.5f, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.1f, 0.1f, 1});
   box(engine, "GreenBox", {1.5f, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.1f, 0.85f, 0.1f, 1});
   box(engine, "BlueBox", {0, 0, 0}, {2, 2, 2}, {0.1f, 0.2f, 0.95f, 1}, kSideLayer);
+  // A hit-point bar over the red box and a 3D text over the green one.
+  Object& bar = engine.createObject("HpBar");
+  bar.transform().setPosition({-1.5f, 1.7f, 0});
+  auto& sprite = bar.addComponent<SpriteRenderer>();
+  sprite.sprite = lookSprite(sprites::HpBarFill);
+  sprite.size = {1.6f, 0.35f};
+  sprite.color = {1.0f, 0.85f, 0.1f, 1};
+  sprite.billboard = true;
+  Object& tag = engine.createObject("Tag3D");
+  tag.transform().setPosition({1.5f, 1.8f, 0});
+  auto& text3d = tag.addComponent<TextMesh>();
+  text3d.text = u"Ж7";
+  text3d.characterSize = 0.8f;
 
   Object& ui = canvasRoot(engine);
   Object& panel = uiElement(engine, "LabelPanel", ui, {0, 1}, {900, 200}, {470, -120});
@@ -111,18 +125,19 @@ void buildRenderBenchScene(Engine& engine) {
   floorMesh.color = {0.55f, 0.8f, 0.45f, 1};
   Object& blocks = engine.createObject("Blocks");
   int count = 0;
-  // The outer wall first, then a fixed scatter of inner blocks.
-  for (int i = 0; i < 60 && count < 650; ++i)
-    for (int j = 0; j < 60 && count < 650; ++j) {
-      const bool wall = i == 0 || j == 0 || i == 59 || j == 59;
-      const bool inner = !wall && (i * 7 + j * 13) % 11 == 0;
-      if (!wall && !inner) continue;
-      Object& b = engine.createObject("Block", &blocks);
-      b.transform().setLocalPosition({static_cast<float>(i), 0, static_cast<float>(j)});
-      auto& m = b.addComponent<MeshRenderer>();
-      m.color = wall ? Color{0.45f, 0.35f, 0.3f, 1} : Color{0.85f, 0.6f, 0.3f, 1};
-      ++count;
-    }
+  auto block = [&](int i, int j, Color color) {
+    Object& b = engine.createObject("Block", &blocks);
+    b.transform().setLocalPosition({static_cast<float>(i), 0, static_cast<float>(j)});
+    b.addComponent<MeshRenderer>().color = color;
+    ++count;
+  };
+  // The outer wall, then a fixed scatter of inner blocks up to the count.
+  for (int i = 0; i < 60; ++i)
+    for (int j = 0; j < 60; ++j)
+      if (i == 0 || j == 0 || i == 59 || j == 59) block(i, j, {0.45f, 0.35f, 0.3f, 1});
+  for (int i = 1; i < 59 && count < 650; ++i)
+    for (int j = 1; j < 59 && count < 650; ++j)
+      if ((i * 7 + j * 13) % 8 == 0) block(i, j, {0.85f, 0.6f, 0.3f, 1});
   for (int k = 0; k < 10; ++k) {
     Object& f = engine.createObject("Fighter");
     f.transform().setPosition({8.0f + 4.5f * k, 0.5f, 20.0f + 2.0f * (k % 3)});
@@ -137,13 +152,13 @@ void buildRenderBenchScene(Engine& engine) {
 // by eye (`skarm --scene LookGalleryScene --screenshot gallery.png --frames 2`).
 void buildLookGalleryScene(Engine& engine) {
   light(engine, {35, -25, 0});
-  Camera& cam = camera(engine, "Main Camera", {0, 2.2f, -9}, {8, 0, 0});
+  Camera& cam = camera(engine, "Main Camera", {0, 1.2f, -2.9f}, {4, 0, 0});
   cam.backgroundColor = style::kScreenBack;
   cam.viewport = {0, 0, 1, 0.3f};
   const auto ids = battleIds();
   for (size_t i = 0; i < ids.size(); ++i) {
     Object& holder = engine.createObject("Model");
-    holder.transform().setPosition({(static_cast<float>(i) - 6.0f) * 1.25f, 0, 0});
+    holder.transform().setPosition({(static_cast<float>(i) - 6.0f) * 1.3f, 0, 0});
     holder.transform().setEulerAngles({0, 180, 0});
     buildCharacterModel(engine, holder, ids[i]);
   }

@@ -54,6 +54,26 @@ TEST_F(SceneDrawing, BoxesShowTheirColoursWhereTheyProject) {
   EXPECT_TRUE(near(pixel(project("LeftCamera", {0, 2.5f, 0})), kLeftBack));
 }
 
+TEST_F(SceneDrawing, WorldSpritesAndTextsStandWhereTheirObjectsAre) {
+  const Vec2 bar = project("LeftCamera", positionOf("HpBar"));
+  const Rgb p = pixel(bar);
+  EXPECT_TRUE(p.r > 200 && p.g > 160 && p.b < 80) << "the bar's tint: " << p.r << "," << p.g << "," << p.b;
+  // The bar is wider than high, as its drawn size says.
+  const Vec2 barEnd = project("LeftCamera", positionOf("HpBar") + Vec3(0.7f, 0, 0));
+  const Vec2 barTop = project("LeftCamera", positionOf("HpBar") + Vec3(0, 0.3f, 0));
+  EXPECT_TRUE(pixel(barEnd).r > 200) << "inside the bar's width";
+  EXPECT_TRUE(near(pixel(barTop), kLeftBack)) << "above the bar's height";
+
+  const Vec2 tag = project("LeftCamera", positionOf("Tag3D"));
+  int lit = 0;
+  for (int y = static_cast<int>(tag.y) - 25; y < tag.y + 25; ++y)
+    for (int x = static_cast<int>(tag.x) - 40; x < tag.x + 40; ++x) {
+      const Rgb q = pixel(x, y);
+      lit += q.r > 200 && q.g > 200 && q.b > 200;
+    }
+  EXPECT_GT(lit, 80) << "the 3D text's letters";
+}
+
 TEST_F(SceneDrawing, EachCameraDrawsOnlyItsLayersInItsOwnViewport) {
   // The blue box stands where the left camera looks between the other two, but only the
   // right camera's mask has its layer.
