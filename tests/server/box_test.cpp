@@ -19,7 +19,7 @@ std::string textMember(const std::string& json, const std::string& name) {
   return json.substr(at, json.find('"', at) - at);
 }
 
-class Boxes : public ServerFixture {
+class ServerBoxes : public ServerFixture {
  protected:
   void SetUp() override {
     ServerFixture::SetUp();
@@ -35,7 +35,7 @@ class Boxes : public ServerFixture {
   std::string token_;
 };
 
-TEST_F(Boxes, ReplyMembersAreInRecordOrder) {
+TEST_F(ServerBoxes, ReplyMembersAreInRecordOrder) {
   std::string body = client_->event(token_, u"open_box_free", u"box").body;
   size_t last = 0;
   for (const char* name : {"\"code\":", "\"coins\":", "\"gems\":", "\"skarmersIs\":", "\"skarmerName\":", "\"Reason\":"}) {
@@ -46,7 +46,7 @@ TEST_F(Boxes, ReplyMembersAreInRecordOrder) {
   }
 }
 
-TEST_F(Boxes, FreeBoxesFollowTheirOwnTimers) {
+TEST_F(ServerBoxes, FreeBoxesFollowTheirOwnTimers) {
   const Policy policy = openPolicy();
   struct Case {
     std::u16string value;
@@ -73,7 +73,7 @@ TEST_F(Boxes, FreeBoxesFollowTheirOwnTimers) {
   EXPECT_EQ(intMember(client_->event(token_, u"open_box_free", u"small").body, "code"), 3);
 }
 
-TEST(WaitText, ReadsLikeAPlayerExpects) {
+TEST(ServerWaitText, ReadsLikeAPlayerExpects) {
   EXPECT_EQ(waitText(0), u"1 s");
   EXPECT_EQ(waitText(59), u"59 s");
   EXPECT_EQ(waitText(60), u"1 min");
@@ -82,7 +82,7 @@ TEST(WaitText, ReadsLikeAPlayerExpects) {
   EXPECT_EQ(waitText(3600 + 125), u"1 h 3 min");
 }
 
-TEST_F(Boxes, PrizesAreCreditedAsReported) {
+TEST_F(ServerBoxes, PrizesAreCreditedAsReported) {
   // Many openings so that every kind of prize turns up; each must match the balance change.
   Policy policy = openPolicy();
   policy.freeBoxSeconds = 0;
@@ -115,7 +115,7 @@ TEST_F(Boxes, PrizesAreCreditedAsReported) {
   EXPECT_GT(seen[2], 0);
 }
 
-TEST_F(Boxes, CharacterDrawWithEverythingOwnedPaysCoins) {
+TEST_F(ServerBoxes, CharacterDrawWithEverythingOwnedPaysCoins) {
   Policy policy = openPolicy();
   policy.freeBoxSeconds = 0;
   policy.smallBox = {0, 5, 5, 0, 1, 1, 1};  // characters only
@@ -128,7 +128,7 @@ TEST_F(Boxes, CharacterDrawWithEverythingOwnedPaysCoins) {
   EXPECT_EQ(intMember(reply, "coins"), 5);
 }
 
-TEST_F(Boxes, PaidBoxTakesItsPriceOnceOrRefuses) {
+TEST_F(ServerBoxes, PaidBoxTakesItsPriceOnceOrRefuses) {
   const Policy policy = openPolicy();
   struct Case {
     std::u16string value;
@@ -163,7 +163,7 @@ TEST_F(Boxes, PaidBoxTakesItsPriceOnceOrRefuses) {
   }
 }
 
-TEST_F(Boxes, PaidBoxesDoNotTouchTheFreeTimers) {
+TEST_F(ServerBoxes, PaidBoxesDoNotTouchTheFreeTimers) {
   setBalance(10000, 0);
   client_->event(token_, u"open_box_pay", u"big_gold");
   client_->event(token_, u"open_box_pay", u"big_gold");

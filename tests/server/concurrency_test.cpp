@@ -9,7 +9,7 @@
 namespace skarm::server::testing {
 namespace {
 
-class Concurrency : public ServerFixture {
+class ServerConcurrency : public ServerFixture {
  protected:
   // Runs `perThread` events from each of `threads` clients at once; counts the replies
   // that start with `success`.
@@ -36,7 +36,7 @@ class Concurrency : public ServerFixture {
   }
 };
 
-TEST_F(Concurrency, SimultaneousPaidBoxesNeverOverspend) {
+TEST_F(ServerConcurrency, SimultaneousPaidBoxesNeverOverspend) {
   Policy policy = openPolicy();
   policy.httpThreads = 16;
   policy.bigBox = {0, 1, 1, 1, 1, 1, 0};  // gems only, so the coin balance only falls
@@ -54,7 +54,7 @@ TEST_F(Concurrency, SimultaneousPaidBoxesNeverOverspend) {
   EXPECT_EQ(after.gems, 5);
 }
 
-TEST_F(Concurrency, SimultaneousCharacterPurchasesSellOnce) {
+TEST_F(ServerConcurrency, SimultaneousCharacterPurchasesSellOnce) {
   Policy policy = openPolicy();
   policy.httpThreads = 16;
   start(policy);
@@ -68,7 +68,7 @@ TEST_F(Concurrency, SimultaneousCharacterPurchasesSellOnce) {
   EXPECT_EQ(account(token).coins, 1'000'000 - price);
 }
 
-TEST_F(Concurrency, SimultaneousPromoRedemptionsGrantOnce) {
+TEST_F(ServerConcurrency, SimultaneousPromoRedemptionsGrantOnce) {
   std::string token = client_->create();
   std::atomic<int> granted{0};
   std::vector<std::thread> pool;

@@ -6,7 +6,7 @@
 namespace skarm::server::testing {
 namespace {
 
-class Events : public ServerFixture {
+class ServerEvents : public ServerFixture {
  protected:
   void SetUp() override {
     ServerFixture::SetUp();
@@ -25,7 +25,7 @@ class Events : public ServerFixture {
   std::string token_;
 };
 
-TEST_F(Events, FailedChecksOrUnknownTokensChangeNothing) {
+TEST_F(ServerEvents, FailedChecksOrUnknownTokensChangeNothing) {
   // A second account whose token is valid but not the one the checksum was made for.
   const std::string other = client_->create("device-2");
   const std::string before = snapshot();
@@ -60,14 +60,14 @@ TEST_F(Events, FailedChecksOrUnknownTokensChangeNothing) {
   EXPECT_EQ(account(other).lastFreeBox, 0);
 }
 
-TEST_F(Events, BannedAccountIsRefusedWithReason) {
+TEST_F(ServerEvents, BannedAccountIsRefusedWithReason) {
   ASSERT_TRUE(store_->updateAccount(idOf(token_), [](StoredAccount& a) { a.banned = true; return true; }));
   Sent reply = client_->event(token_, u"open_box_free", u"box");
   EXPECT_EQ(reply.body, R"({"code":3,"coins":0,"gems":0,"skarmersIs":"False","skarmerName":"","Reason":"This account is banned."})");
   EXPECT_EQ(account(token_).lastFreeBox, 0);
 }
 
-TEST_F(Events, TrophiesMoveOnlyByTenOrMinusSixAndNeverBelowZero) {
+TEST_F(ServerEvents, TrophiesMoveOnlyByTenOrMinusSixAndNeverBelowZero) {
   struct Step {
     std::u16string value;
     int32_t trophiesAfter;
@@ -83,7 +83,7 @@ TEST_F(Events, TrophiesMoveOnlyByTenOrMinusSixAndNeverBelowZero) {
   }
 }
 
-TEST_F(Events, WinsReportedFasterThanABattleCountOnce) {
+TEST_F(ServerEvents, WinsReportedFasterThanABattleCountOnce) {
   EXPECT_EQ(client_->event(token_, u"add_trophies", u"10").body, "ok.");
   EXPECT_EQ(client_->event(token_, u"add_trophies", u"10").body, "no.");
   EXPECT_EQ(account(token_).trophies, 10);
@@ -92,7 +92,7 @@ TEST_F(Events, WinsReportedFasterThanABattleCountOnce) {
   EXPECT_EQ(account(token_).trophies, 20);
 }
 
-TEST_F(Events, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
+TEST_F(ServerEvents, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
   struct Case {
     std::u16string name;
     const char* json;  // what the login then sends; nullptr: refused
@@ -119,7 +119,7 @@ TEST_F(Events, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
   }
 }
 
-TEST_F(Events, IconMustBeOneOfTheNine) {
+TEST_F(ServerEvents, IconMustBeOneOfTheNine) {
   for (std::u16string icon : {u"Varla", u"Tarko", u"Kazo", u"IconQuenna", u"IconRavik", u"Zuda", u"IconPimi", u"TIKK", u"Tuvo"}) {
     EXPECT_EQ(client_->event(token_, u"edit_icon", icon).body, "ok.");
     EXPECT_EQ(account(token_).icon, icon);
@@ -130,7 +130,7 @@ TEST_F(Events, IconMustBeOneOfTheNine) {
   }
 }
 
-TEST_F(Events, AdvertPrizeIsCappedByCooldown) {
+TEST_F(ServerEvents, AdvertPrizeIsCappedByCooldown) {
   EXPECT_EQ(client_->event(token_, u"skarmers_unlock", u"Zuda").body, "ok.");
   EXPECT_TRUE(account(token_).owned.count(u"Zuda"));
   // Not in the advert list, owned already, too soon: all refused.
@@ -152,14 +152,14 @@ TEST_F(Events, AdvertPrizeIsCappedByCooldown) {
   EXPECT_FALSE(account(token_).owned.count(u"Ozzi"));
 }
 
-TEST_F(Events, UnknownEventsAreIgnored) {
+TEST_F(ServerEvents, UnknownEventsAreIgnored) {
   const std::string before = snapshot();
   EXPECT_EQ(client_->event(token_, u"give_me_coins", u"99999").body, "ignored.");
   EXPECT_EQ(client_->event(token_, u"", u"").body, "ignored.");
   EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(Events, MalformedOrOversizedRequestsGetAClearRefusal) {
+TEST_F(ServerEvents, MalformedOrOversizedRequestsGetAClearRefusal) {
   Sent bad = client_->post("/event", {});
   EXPECT_EQ(bad.body, "no.");  // no fields: the checksum of nothing cannot match
   httplib::Client raw("127.0.0.1", port_);

@@ -4,9 +4,9 @@
 namespace skarm::server::testing {
 namespace {
 
-class Limits : public ServerFixture {};
+class ServerLimits : public ServerFixture {};
 
-TEST_F(Limits, RequestsBeyondTheBurstAreRefused) {
+TEST_F(ServerLimits, RequestsBeyondTheBurstAreRefused) {
   Policy policy = openPolicy();
   policy.requestsPerSecond = 0.001;  // effectively no refill within a test
   policy.requestBurst = 5;
@@ -25,7 +25,7 @@ TEST_F(Limits, RequestsBeyondTheBurstAreRefused) {
   EXPECT_EQ(refused, 7);
 }
 
-TEST_F(Limits, NewAccountsPerAddressAreCapped) {
+TEST_F(ServerLimits, NewAccountsPerAddressAreCapped) {
   Policy policy = openPolicy();
   policy.createsPerHour = 3;
   start(policy);
@@ -34,7 +34,7 @@ TEST_F(Limits, NewAccountsPerAddressAreCapped) {
   EXPECT_EQ(tokens, 3);
 }
 
-TEST_F(Limits, EventFloodIsRefusedWithTheRecordTheGameReads) {
+TEST_F(ServerLimits, EventFloodIsRefusedWithTheRecordTheGameReads) {
   Policy policy = openPolicy();
   policy.requestsPerSecond = 0.001;
   policy.requestBurst = 4;
@@ -47,7 +47,7 @@ TEST_F(Limits, EventFloodIsRefusedWithTheRecordTheGameReads) {
   EXPECT_EQ(client_->event(token, u"open_box_free", u"box").status, 429);
 }
 
-TEST_F(Limits, AccountBudgetAnswersWithARefusalRecord) {
+TEST_F(ServerLimits, AccountBudgetAnswersWithARefusalRecord) {
   // The address budget is off, the account's runs out: reports then get the refusal the
   // game can show, and another account on the same address is not held back.
   Policy policy = openPolicy();

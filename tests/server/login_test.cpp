@@ -11,14 +11,14 @@
 namespace skarm::server::testing {
 namespace {
 
-class Login : public ServerFixture {};
+class ServerLogin : public ServerFixture {};
 
 const std::string kStartRecord =
     R"({"trophies":0,"coins":100,"gems":10,"ID":1,"Varla":"True","Pimi":"False","Tarko":"False",)"
     R"("Kazo":"False","Tikk":"False","Quenna":"False","Ravik":"False","Zuda":"False","Nilo":"False",)"
     R"("Ozzi":"False","Gorv":"False","Nebb":"False","name":"null","icon":"Varla","code":0})";
 
-TEST_F(Login, CreateGivesThirtyCharacterTokenAndLoginTheStartingAccount) {
+TEST_F(ServerLogin, CreateGivesThirtyCharacterTokenAndLoginTheStartingAccount) {
   std::string token = client_->create();
   ASSERT_EQ(token.size(), 30u);
   EXPECT_TRUE(std::all_of(token.begin(), token.end(), [](unsigned char c) { return std::isalnum(c); }));
@@ -33,7 +33,7 @@ TEST_F(Login, CreateGivesThirtyCharacterTokenAndLoginTheStartingAccount) {
   EXPECT_EQ(stored.device.osVersion, "Android 13");
 }
 
-TEST_F(Login, TokensAreDistinctAndStoredOnlyAsHashes) {
+TEST_F(ServerLogin, TokensAreDistinctAndStoredOnlyAsHashes) {
   std::set<std::string> tokens;
   for (int i = 0; i < 20; ++i) tokens.insert(client_->create("device-" + std::to_string(i)));
   EXPECT_EQ(tokens.size(), 20u);
@@ -54,7 +54,7 @@ TEST_F(Login, TokensAreDistinctAndStoredOnlyAsHashes) {
   ASSERT_TRUE(store_) << error;
 }
 
-TEST_F(Login, UnknownOrMissingTokenIsNeitherBanNorAccount) {
+TEST_F(ServerLogin, UnknownOrMissingTokenIsNeitherBanNorAccount) {
   client_->create();
   for (const std::string& token : std::vector<std::string>{"", "x", std::string(30, 'A'), std::string(31, 'A')}) {
     Sent reply = client_->login(token);
@@ -64,7 +64,7 @@ TEST_F(Login, UnknownOrMissingTokenIsNeitherBanNorAccount) {
   EXPECT_EQ(noToken.body, std::string(kUnknownTokenReply));
 }
 
-TEST_F(Login, BannedAccountGetsBanAndUnbanRestoresIt) {
+TEST_F(ServerLogin, BannedAccountGetsBanAndUnbanRestoresIt) {
   std::string token = client_->create();
   ASSERT_TRUE(store_->updateAccount(idOf(token), [](StoredAccount& a) { a.banned = true; return true; }));
   EXPECT_EQ(client_->login(token).body, "ban.");
@@ -72,7 +72,7 @@ TEST_F(Login, BannedAccountGetsBanAndUnbanRestoresIt) {
   EXPECT_EQ(client_->login(token).body.find("{\"trophies\""), 0u);
 }
 
-TEST_F(Login, VersionBelowMinimumGetsCodeThree) {
+TEST_F(ServerLogin, VersionBelowMinimumGetsCodeThree) {
   Policy policy = openPolicy();
   policy.minClientVersion = "1.2";
   start(policy);
@@ -89,7 +89,7 @@ TEST_F(Login, VersionBelowMinimumGetsCodeThree) {
   }
 }
 
-TEST_F(Login, BanIsCheckedBeforeVersion) {
+TEST_F(ServerLogin, BanIsCheckedBeforeVersion) {
   Policy policy = openPolicy();
   policy.minClientVersion = "9.0";
   start(policy);
@@ -98,7 +98,7 @@ TEST_F(Login, BanIsCheckedBeforeVersion) {
   EXPECT_EQ(client_->login(token).body, "ban.");
 }
 
-TEST_F(Login, StartingStateComesFromThePolicy) {
+TEST_F(ServerLogin, StartingStateComesFromThePolicy) {
   Policy policy = openPolicy();
   policy.startCoins = 7;
   policy.startGems = 0;

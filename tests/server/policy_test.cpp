@@ -17,7 +17,7 @@ std::string writePolicy(const std::string& text) {
   return path.string();
 }
 
-TEST(PolicyFile, ExampleFileLoadsAndOverrides) {
+TEST(ServerPolicyFile, ExampleFileLoadsAndOverrides) {
   Policy p = Policy::defaults();
   std::string error;
   ASSERT_TRUE(loadPolicyFile(SKARM_SOURCE_DIR "/server/policy.example.toml", p, error)) << error;
@@ -70,7 +70,7 @@ expires = "2028-02-29"
   EXPECT_EQ(p.promos[0].uses, 3);
 }
 
-TEST(PolicyFile, BadFilesAreRefusedWithTheReasonAndChangeNothing) {
+TEST(ServerPolicyFile, BadFilesAreRefusedWithTheReasonAndChangeNothing) {
   struct Case {
     const char* text;
     const char* mentions;
@@ -107,7 +107,7 @@ TEST(PolicyFile, BadFilesAreRefusedWithTheReasonAndChangeNothing) {
   EXPECT_FALSE(error.empty());
 }
 
-TEST(Versions, DottedNumbersCompareNumerically) {
+TEST(ServerVersions, DottedNumbersCompareNumerically) {
   struct Case {
     const char* version;
     const char* minimum;
@@ -120,7 +120,7 @@ TEST(Versions, DottedNumbersCompareNumerically) {
   for (const auto& c : cases) EXPECT_EQ(versionBelow(c.version, c.minimum), c.below) << c.version << " vs " << c.minimum;
 }
 
-TEST(ExpiryDates, CalendarChecked) {
+TEST(ServerExpiryDates, CalendarChecked) {
   int64_t end = 0;
   ASSERT_TRUE(parseExpiryDate("1970-01-01", end));
   EXPECT_EQ(end, 86400);
@@ -131,7 +131,7 @@ TEST(ExpiryDates, CalendarChecked) {
     EXPECT_FALSE(parseExpiryDate(bad, end)) << bad;
 }
 
-TEST(FormBody, FieldsKeepTheirOrderAndBytes) {
+TEST(ServerFormBody, FieldsKeepTheirOrderAndBytes) {
   auto form = parseForm("Token=abc&event=%00%1F%7E&value=a+b%2Bc&empty=&noequals&Token=second");
   ASSERT_TRUE(form);
   ASSERT_EQ(form->fields.size(), 6u);

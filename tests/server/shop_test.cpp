@@ -8,7 +8,7 @@
 namespace skarm::server::testing {
 namespace {
 
-class Shop : public ServerFixture {
+class ServerShop : public ServerFixture {
  protected:
   void SetUp() override {
     ServerFixture::SetUp();
@@ -23,7 +23,7 @@ class Shop : public ServerFixture {
   std::string token_;
 };
 
-TEST_F(Shop, SlotPathsNameTheOffersOfTheDay) {
+TEST_F(ServerShop, SlotPathsNameTheOffersOfTheDay) {
   auto offers = offersOfDay(openPolicy(), clock_.nowSeconds());
   std::set<std::u16string> characters;
   for (int slot = 1; slot <= 3; ++slot) {
@@ -39,7 +39,7 @@ TEST_F(Shop, SlotPathsNameTheOffersOfTheDay) {
   EXPECT_EQ(client_->get("/shop/characters_slot4/name").status, 404);
 }
 
-TEST(ShopRotation, SameDaySameOffersAndEveryOfferComesRound) {
+TEST(ServerShopRotation, SameDaySameOffersAndEveryOfferComesRound) {
   const Policy policy = openPolicy();
   const int64_t day0 = 1'800'000'000 / 86400 * 86400;
   auto names = [](const std::array<ShopOffer, 3>& o) { return toUtf8(o[0].name + u"," + o[1].name + u"," + o[2].name); };
@@ -60,7 +60,7 @@ TEST(ShopRotation, SameDaySameOffersAndEveryOfferComesRound) {
   EXPECT_EQ(offered.size(), policy.shopOffers.size());
 }
 
-TEST_F(Shop, PurchaseTakesThePriceAndAnOwnedCharacterIsRefused) {
+TEST_F(ServerShop, PurchaseTakesThePriceAndAnOwnedCharacterIsRefused) {
   auto offer = offersOfDay(openPolicy(), clock_.nowSeconds())[1];
   const std::u16string character = offerCharacter(offer);
   setCoins(offer.price + 5);
@@ -76,7 +76,7 @@ TEST_F(Shop, PurchaseTakesThePriceAndAnOwnedCharacterIsRefused) {
   EXPECT_EQ(account(token_).coins, 100000);
 }
 
-TEST_F(Shop, TooDearOrUnknownSlotIsRefusedWithReason) {
+TEST_F(ServerShop, TooDearOrUnknownSlotIsRefusedWithReason) {
   auto offer = offersOfDay(openPolicy(), clock_.nowSeconds())[0];
   setCoins(offer.price - 1);
   Sent reply = client_->event(token_, u"by_character", u"slot_1");
@@ -91,7 +91,7 @@ TEST_F(Shop, TooDearOrUnknownSlotIsRefusedWithReason) {
   EXPECT_EQ(account(token_).owned.size(), 1u);
 }
 
-TEST_F(Shop, TikkVirusOfferSellsTikk) {
+TEST_F(ServerShop, TikkVirusOfferSellsTikk) {
   Policy policy = openPolicy();
   policy.shopOffers = {{u"Tikk_Virus", 100}, {u"Zuda", 200}, {u"Nilo", 300}};
   start(policy);

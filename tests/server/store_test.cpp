@@ -19,14 +19,14 @@ void execSql(const std::filesystem::path& db, const std::string& sql) {
   sqlite3_close(h);
 }
 
-class Store : public ::testing::Test {
+class ServerStore : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = freshTempDir("store"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path dir_;
 };
 
-TEST_F(Store, RefusesFilesItCannotUse) {
+TEST_F(ServerStore, RefusesFilesItCannotUse) {
   std::string error;
   std::ofstream(dir_ / "notes.txt") << "this is not a database, it is a shopping list\n";
   EXPECT_FALSE(SqliteAccountStore::open((dir_ / "notes.txt").string(), error));
@@ -38,7 +38,7 @@ TEST_F(Store, RefusesFilesItCannotUse) {
   EXPECT_NE(error.find("schema version 99 is newer"), std::string::npos) << error;
 }
 
-TEST_F(Store, ReopeningKeepsAccountsAndSchema) {
+TEST_F(ServerStore, ReopeningKeepsAccountsAndSchema) {
   const auto path = (dir_ / "a.db").string();
   std::string error;
   StoredAccount start;
@@ -58,7 +58,7 @@ TEST_F(Store, ReopeningKeepsAccountsAndSchema) {
   EXPECT_FALSE(store->updateAccount(2, [](StoredAccount&) { return true; }));
 }
 
-TEST_F(Store, HandEditedRowsReadAsSaneValues) {
+TEST_F(ServerStore, HandEditedRowsReadAsSaneValues) {
   const auto path = dir_ / "edited.db";
   std::string error;
   {
