@@ -1,0 +1,307 @@
+#include "scenes/battle_common.h"
+
+#include "battle/attack.h"
+#include "battle/bot.h"
+#include "battle/camera_controller.h"
+#include "battle/camera_swipe.h"
+#include "battle/collector.h"
+#include "battle/health.h"
+#include "battle/hero.h"
+#include "battle/joystick.h"
+#include "battle/pickable.h"
+#include "battle/projectile.h"
+#include "core/roster.h"
+#include "platform/anim/animation_system.h"
+#include "platform/anim/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics_world.h"
+#include "platform/ui/elements.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
+#include "scenes/look/character_models.h"
+
+namespace skarm {
+
+namespace {
+
+constexpr Color kHudWhite{1, 1, 1, 1};
+constexpr Color kStickBase{1, 1, 1, 0.35f};
+constexpr Color kStickKnob{1, 1, 1, 0.8f};
+constexpr Color kAttackRed{0.92f, 0.26f, 0.2f, 0.9f};
+constexpr Color kGemCyan{0.3f, 0.95f, 1.0f, 1};
+
+Sprite sprite(const char* name, Vec2 size) { return Sprite{name, size}; }
+
+Object& uiElement(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position) {
+  Object& o = engine.createObject(name, &parent);
+  o.setLayer(layers::UI);
+  auto& rt = o.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = anchor;
+  rt.sizeDelta = size;
+  rt.anchoredPosition = position;
+  return o;
+}
+
+Text& uiText(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position,
+             std::u16string text, int fontSize, TextAnchor alignment) {
+  Object& o = uiElement(engine, name, parent, anchor, size, position);
+  auto& t = o.addComponent<Text>();
+  t.text = std::move(text);
+  t.fontSize = fontSize;
+  t.color = kHudWhite;
+  t.alignment = alignment;
+  return t;
+}
+
+Object& meshChild(Engine& engine, Object& parent, const char* name, MeshShape shape, Vec3 position, Vec3 scale,
+                  Color color) {
+  Object& o = engine.createObject(name, &parent);
+  o.transform().setLocalPosition(position);
+  o.transform().setLocalScale(scale);
+  auto& mesh = o.addComponent<MeshRenderer>();
+  mesh.shape = shape;
+  mesh.color = color;
+  return o;
+}
+
+Object& buildModel(Engine& engine, Object& parent, std::u16string_view battleId) {
+  Object& model = buildCharacterModel(engine, parent, battleId);
+  if (!model.getComponent<Animator>()) model.addComponent<Animator>();
+  model.setActive(false);
+  return model;
+}
+
+void fillAttack(Attack& attack, const FighterStats& stats, Object* projectileTemplate) {
+  attack.projectileTemplate = projectileTemplate;
+  attack.damage = stats.damage;
+  attack.projectilesCount = stats.projectilesCount;
+  attack.attackDuration = stats.attackDuration;
+  attack.maxAttackCount = stats.maxAttackCount;
+  attack.reloadingTime = stats.reloadingTime;
+}
+
+void fillHealth(Engine& engine, Object& fighter, Health& health, const FighterStats& stats, Object* reward,
+                Color barColor) {
+  health.maximumHp = stats.maximumHp;
+  health.hp = stats.maximumHp;
+  health.reward = reward;
+  health.hpBar = &buildHpBar(engine, fighter, barColor);
+}
+
+}  // namespace
+
+void ensureBattleSystems(Engine& engine) {
+  if (!engine.system<PhysicsWorld>()) engine.addSystem(std::make_unique<PhysicsWorld>());
+  if (!engine.system<AnimationSystem>()) engine.addSystem(std::make_unique<AnimationSystem>());
+  if (!engine.system<UiEventSystem>()) engine.addSystem(std::make_unique<UiEventSystem>());
+}
+
+BattleHud buildBattleHud(Engine& engine) {
+  BattleHud hud;
+  Object& canvas = engine.createObject("Canvas");
+  canvas.setLayer(layers::UI);
+  canvas.addComponent<Canvas>();
+  canvas.addComponent<RectTransform>().stretchToParent();
+  hud.canvas = &canvas;
+
+  // Within thumb reach on a phone held sideways; the knob is the first child, as the stick
+  // expects.
+  Object& stick = uiElement(engine, "Joystick", canvas, {0, 0}, {340, 340}, {280, 260});
+  Image& base = stick.addComponent<Image>();
+  base.sprite = sprite("joystick/base", {340, 340});
+  base.color = kStickBase;
+  hud.joystick = &stick.addComponent<Joystick>();
+  Object& knob = uiElement(engine, "Knob", stick, {0.5f, 0.5f}, {150, 150}, {0, 0});
+  Image& knobImage = knob.addComponent<Image>();
+  knobImage.sprite = sprite("joystick/knob", {150, 150});
+  knobImage.color = kStickKnob;
+  knobImage.raycastTarget = false;
+
+  Object& attack = uiElement(engine, "AttackButton", canvas, {1, 0}, {260, 260}, {-240, 230});
+  Image& attackImage = attack.addComponent<Image>();
+  attackImage.sprite = sprite("button/red", {260, 260});
+  attackImage.color = kAttackRed;
+  hud.attackButton = &attack.addComponent<Button>();
+  uiText(engine, "Label", attack, {0.5f, 0.5f}, {240, 100}, {0, 0}, u"Attack", 48, TextAnchor::MiddleCenter);
+  // In the arena the player's fighter is a copy made at scene start, so the button looks it
+  // up at the press instead of holding a fighter of its own.
+  Engine* e = &engine;
+  hud.attackButton->addAction([e] {
+    if (Object* player = e->findWithTag("Player"))
+      if (Attack* a = player->getComponent<Attack>()) a->EasyDamage();
+  });
+
+  hud.money = &uiText(engine, "MoneyText", canvas, {0, 1}, {520, 80}, {300, -60}, u"Money: 0", 52,
+                      TextAnchor::MiddleLeft);
+  Object& gem = uiElement(engine, "GemIcon", canvas, {1, 1}, {80, 80}, {-80, -60});
+  hud.gemIcon = &gem.addComponent<Image>();
+  hud.gemIcon->raycastTarget = false;
+  return hud;
+}
+
+void addDirectionalLight(Engine& engine) {
+  Object& light = engine.createObject("Directional Light");
+  light.transform().setEulerAngles({50, -30, 0});
+  light.addComponent<DirectionalLight>();
+}
+
+Object& buildHpBar(Engine& engine, Object& fighter, Color fill) {
+  Object& bar = engine.createObject("HpBar", &fighter);
+  bar.transform().setLocalPosition({0, 2.6f, 0});
+  bar.transform().setLocalScale({1.6f, 1.6f, 1.6f});
+  Object& back = engine.createObject("hp_bar_back", &bar);
+  auto& backSprite = back.addComponent<SpriteRenderer>();
+  backSprite.sprite = sprite("hpbar/back", {64, 18});
+  backSprite.size = {Health::kBarWidth + 0.1f, Health::kBarHeight + 0.08f};
+  backSprite.color = {0.1f, 0.1f, 0.1f, 0.85f};
+  backSprite.billboard = true;
+  Object& green = engine.createObject("hp_bar_green", &bar);
+  auto& greenSprite = green.addComponent<SpriteRenderer>();
+  greenSprite.sprite = sprite("hpbar/fill", {64, 18});
+  greenSprite.size = {Health::kBarWidth, Health::kBarHeight};
+  greenSprite.color = fill;
+  greenSprite.billboard = true;
+  Object& text = engine.createObject("hpText", &bar);
+  text.transform().setLocalPosition({0, 0.3f, 0});
+  auto& textMesh = text.addComponent<TextMesh>();
+  textMesh.characterSize = 0.22f;
+  return bar;
+}
+
+Object& buildProjectileTemplate(Engine& engine, const std::string& name, Color color) {
+  Object& t = engine.createTemplate(name);
+  // The burst is centred 5 up and 6 ahead before its spread; this brings it down around the
+  // fighter's own spot and just ahead, since bots walk right up onto what they attack.
+  t.transform().setLocalPosition({-1.0f, -4.5f, -8.0f});
+  t.addComponent<BoxCollider>().isTrigger = true;
+  auto& mesh = t.addComponent<MeshRenderer>();
+  mesh.shape = MeshShape::Sphere;
+  mesh.color = color;
+  t.addComponent<Projectile>();
+  return t;
+}
+
+Object& buildGemTemplate(Engine& engine) {
+  Object& gem = engine.createTemplate("Gem");
+  auto& trigger = gem.addComponent<SphereCollider>();
+  trigger.isTrigger = true;
+  trigger.radius = 0.6f;
+  trigger.center = {0, 0.6f, 0};
+  gem.addComponent<Pickable>();
+  meshChild(engine, gem, "Stone", MeshShape::Sphere, {0, 0.6f, 0}, {0.5f, 0.7f, 0.5f}, kGemCyan);
+  return gem;
+}
+
+PlayerRig buildPlayerRig(Engine& engine, Object& root, const PlayerSetup& setup, const BattleHud& hud) {
+  PlayerRig rig;
+  rig.root = &root;
+  Object& fighter = engine.createObject("Player", &root);
+  fighter.setTag("Player");
+  rig.fighter = &fighter;
+  auto& body = fighter.addComponent<CharacterController>();
+  body.radius = 0.5f;
+  body.height = 2.0f;
+  body.center = {0, 1, 0};
+
+  std::vector<Object*> models;
+  for (std::u16string_view id : battleIds()) models.push_back(&buildModel(engine, fighter, id));
+
+  hero& h = fighter.addComponent<hero>();
+  h.speedMove = setup.speedMove;
+  h.joystick = hud.joystick;
+  h.money = hud.money;
+  h.coinsTemplate = setup.coinsTemplate;
+  h.nameCoins = u"coinCoin";
+  rig.Hero = &h;
+  rig.attack = &fighter.addComponent<Attack>();
+  fillAttack(*rig.attack, setup.stats, setup.projectileTemplate);
+  rig.health = &fighter.addComponent<Health>();
+  fillHealth(engine, fighter, *rig.health, setup.stats, setup.reward, {0.3f, 0.9f, 0.35f, 1});
+
+  // Gems the player walks over are counted above the fighter and shown with their icon.
+  Object& gemScore = engine.createObject("GemScore", &fighter);
+  gemScore.transform().setLocalPosition({0, 3.4f, 0});
+  auto& gemText = gemScore.addComponent<TextMesh>();
+  gemText.characterSize = 0.3f;
+  gemText.color = kGemCyan;
+  auto& collector = fighter.addComponent<Collector>();
+  collector.ItemType = Types::Gem;
+  collector.Icons = {sprite("gem", {80, 80}), sprite("circle", {80, 80})};
+  collector.icon = hud.gemIcon;
+  collector.scoreText = &gemText;
+
+  // The camera is the fighter's sibling, so it never turns with the fighter.
+  Object& cam = engine.createObject("Main Camera", &root);
+  rig.camera = &cam;
+  h.MainCamera = &cam;
+  Object* lens = &cam;
+  if (setup.swipeCamera) {
+    // The rig sits on the fighter and turns in place; the lens on it circles the fighter.
+    lens = &engine.createObject("Lens", &cam);
+    lens->transform().setLocalPosition(setup.cameraOffset);
+  } else {
+    cam.transform().setLocalPosition(setup.cameraOffset);
+  }
+  lens->transform().setLocalRotation(lookRotation(-setup.cameraOffset + Vec3(0, 1.0f, 0)));
+  auto& camera = lens->addComponent<Camera>();
+  camera.fieldOfView = 55;
+  camera.farClip = 400;
+
+  auto& follow = cam.addComponent<CameraController>();
+  follow.Hero = &h;
+  size_t i = 0;
+  for (std::u16string_view id : battleIds()) {
+    if (Ref<Object>* field = follow.modelFor(id)) *field = models[i];
+    ++i;
+  }
+  rig.cameraController = &follow;
+  if (setup.swipeCamera) {
+    auto& swipe = cam.addComponent<CameraSwipe>();
+    swipe.joystick = hud.joystick;
+    rig.cameraSwipe = &swipe;
+  }
+  return rig;
+}
+
+void buildBot(Engine& engine, Object& bot, const BotSetup& setup) {
+  bot.setTag("Bot");
+  auto& capsule = bot.addComponent<CapsuleCollider>();
+  capsule.center = {0, 1, 0};
+  capsule.radius = 0.5f;
+  capsule.height = 2.0f;
+
+  auto& b = bot.addComponent<Bot>();
+  b.speed = setup.speed;
+  b.detectionDistance = setup.detectionDistance;
+  b.roamCentre = setup.roamCentre;
+  b.roamRadius = setup.roamRadius;
+  for (const std::u16string& id : setup.looks) b.skarmers.push_back(&buildModel(engine, bot, id));
+  auto& attack = bot.addComponent<Attack>();
+  fillAttack(attack, setup.stats, setup.projectileTemplate);
+  auto& health = bot.addComponent<Health>();
+  fillHealth(engine, bot, health, setup.stats, setup.reward, {0.95f, 0.3f, 0.25f, 1});
+}
+
+Object& buildGround(Engine& engine, const std::string& name, Vec3 centre, Vec2 size, float height, Color color) {
+  Object& ground = engine.createObject(name);
+  ground.transform().setPosition({centre.x, height, centre.z});
+  auto& box = ground.addComponent<BoxCollider>();
+  box.size = {size.x, 1.0f, size.y};
+  box.center = {0, -0.5f, 0};
+  Object& look = meshChild(engine, ground, "Surface", MeshShape::Plane, {0, 0, 0}, {size.x / 10, 1, size.y / 10},
+                           color);
+  (void)look;
+  return ground;
+}
+
+Object& buildWall(Engine& engine, const std::string& name, Vec3 centre, Vec3 size, Color color) {
+  Object& wall = engine.createObject(name);
+  wall.transform().setPosition(centre);
+  wall.addComponent<BoxCollider>().size = size;
+  meshChild(engine, wall, "Block", MeshShape::Box, {0, 0, 0}, size, color);
+  return wall;
+}
+
+}  // namespace skarm

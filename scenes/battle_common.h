@@ -1,0 +1,116 @@
+// The pieces every battle scene is built from: the interface (joystick, attack button, money
+// label), the player's rig (fighter, thirteen models, camera), bots, hit-point bars,
+// projectiles and the rewards dropped by the fallen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/graphics.h"
+#include "platform/engine/math3d.h"
+
+namespace skarm {
+
+class Attack;
+class Button;
+class CameraController;
+class CameraSwipe;
+class Engine;
+class Health;
+class Image;
+class Joystick;
+class Object;
+class Text;
+class hero;
+
+// How hard one fighter hits and how much it takes.
+struct FighterStats {
+  int32_t maximumHp = 100;
+  int32_t damage = 10;
+  int32_t projectilesCount = 5;
+  int32_t attackDuration = 1;
+  int32_t maxAttackCount = 3;
+  float reloadingTime = 1.0f;
+};
+
+struct BattleHud {
+  Object* canvas = nullptr;
+  Joystick* joystick = nullptr;
+  Button* attackButton = nullptr;
+  Text* money = nullptr;
+  Image* gemIcon = nullptr;
+};
+
+// The physics world, the animation system and the interface events, once per engine.
+void ensureBattleSystems(Engine& engine);
+
+// Canvas with the joystick bottom-left, the attack button bottom-right (it fires the
+// player's attack, whichever fighter is tagged "Player" at the press) and the money label.
+BattleHud buildBattleHud(Engine& engine);
+
+void addDirectionalLight(Engine& engine);
+
+// A bar over a fighter with the children "hp_bar_green" and "hpText" that Health drives.
+Object& buildHpBar(Engine& engine, Object& fighter, Color fill);
+
+// A projectile template: a trigger that rides with its attacker. Its own local placement
+// brings the attack's burst (centred 5 up and 6 ahead, plus the spread) down around the
+// fighter, from just behind it to a few units ahead.
+Object& buildProjectileTemplate(Engine& engine, const std::string& name, Color color);
+
+// A gem a fallen fighter leaves behind; any collector that walks over it picks it up.
+Object& buildGemTemplate(Engine& engine);
+
+struct PlayerSetup {
+  FighterStats stats;
+  float speedMove = 0.12f;
+  Vec3 cameraOffset{0, 11.0f, -9.0f};
+  bool swipeCamera = false;    // the rig turns with swipes instead of keeping its heading
+  Object* projectileTemplate = nullptr;
+  Object* reward = nullptr;
+  Object* coinsTemplate = nullptr;
+};
+
+struct PlayerRig {
+  Object* root = nullptr;     // stays put; fighter and camera are its children
+  Object* fighter = nullptr;  // tagged "Player"
+  hero* Hero = nullptr;
+  Attack* attack = nullptr;
+  Health* health = nullptr;
+  Object* camera = nullptr;
+  CameraController* cameraController = nullptr;
+  CameraSwipe* cameraSwipe = nullptr;
+};
+
+// Builds under `root` (a scene object or a template): the fighter with its body, hero,
+// attack, health, collector and the thirteen models, and the camera that picks the model.
+PlayerRig buildPlayerRig(Engine& engine, Object& root, const PlayerSetup& setup, const BattleHud& hud);
+
+struct BotSetup {
+  FighterStats stats{300, 2, 5, 1, 3, 1.0f};
+  float speed = 3.5f;
+  float detectionDistance = 12.0f;
+  Vec3 roamCentre{30, 0, 30};
+  float roamRadius = 25.0f;
+  std::vector<std::u16string> looks;  // the models it may wear; picked at random
+  Object* projectileTemplate = nullptr;
+  Object* reward = nullptr;
+};
+
+// Makes `bot` (a scene object or a template) a bot fighter tagged "Bot": body collider, Bot,
+// Attack, Health with its bar, and the models it may wear.
+void buildBot(Engine& engine, Object& bot, const BotSetup& setup);
+
+// A flat ground of the given size with its top at `height`, solid underneath.
+Object& buildGround(Engine& engine, const std::string& name, Vec3 centre, Vec2 size, float height, Color color);
+// A solid box standing on `base`.
+Object& buildWall(Engine& engine, const std::string& name, Vec3 centre, Vec3 size, Color color);
+
+// The battle scenes, one builder each.
+void buildCrystorScene(Engine& engine);
+void buildVarlaScene(Engine& engine);
+void buildSkarmBallBeachScene(Engine& engine);
+void buildLastfallScene(Engine& engine);
+
+}  // namespace skarm
