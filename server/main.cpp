@@ -108,12 +108,12 @@ int main(int argc, char** argv) {
   int port = 8080;
   app.add_option("--settings", settingsPath, "the game's settings file (cipher key, checksum factor)");
   app.add_option("--config", policyPath, "the server's policy file (see server/policy.example.toml)");
-  app.add_option("--db", dbPath, "the account database (SQLite)");
-  app.add_option("--bind", address, "address to listen on");
-  app.add_option("--port", port, "port to listen on; 0 takes a free one")->check(CLI::Range(0, 65535));
+  app.add_option("--db", dbPath, "the account database (SQLite)")->capture_default_str();
+  app.add_option("--bind", address, "address to listen on")->capture_default_str();
+  app.add_option("--port", port, "port to listen on; 0 takes a free one")->check(CLI::Range(0, 65535))->capture_default_str();
 
   auto* admin = app.add_subcommand("admin", "operator commands on the account database");
-  admin->add_option("--db", dbPath, "the account database (SQLite)");
+  admin->add_option("--db", dbPath, "the account database (SQLite)")->capture_default_str();
   admin->require_subcommand(1);
   std::string id, code, coins, uses, expires;
   auto* ban = admin->add_subcommand("ban", "ban an account");
