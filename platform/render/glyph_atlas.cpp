@@ -29,9 +29,16 @@ bool GlyphAtlas::load(const std::string& fontPath, std::string& error) {
     return false;
   }
   const std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return loadBytes(font, fontPath, error);
+}
+
+bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::string& name, std::string& error) {
+  glyphs_.clear();
   stbtt_fontinfo info;
-  if (font.empty() || !stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0))) {
-    error = "not a usable TrueType font: " + fontPath;
+  // A file that is not a font must not send the reader past its end.
+  if (font.size() < 12 || stbtt_GetFontOffsetForIndex(font.data(), 0) < 0 ||
+      !stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0))) {
+    error = "not a usable TrueType font: " + name;
     return false;
   }
   const float scale = stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(kBakeEm));
@@ -74,7 +81,7 @@ bool GlyphAtlas::load(const std::string& fontPath, std::string& error) {
                           p.x0 * texel, p.y0 * texel, p.x1 * texel, p.y1 * texel};
     }
   if (glyphs_.empty()) {
-    error = "the font has none of the game's letters: " + fontPath;
+    error = "the font has none of the game's letters: " + name;
     return false;
   }
   return true;

@@ -23,6 +23,9 @@ class GlyphAtlas {
 
   // Bakes the font file; false with a message when it cannot be read or has no glyphs.
   bool load(const std::string& fontPath, std::string& error);
+  // The same from the file's bytes (read by the front end, e.g. from the app's assets);
+  // `name` appears in messages.
+  bool loadBytes(const std::vector<unsigned char>& font, const std::string& name, std::string& error);
   bool loaded() const { return !glyphs_.empty(); }
 
   // The glyph of a code point, or the replacement glyph ('?') when the atlas lacks it.

@@ -62,11 +62,14 @@ glm::mat4 Renderer::cameraViewProjection(const Camera& camera, float aspect) {
   return proj * view;
 }
 
-bool Renderer::init(const std::string& fontPath, SpritePainter painter, std::string& error, std::string& warning) {
+bool Renderer::init(const std::vector<unsigned char>& font, const std::string& fontName, SpritePainter painter,
+                    std::string& error, std::string& warning) {
   if (!meshes_.init(error) || !quads_.init(error)) return false;
   sprites_.setPainter(std::move(painter));
   std::string fontError;
-  if (font_.load(fontPath, fontError)) {
+  if (font.empty()) {
+    warning = "cannot read the font " + fontName + "; texts are not drawn";
+  } else if (font_.loadBytes(font, fontName, fontError)) {
     fontTexture_ = SpriteTextures::upload(font_.pixels().data(), GlyphAtlas::kSize, GlyphAtlas::kSize, true);
     if (!fontError.empty()) warning = fontError;
   } else {

@@ -23,7 +23,8 @@ class Renderer {
  public:
   // Shaders, meshes and the font. A missing font is not fatal: texts are then not drawn and
   // `warning` says why.
-  bool init(const std::string& fontPath, SpritePainter painter, std::string& error, std::string& warning);
+  bool init(const std::vector<unsigned char>& font, const std::string& fontName, SpritePainter painter,
+            std::string& error, std::string& warning);
   void draw(Engine& engine, int width, int height);
   const DrawStats& lastStats() const { return stats_; }
   // The drawn pixels, RGBA, rows from the top.

@@ -86,6 +86,10 @@ void text(const std::string& utf8) {
   }
 }
 
+void resizeWindow(int width, int height) {
+  if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_SetWindowSize(window, width, height);
+}
+
 void quit() {
   SDL_Event e{};
   e.type = SDL_QUIT;

@@ -17,5 +17,7 @@ void fingerMotion(long long fingerId, float x, float y);
 void key(Key key, bool down);
 void text(const std::string& utf8);
 void quit();
+// Resizes the window that draws, as a person dragging its border would.
+void resizeWindow(int width, int height);
 
 }  // namespace skarm::synthetic

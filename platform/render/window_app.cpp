@@ -25,6 +25,21 @@ constexpr int kMouseFinger = 0;
 
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
+// Through SDL, so that on a phone a relative path reads from the app's packaged assets.
+std::vector<unsigned char> readWholeFile(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+  if (!file) return bytes;
+  const Sint64 size = SDL_RWsize(file);
+  constexpr Sint64 kMaxFontBytes = 64 << 20;
+  if (size > 0 && size <= kMaxFontBytes) {
+    bytes.resize(static_cast<size_t>(size));
+    if (SDL_RWread(file, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+  }
+  SDL_RWclose(file);
+  return bytes;
+}
+
 }  // namespace
 
 struct WindowApp::State {
@@ -206,8 +221,9 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const WindowOptions& 
     if (const char* env = std::getenv("SKARM_FONT")) fontPath = env;
   if (fontPath.empty()) fontPath = SKARM_FONT_PATH;
   std::string warning;
-  if (!state->renderer->init(fontPath, [](std::string_view name, SpritePicture& out) { return paintSprite(name, out); },
-                             error, warning)) {
+  if (!state->renderer->init(readWholeFile(fontPath), fontPath,
+                             [](std::string_view name, SpritePicture& out) { return paintSprite(name, out); }, error,
+                             warning)) {
     error = "renderer: " + error;
     return nullptr;
   }

@@ -54,5 +54,20 @@ TEST_F(Screenshots, OnRequestAndWithAClearErrorForABadPath) {
   EXPECT_FALSE(app->saveScreenshot(""));
 }
 
+TEST_F(Screenshots, WithoutAUsableFontTheSceneStillDraws) {
+  std::vector<std::string> errors;
+  engine.setErrorSink([&](const std::string& e) { errors.push_back(e); });
+  const fs::path notAFont = dir / "font.ttf";
+  std::ofstream(notAFont) << "this is no font";
+  WindowOptions options;
+  options.fontPath = notAFont.string();
+  openWindow(options);
+  if (IsSkipped()) return;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("texts are not drawn"), std::string::npos) << errors[0];
+  app->tick();
+  EXPECT_TRUE(app->saveScreenshot((dir / "no_font.png").string()));
+}
+
 }  // namespace
 }  // namespace skarm::test

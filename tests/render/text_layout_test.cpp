@@ -84,9 +84,14 @@ TEST_F(TextLayoutTest, NewlinesMakeLinesAndTheCaretFollowsTheText) {
   EXPECT_EQ(odd.glyphs.size(), 3u);
 }
 
-TEST(GlyphAtlasLoad, AMissingFontIsAClearError) {
+TEST(GlyphAtlasLoad, AMissingOrBrokenFontIsAClearError) {
   GlyphAtlas atlas;
   std::string error;
+  EXPECT_FALSE(atlas.loadBytes({}, "empty.ttf", error));
+  EXPECT_NE(error.find("empty.ttf"), std::string::npos);
+  const std::string junk = "<html>not a font at all, but long enough to look at</html>";
+  EXPECT_FALSE(atlas.loadBytes(std::vector<unsigned char>(junk.begin(), junk.end()), "junk.ttf", error));
+  EXPECT_NE(error.find("junk.ttf"), std::string::npos);
   EXPECT_FALSE(atlas.load("/no/such/font.ttf", error));
   EXPECT_NE(error.find("/no/such/font.ttf"), std::string::npos);
   EXPECT_FALSE(atlas.loaded());

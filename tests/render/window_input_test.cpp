@@ -167,9 +167,22 @@ TEST_F(WindowInput, ArrowsAndLettersDriveTheSmoothedAxes) {
   EXPECT_FLOAT_EQ(engine.input().getAxis("Vertical"), 1.0f);
 }
 
+TEST_F(WindowInput, AResizedWindowResizesTheEngineScreen) {
+  synthetic::resizeWindow(640, 360);
+  frames(1);
+  EXPECT_EQ(engine.screenWidth(), 640);
+  EXPECT_EQ(engine.screenHeight(), 360);
+  // The interface follows: the canvas scale shrinks with the screen.
+  EXPECT_NEAR(engine.find("Canvas")->getComponent<Canvas>()->scaleFactor(), 1.0f / 3.0f, 1e-4f);
+  app->drawFrame();
+}
+
 TEST_F(WindowInput, EscapeOrClosingEndsTheLoop) {
   synthetic::key(synthetic::Key::Escape, true);
   int ticks = 0;
+  EXPECT_EQ(app->run([&] { return ++ticks < 100; }), 0);
+  EXPECT_EQ(ticks, 0);
+  synthetic::quit();
   EXPECT_EQ(app->run([&] { return ++ticks < 100; }), 0);
   EXPECT_EQ(ticks, 0);
 }
