@@ -11,6 +11,7 @@
 #include "server/box_prizes.h"
 #include "server/log.h"
 #include "server/record_json.h"
+#include "server/report_events.h"
 #include "server/shop_offers.h"
 #include "server/tokens.h"
 
@@ -19,8 +20,6 @@ namespace skarm::server {
 namespace {
 
 namespace ev = protocol::events;
-
-constexpr size_t kMaxNameUnits = 16;
 
 std::string field(const Form& form, std::u16string_view name) {
   const std::string* v = form.find(toUtf8(name));
@@ -40,13 +39,6 @@ std::string who(int32_t id) { return "account " + std::to_string(id); }
 std::u16string displayName(const std::u16string& flagKey) {
   const Character* c = findByFlagKey(flagKey);
   return c ? std::u16string(c->displayName) : flagKey;
-}
-
-bool validName(const std::u16string& name) {
-  if (name.empty() || name.size() > kMaxNameUnits) return false;
-  for (char16_t c : name)
-    if (c < 0x20 || c == 0x7f) return false;
-  return true;
 }
 
 void applyPrize(StoredAccount& a, const Box& box) {
@@ -348,73 +340,22 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
 
 Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std::u16string& value) {
   const int64_t now = clock_.nowSeconds();
-  std::string refusal;  // empty: accepted
-  bool known = true;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
-    if (event == ev::AddTrophies) {
-      if (value == u"10") {
-        // Battles take longer than this; a faster stream of wins is a replay, not play.
-        if (a.lastTrophyWin != 0 && now >= a.lastTrophyWin && now - a.lastTrophyWin < policy_.trophyWinMinIntervalSeconds) {
-          refusal = "win reported too soon after the last one";
-          return false;
-        }
-        a.trophies = clampedAdd(a.trophies, 10);
-        a.lastTrophyWin = now;
-        return true;
-      }
-      if (value == u"-6") {
-        a.trophies = std::max(0, a.trophies - 6);
-        return true;
-      }
-      refusal = "trophy change is neither 10 nor -6";
-      return false;
-    }
-    if (event == ev::EditName) {
-      if (!validName(value)) {
-        refusal = "name of " + std::to_string(value.size()) + " code units or with control characters";
-        return false;
-      }
-      a.name = value;
-      return true;
-    }
-    if (event == ev::EditIcon) {
-      auto icons = iconValues();
-      if (std::find(icons.begin(), icons.end(), value) == icons.end()) {
-        refusal = "unknown icon";
-        return false;
-      }
-      a.icon = value;
-      return true;
-    }
-    if (event == ev::SkarmersUnlock) {
-      // The device draws this prize itself, so the server cannot see the advert; it caps
-      // how often the prize can arrive instead.
-      const auto& list = policy_.advertPrizeList;
-      if (!policy_.advertUnlockEnabled) {
-        refusal = "advert prizes are switched off";
-      } else if (std::find(list.begin(), list.end(), value) == list.end()) {
-        refusal = "not an advert prize";
-      } else if (a.owned.count(value)) {
-        refusal = "character already owned";
-      } else if (a.lastAdvertUnlock != 0 && now >= a.lastAdvertUnlock &&
-                 now - a.lastAdvertUnlock < policy_.advertUnlockCooldownSeconds) {
-        refusal = "advert prize too soon after the last one";
-      } else {
-        a.owned.insert(value);
-        a.lastAdvertUnlock = now;
-        return true;
-      }
-      return false;
-    }
-    known = false;
-    return false;
-  });
+  std::function<std::string(StoredAccount&)> apply;
+  if (event == ev::AddTrophies) apply = [&](StoredAccount& a) { return applyTrophies(a, value, now, policy_); };
+  if (event == ev::EditName) apply = [&](StoredAccount& a) { return applyName(a, value); };
+  if (event == ev::EditIcon) apply = [&](StoredAccount& a) { return applyIcon(a, value); };
+  if (event == ev::SkarmersUnlock) apply = [&](StoredAccount& a) { return applyAdvertPrize(a, value, now, policy_); };
   const std::string eventName = toUtf8(event).substr(0, 40);
-  if (outcome != Change::Done) return refuseChange(EventKind::Report, id, outcome);
-  if (!known) {
+  if (!apply) {
     logLine("ignored unknown event \"" + eventName + "\" of " + who(id));
     return text("ignored.");
   }
+  std::string refusal;
+  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+    refusal = apply(a);
+    return refusal.empty();
+  });
+  if (outcome != Change::Done) return refuseChange(EventKind::Report, id, outcome);
   if (!refusal.empty()) {
     logLine("refused " + eventName + " of " + who(id) + ": " + refusal);
     return text(toUtf8(protocol::ReplyNo));

@@ -1,0 +1,58 @@
+#include "server/report_events.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/roster.h"
+
+namespace skarm::server {
+
+std::string applyTrophies(StoredAccount& a, std::u16string_view value, int64_t now, const Policy& policy) {
+  if (value == u"10") {
+    // Battles take longer than this; a faster stream of wins is a replay, not play.
+    if (a.lastTrophyWin != 0 && now >= a.lastTrophyWin && now - a.lastTrophyWin < policy.trophyWinMinIntervalSeconds)
+      return "win reported too soon after the last one";
+    a.trophies = a.trophies > INT32_MAX - 10 ? INT32_MAX : std::max(0, a.trophies) + 10;
+    a.lastTrophyWin = now;
+    return {};
+  }
+  if (value == u"-6") {
+    a.trophies = std::max(0, a.trophies - 6);
+    return {};
+  }
+  return "trophy change is neither 10 nor -6";
+}
+
+std::string applyName(StoredAccount& a, std::u16string_view value) {
+  if (value.empty() || value.size() > kMaxNameUnits)
+    return "name of " + std::to_string(value.size()) + " code units";
+  // Control characters would show as boxes at best, and break the name's line at worst.
+  if (std::any_of(value.begin(), value.end(), [](char16_t c) { return c < 0x20 || c == 0x7f; }))
+    return "name with control characters";
+  a.name = value;
+  return {};
+}
+
+std::string applyIcon(StoredAccount& a, std::u16string_view value) {
+  auto icons = iconValues();
+  if (std::find(icons.begin(), icons.end(), value) == icons.end()) return "unknown icon";
+  a.icon = value;
+  return {};
+}
+
+std::string applyAdvertPrize(StoredAccount& a, std::u16string_view value, int64_t now, const Policy& policy) {
+  // The device draws this prize itself, so the server never sees the advert; what it can
+  // do is cap how often such a prize arrives.
+  const auto& list = policy.advertPrizeList;
+  if (!policy.advertUnlockEnabled) return "advert prizes are switched off";
+  if (std::find(list.begin(), list.end(), value) == list.end()) return "not an advert prize";
+  if (a.owned.count(std::u16string(value))) return "character already owned";
+  if (a.lastAdvertUnlock != 0 && now >= a.lastAdvertUnlock &&
+      now - a.lastAdvertUnlock < policy.advertUnlockCooldownSeconds)
+    return "advert prize too soon after the last one";
+  a.owned.insert(std::u16string(value));
+  a.lastAdvertUnlock = now;
+  return {};
+}
+
+}  // namespace skarm::server
