@@ -103,6 +103,10 @@ void ScriptedServer::start() {
     throw std::runtime_error("scripted server: no free port on 127.0.0.1");
   }
   thread_ = std::thread([this] { listen(); });
+  // stop() only reaches a server that has begun listening; wait for that here.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void ScriptedServer::listen() { server_->listen_after_bind(); }
