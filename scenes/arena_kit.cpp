@@ -51,8 +51,9 @@ BoxCollider& boxCollider(Object& block, Vec3 size, bool trigger) {
 ArenaBlocks buildArenaBlocks(Engine& engine, Object* crateReward) {
   ArenaBlocks blocks;
 
+  // No collider at all: fighters walk through and projectiles have nothing to test against.
+  // As triggers, 358 touching tufts would test against each other every frame.
   Object& grass = uprightTemplate(engine, "Grass");
-  boxCollider(grass, {1.0f, 1.0f, 1.1f}, true);
   part(engine, grass, "Tuft", {0, 0, 0.55f}, {1.0f, 1.0f, 1.1f}, kGrassGreen);
   blocks.grass = &grass;
 

@@ -10,7 +10,7 @@ class MapGenerator;
 class Object;
 
 struct ArenaBlocks {
-  Object* grass = nullptr;  // hides: a trigger, fighters walk through it
+  Object* grass = nullptr;  // hides: no collider, fighters walk through it
   Object* rock = nullptr;   // blocks: solid
   Object* crate = nullptr;  // solid, tagged "Objects" so bots go for it; breaks into `crateReward`
 };
