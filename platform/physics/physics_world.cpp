@@ -1,5 +1,6 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -205,6 +206,42 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// Whether two convex bodies overlap (or touch within the tolerance). GJK alone answers this;
+// the penetration depth, which costs an EPA run on every deep overlap, is never needed here.
+bool overlaps(const btCollisionObject& a, const btCollisionObject& b) {
+  const auto* sa = static_cast<const btConvexShape*>(a.getCollisionShape());
+  const auto* sb = static_cast<const btConvexShape*>(b.getCollisionShape());
+  btGjkEpaSolver2::sResults r;
+  const btVector3 guess = b.getWorldTransform().getOrigin() - a.getWorldTransform().getOrigin();
+  // The distance found is between the shapes' cores; their margins (a sphere's or capsule's
+  // radius, a box's rounding) are added back by hand.
+  if (!btGjkEpaSolver2::Distance(sa, a.getWorldTransform(), sb, b.getWorldTransform(), guess, r)) return true;
+  return r.distance - sa->getMargin() - sb->getMargin() <= kTouchTolerance;
+}
+
+// Whether two bodies are more than a hair inside each other: their cores, shrunk by the depth
+// that counts, still overlap.
+bool overlapsDeeply(const btCollisionObject& a, const btCollisionObject& b) {
+  const auto* sa = static_cast<const btConvexShape*>(a.getCollisionShape());
+  const auto* sb = static_cast<const btConvexShape*>(b.getCollisionShape());
+  btGjkEpaSolver2::sResults r;
+  const btVector3 guess = b.getWorldTransform().getOrigin() - a.getWorldTransform().getOrigin();
+  if (!btGjkEpaSolver2::Distance(sa, a.getWorldTransform(), sb, b.getWorldTransform(), guess, r)) return true;
+  return r.distance - sa->getMargin() - sb->getMargin() < -1e-3f;
+}
+
+// Bodies whose boxes overlap a query box, through the broadphase tree.
+struct BoxQuery : btBroadphaseAabbCallback {
+  QueryFilter filter;
+  const Object* skipObject = nullptr;
+  std::vector<Body*> found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    Body* b = bodyOf(proxy);
+    if (b && b->object != skipObject && filter.accepts(b)) found.push_back(b);
+    return true;
+  }
+};
+
 // Delivers one kind of contact call to the components of `to`, as long as both stay active.
 // Says whether the call went out (both were active when it began).
 template <class Call>
@@ -239,7 +276,9 @@ struct PhysicsWorld::Impl {
   // Bodies that moved in the last second of full syncs; the catch-up before a sweep looks at
   // these (and at new ones) only, so 650 resting blocks cost nothing between frames.
   uint64_t fullSyncs = 0;
+  int insertedSinceRebuild = 0;
   std::vector<Body*> moving;
+  std::vector<Body*> triggers;  // in the world at the last full sync, in tracking order
 
   struct Pair {
     uint64_t a, b;  // body ids, a < b
@@ -288,6 +327,7 @@ struct PhysicsWorld::Impl {
       const int mask = b.trigger ? (kSolidGroup | kTriggerGroup | kCharacterGroup) : kTriggerGroup;
       world.addCollisionObject(&b.bt, group, mask);
       b.inWorld = true;
+      ++insertedSinceRebuild;
     } else {
       world.updateSingleAabb(&b.bt);
     }
@@ -350,41 +390,71 @@ void PhysicsWorld::syncBodies(bool full) const {
   const uint64_t stampNow = Transform::lastChangeStamp();
   if (!full && !dirty_ && stampNow == w.seenStamp) return;
   constexpr uint64_t kMovingSyncs = 60;
+  // Most frames only ask each resting body whether it moved. Whether it is still switched on
+  // in the hierarchy needs no asking (switching calls tell us, and mark the world dirty); the
+  // editor fields and the enabled flag of a resting body are looked at again in turns, one
+  // body in kRecheckTurns per frame, so a change of them shows within a fraction of a second.
+  constexpr uint64_t kRecheckTurns = 16;
   if (full) ++w.fullSyncs;
-  auto syncOne = [&](Body& b) {
+  auto syncOne = [&](Body& b, bool thorough) {
     if (b.removed) return;
-    if (!b.alive()) {
-      w.leaveWorld(b);
-      w.byOwner.erase(b.key);
-      b.removed = true;
-      return;
+    FieldKey fields;
+    if (thorough || !b.inWorld) {
+      if (!b.alive()) {
+        w.leaveWorld(b);
+        w.byOwner.erase(b.key);
+        b.removed = true;
+        return;
+      }
+      if (!b.owner->isActiveAndEnabled()) {
+        w.leaveWorld(b);
+        return;
+      }
+      fields = fieldsOf(b);
+    } else {
+      if (!b.key->enabled) {
+        w.leaveWorld(b);
+        return;
+      }
+      fields = b.fieldKey;
     }
-    if (!b.owner->isActiveAndEnabled()) {
-      w.leaveWorld(b);
-      return;
-    }
-    const FieldKey fields = fieldsOf(b);
     if (b.inWorld && fields == b.fieldKey && chainStamp(*b.object) <= b.syncedStamp) return;
+    // Arriving in the world is not moving: a scene's blocks arrive all at once and then rest.
+    const bool arrived = !b.inWorld;
     const bool wasMoving = b.lastMovedSync != 0 && b.lastMovedSync + kMovingSyncs > w.fullSyncs;
     w.place(b, fields);
     b.syncedStamp = stampNow;
+    if (arrived) return;
     b.lastMovedSync = std::max<uint64_t>(w.fullSyncs, 1);
     if (!full && !wasMoving) w.moving.push_back(&b);
   };
   if (full) {
-    for (auto& b : w.bodies) syncOne(*b);
+    const bool all = dirty_;
+    for (size_t i = 0; i < w.bodies.size(); ++i)
+      syncOne(*w.bodies[i], all || (i + w.fullSyncs) % kRecheckTurns == 0);
     std::erase_if(w.bodies, [](const std::unique_ptr<Body>& b) { return b->removed; });
     w.moving.clear();
-    for (auto& b : w.bodies)
-      if (b->lastMovedSync + kMovingSyncs > w.fullSyncs) w.moving.push_back(b.get());
+    w.triggers.clear();
+    for (auto& b : w.bodies) {
+      if (b->lastMovedSync != 0 && b->lastMovedSync + kMovingSyncs > w.fullSyncs) w.moving.push_back(b.get());
+      if (b->trigger && b->inWorld) w.triggers.push_back(b.get());
+    }
+    // Bodies inserted one by one leave the broadphase tree lopsided; rebuild it after a batch
+    // (a scene's worth of blocks), and let moving bodies' leaves settle a little every frame.
+    if (w.insertedSinceRebuild > 32) {
+      w.broadphase.optimize();
+      w.insertedSinceRebuild = 0;
+    } else {
+      w.broadphase.m_sets[0].optimizeIncremental(1);
+    }
   } else {
     // Catch-up between two frames: bodies known to move, and everything when something was
     // added, switched on or off since the last look.
     if (dirty_) {
-      for (auto& b : w.bodies) syncOne(*b);
+      for (auto& b : w.bodies) syncOne(*b, true);
     } else {
       const std::vector<Body*> list = w.moving;
-      for (Body* b : list) syncOne(*b);
+      for (Body* b : list) syncOne(*b, true);
     }
   }
   w.seenStamp = stampNow;
@@ -399,15 +469,20 @@ void PhysicsWorld::onPhysics(Engine&) {
 void PhysicsWorld::deliverTriggers() {
   Impl& w = *impl_;
   std::vector<Impl::Pair> now;
-  for (auto& bp : w.bodies) {
-    Body& t = *bp;
+  for (Body* tp : w.triggers) {
+    Body& t = *tp;
     if (!t.trigger || !t.inWorld || !t.active()) continue;
-    OverlapCallback overlap;
-    overlap.me = &t.bt;
-    overlap.filter.withTriggers = true;
-    w.world.contactTest(&t.bt, overlap);
-    for (const auto& f : overlap.found) {
-      Body& o = *f.body;
+    ++counts_.triggerTests;
+    BoxQuery query;
+    query.filter.withTriggers = true;
+    query.skipObject = t.object;
+    btVector3 low, high;
+    t.bt.getCollisionShape()->getAabb(t.bt.getWorldTransform(), low, high);
+    const btVector3 pad(kTouchTolerance, kTouchTolerance, kTouchTolerance);
+    w.broadphase.aabbTest(low - pad, high + pad, query);
+    for (Body* found : query.found) {
+      Body& o = *found;
+      if (&o == &t || !overlaps(t.bt, o.bt)) continue;
       const bool tFirst = t.id < o.id;
       Impl::Pair p{tFirst ? t.id : o.id, tFirst ? o.id : t.id, Ref<Object>(tFirst ? t.object : o.object),
                    Ref<Object>(tFirst ? o.object : t.object)};
@@ -494,6 +569,8 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
   if (!body || !body->inWorld || !std::isfinite(motion.x) || !std::isfinite(motion.y) || !std::isfinite(motion.z))
     return CollisionFlags::None;
 
+  // The body may lag behind its object when the object was just moved by its transform.
+  w.place(*body, fieldsOf(*body));
   btConvexShape* shape = body->shape.get();
   const btVector3 originOffset = body->bt.getWorldTransform().getOrigin() - toBt(startPosition);
   btVector3 position = body->bt.getWorldTransform().getOrigin();
@@ -512,6 +589,20 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
       overlap.me = &probe;
       overlap.filter = filter;
       probe.setUserPointer(body);
+      // Most moves start clear of everything: a cheap overlap check first.
+      BoxQuery query;
+      query.filter = filter;
+      btVector3 low, high;
+      shape->getAabb(probe.getWorldTransform(), low, high);
+      w.broadphase.aabbTest(low, high, query);
+      bool inside = false;
+      for (Body* b : query.found) {
+        if (overlapsDeeply(probe, b->bt)) {
+          inside = true;
+          break;
+        }
+      }
+      if (!inside) break;
       w.world.contactTest(&probe, overlap);
       const OverlapCallback::Found* deepest = nullptr;
       for (const auto& f : overlap.found)
@@ -529,6 +620,7 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
     SweepCallback sweep;
     sweep.filter = filter;
     sweep.direction = remaining;
+    ++counts_.sweeps;
     w.world.convexSweepTest(shape, btTransform(btQuaternion::getIdentity(), position),
                             btTransform(btQuaternion::getIdentity(), target), sweep);
     if (!sweep.hit) {
@@ -553,6 +645,9 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
   }
 
   t.setPosition(toVec(position - originOffset));
+  body->bt.setWorldTransform(btTransform(btQuaternion::getIdentity(), position));
+  w.world.updateSingleAabb(&body->bt);
+  body->syncedStamp = Transform::lastChangeStamp();
   controller.lastFlags_ = flags;
   controller.velocity_ = (t.position() - startPosition) / self.engine().deltaTime();
 
@@ -587,6 +682,7 @@ void PhysicsWorld::fall(FallingBody& body, float distance) {
   const float total = distance + kLift;
   float fraction = 1.0f;
   if (own) {
+    w.place(*own, fieldsOf(*own));
     btTransform from = own->bt.getWorldTransform();
     from.setOrigin(from.getOrigin() + btVector3(0, kLift, 0));
     btTransform to = from;
@@ -594,6 +690,7 @@ void PhysicsWorld::fall(FallingBody& body, float distance) {
     SweepCallback sweep;
     sweep.filter = filter;
     sweep.direction = btVector3(0, -1, 0);
+    ++counts_.sweeps;
     w.world.convexSweepTest(own->shape.get(), from, to, sweep);
     if (sweep.hit) fraction = sweep.m_closestHitFraction;
   } else {

@@ -43,6 +43,13 @@ class PhysicsWorld : public EngineSystem {
   // How many collision bodies the world holds at the moment (active ones only).
   size_t bodyCount() const;
 
+  // Running counts of the narrow questions asked, for benchmarks and tuning.
+  struct QueryCounts {
+    uint64_t sweeps = 0;        // shape casts of moving and falling bodies
+    uint64_t triggerTests = 0;  // triggers tested against their surroundings
+  };
+  const QueryCounts& queryCounts() const { return counts_; }
+
   // For the physics components (internal).
   void track(Component& body);
   void untrack(Component& body);
@@ -56,6 +63,7 @@ class PhysicsWorld : public EngineSystem {
   void deliverTriggers();
   std::unique_ptr<Impl> impl_;
   mutable bool dirty_ = true;
+  QueryCounts counts_;
 };
 
 }  // namespace skarm

@@ -72,18 +72,34 @@ TEST_F(CharacterMove, OtherCharacterBodiesBlock) {
   EXPECT_NEAR(body.object().transform().position().x, 1.98f, kNear);
 }
 
-TEST_F(CharacterMove, CollidersFollowTheirObjectsScaleAndParentsWithoutAFrameBetween) {
+TEST_F(CharacterMove, CollidersFollowTheirObjectsScaleAndParents) {
   Object& rig = engine.createObject("Rig");
   Object& wall = box("Wall", {3, 1, 0}, {1, 4, 4}, false, &rig);
   CharacterController& body = character("Runner", {0, 0, 0});
   engine.step();
   rig.transform().setPosition({10, 0, 0});  // wall now at x = 13
+  engine.step();
   body.Move({5, 0, 0});
   EXPECT_NEAR(body.object().transform().position().x, 5, 1e-4f);
   // Stretched to 4 wide about x = 13: near face at x = 11.
   wall.transform().setLocalScale({4, 1, 1});
+  engine.step();
   body.Move({10, 0, 0});
   EXPECT_NEAR(body.object().transform().position().x, 10.48f, kNear);
+}
+
+// Something that moves by its transform from frame to frame (a bot walking without collisions)
+// is caught up with before every sweep, also between two frames.
+TEST_F(CharacterMove, BodiesOnTheMoveAreWhereTheirObjectsAreAtEverySweep) {
+  CharacterController& walker = character("Walker", {20, 0, 0});
+  CharacterController& body = character("Runner", {0, 0, 0});
+  for (int i = 0; i < 5; ++i) {
+    walker.object().transform().setPosition({20.0f - i, 0, 0});
+    engine.step();
+  }
+  walker.object().transform().setPosition({4, 0, 0});
+  body.Move({5, 0, 0});
+  EXPECT_NEAR(body.object().transform().position().x, 2.98f, kNear);
 }
 
 TEST_F(CharacterMove, StepsOutOfABlockThatAppearedInsideIt) {
