@@ -71,7 +71,7 @@ void buildSkarmBallBeachScene(Engine& engine) {
 
   // The skarm ball: pushed by the same stick, never turned, collecting power-ups.
   Object& ball = engine.createObject("SkarmBall");
-  ball.transform().setPosition({6, 0, -6});
+  ball.transform().setPosition({8, 0, -12});
   auto& body = ball.addComponent<CharacterController>();
   body.radius = 0.8f;
   body.height = 1.6f;
