@@ -40,8 +40,12 @@ HttpFront::HttpFront(GameService& service)
   // The library listens with a backlog of 5, which drops connections (and costs the
   // client a one-second SYN retry) as soon as a few devices connect at once. Remember the
   // socket so bind() can listen again with a real backlog.
+  // The library's own options set SO_REUSEPORT, which lets a second server start on a busy
+  // port and quietly take half of the players; SO_REUSEADDR alone still allows a quick
+  // restart while old connections linger.
   http_->set_socket_options([this](int sock) {
-    httplib::default_socket_options(sock);
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listenSocket_ = sock;
   });
 

@@ -200,6 +200,15 @@ TEST_F(ServerProgram, ReadsTheGameSettingsFile) {
   EXPECT_EQ(rightKey.event(token, u"edit_name", u"Right Key").body, "ok.");
 }
 
+TEST_F(ServerProgram, ASecondServerOnABusyPortRefusesToStart) {
+  auto server = launch();
+  Ran second = run({"--port", std::to_string(server->port), "--db", (dir_ / "other.db").string()});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server->port)), std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out, "");
+}
+
 TEST_F(ServerProgram, AdminCommandsWorkWhileTheServerRuns) {
   auto server = launch();
   GameClient client(server->port, settings_);
