@@ -82,4 +82,59 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   return run;
 }
 
+BackgroundProgram::BackgroundProgram(const std::string& program, const std::vector<std::string>& args) {
+  int outPipe[2];
+  if (pipe(outPipe) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  if (spawned != 0) {
+    close(outPipe[0]);
+    return;
+  }
+  pid_ = pid;
+  out_ = outPipe[0];
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(50 * 1000);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+  }
+  if (out_ >= 0) close(out_);
+}
+
+std::string BackgroundProgram::waitForLine(const std::string& prefix, int limitSeconds) {
+  if (out_ < 0) return "";
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  for (;;) {
+    for (size_t eol; (eol = pending_.find('\n')) != std::string::npos;) {
+      std::string line = pending_.substr(0, eol);
+      pending_.erase(0, eol + 1);
+      if (line.rfind(prefix, 0) == 0) return line;
+    }
+    if (std::chrono::steady_clock::now() > giveUp) return "";
+    pollfd fd{out_, POLLIN, 0};
+    if (poll(&fd, 1, 200) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return "";
+    pending_.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace skarm::test
