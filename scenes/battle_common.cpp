@@ -176,10 +176,10 @@ Object& buildProjectileTemplate(Engine& engine, const std::string& name, Color c
   // fighter's own spot and just ahead, since bots walk right up onto what they attack.
   t.transform().setLocalPosition({-1.0f, -4.5f, -8.0f});
   t.addComponent<BoxCollider>().isTrigger = true;
-  auto& mesh = t.addComponent<MeshRenderer>();
-  mesh.shape = MeshShape::Sphere;
-  mesh.color = color;
   t.addComponent<Projectile>();
+  // The hit volume is wide (the attack scales it to 2 x 2..3 x 2); what shows is a small
+  // spark in its middle, so a burst reads as sparks rather than a wall.
+  meshChild(engine, t, "Spark", MeshShape::Sphere, {0, 0, 0}, {0.3f, 0.25f, 0.3f}, color);
   return t;
 }
 
@@ -247,6 +247,7 @@ PlayerRig buildPlayerRig(Engine& engine, Object& root, const PlayerSetup& setup,
   lens->transform().setLocalRotation(lookRotation(-setup.cameraOffset + Vec3(0, 1.0f, 0)));
   auto& camera = lens->addComponent<Camera>();
   camera.fieldOfView = 55;
+  camera.backgroundColor = setup.sky;
   camera.farClip = 400;
 
   auto& follow = cam.addComponent<CameraController>();

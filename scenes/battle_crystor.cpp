@@ -42,13 +42,11 @@ Object& crateTemplate(Engine& engine, Object& gem) {
   auto& box = t.addComponent<BoxCollider>();
   box.size = {0.9f, 0.9f, 0.9f};
   box.center = {0, 0, 0.45f};
+  // No bar: 22 of them would crowd the arena, and a crate is not a fighter.
   auto& health = t.addComponent<Health>();
   health.maximumHp = 60;
   health.hp = 60;
   health.reward = &gem;
-  health.hpBar = &buildHpBar(engine, t, {1.0f, 0.8f, 0.2f, 1});
-  health.hpBar->transform().setLocalPosition({0, 0, 1.5f});
-  health.hpBar->transform().setLocalEulerAngles({90, 0, 0});
   return t;
 }
 

@@ -38,6 +38,31 @@ void chaser(Engine& engine, const char* name, std::u16string_view look, Vec3 whe
   addChaser<T>(body, setup);
 }
 
+// Paving and clouds for the eye; nothing here blocks.
+void decorate(Engine& engine) {
+  Object& paving = engine.createObject("Paving");
+  for (int x = -2; x <= 2; ++x)
+    for (int z = -2; z <= 2; ++z) {
+      if ((x + z) % 2 != 0) continue;
+      Object& tile = engine.createObject("Tile", &paving);
+      tile.transform().setPosition({x * 12.0f, kTop + 0.01f, z * 12.0f});
+      tile.transform().setLocalScale({1.2f, 1, 1.2f});
+      auto& mesh = tile.addComponent<MeshRenderer>();
+      mesh.shape = MeshShape::Plane;
+      mesh.color = {0.47f, 0.52f, 0.58f, 1};
+    }
+  Object& clouds = engine.createObject("Clouds");
+  const Vec3 puffs[] = {{-45, -12, 10}, {48, -15, -20}, {10, -18, 50}, {-20, -14, -48}, {40, -10, 40}, {-50, -16, -30}};
+  for (Vec3 p : puffs) {
+    Object& cloud = engine.createObject("Cloud", &clouds);
+    cloud.transform().setPosition({p.x, kTop + p.y, p.z});
+    cloud.transform().setLocalScale({18, 5, 12});
+    auto& mesh = cloud.addComponent<MeshRenderer>();
+    mesh.shape = MeshShape::Sphere;
+    mesh.color = {1, 1, 1, 0.9f};
+  }
+}
+
 }  // namespace
 
 void buildLastfallScene(Engine& engine) {
@@ -50,6 +75,7 @@ void buildLastfallScene(Engine& engine) {
   buildWall(engine, "EdgeEast", {kHalf + 0.5f, kTop + 0.75f, 0}, {1, 1.5f, 2 * kHalf + 2}, kEdge);
   buildWall(engine, "EdgeSouth", {0, kTop + 0.75f, -kHalf - 0.5f}, {2 * kHalf + 2, 1.5f, 1}, kEdge);
   buildWall(engine, "EdgeNorth", {0, kTop + 0.75f, kHalf + 0.5f}, {2 * kHalf + 2, 1.5f, 1}, kEdge);
+  decorate(engine);
   Object& stone1 = buildWall(engine, "Stone1", {-18, kTop + 2, 16}, {2, 4, 2}, kMonolith);
   Object& stone2 = buildWall(engine, "Stone2", {18, kTop + 2, 16}, {2, 4, 2}, kMonolith);
 

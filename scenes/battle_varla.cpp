@@ -21,6 +21,26 @@ constexpr Color kGold{1.0f, 0.82f, 0.2f, 1};
 constexpr Vec3 kFieldCentre{937.5f, 0, -399};
 constexpr Vec2 kFieldSize{291, 620};
 
+// Bushes and flowers only for the eye: they carry no collider, so a falling coin never
+// comes to rest on top of one out of reach.
+void scatterBushes(Engine& engine) {
+  Object& parent = engine.createObject("Bushes");
+  uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 90; ++i) {
+    Object& bush = engine.createObject("Bush", &parent);
+    bush.transform().setPosition({next(802, 1073), 0.4f, next(-699, -99)});
+    const float size = next(0.8f, 2.2f);
+    bush.transform().setLocalScale({size, size * 0.6f, size});
+    auto& mesh = bush.addComponent<MeshRenderer>();
+    mesh.shape = MeshShape::Sphere;
+    mesh.color = i % 5 == 0 ? Color{0.95f, 0.55f, 0.7f, 1} : Color{0.25f, 0.5f, 0.2f, 1};
+  }
+}
+
 void dressCoin(Engine& engine, Object& coin) {
   auto& collider = coin.addComponent<SphereCollider>();
   collider.radius = 0.6f;
@@ -49,6 +69,8 @@ void buildVarlaScene(Engine& engine) {
   buildWall(engine, "FenceEast", {east, 1, kFieldCentre.z}, {1, 2, kFieldSize.y}, kFence);
   buildWall(engine, "FenceSouth", {kFieldCentre.x, 1, south}, {kFieldSize.x, 2, 1}, kFence);
   buildWall(engine, "FenceNorth", {kFieldCentre.x, 1, north}, {kFieldSize.x, 2, 1}, kFence);
+
+  scatterBushes(engine);
 
   Object& gem = buildGemTemplate(engine);
   Object& playerShot = buildProjectileTemplate(engine, "PlayerProjectile", {1.0f, 0.85f, 0.2f, 0.85f});
