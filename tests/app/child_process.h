@@ -24,6 +24,8 @@ class BackgroundProgram {
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // Sends SIGTERM and waits (bounded); the exit code, or -1 when it had to be killed.
+  int stop();
   // The first line of its output that starts with `prefix`; "" if none came in time.
   std::string waitForLine(const std::string& prefix, int limitSeconds = 20);
 

@@ -124,6 +124,17 @@ TEST_F(ProgramTest, FramesAloneRunThatManyFramesAndExit) {
   EXPECT_EQ(run.outLines().front(), "scene LoadingScene");
 }
 
+TEST_F(ProgramTest, WithoutAScriptOrAFrameCountItRunsUntilAskedToStop) {
+  scriptAccount();
+  BackgroundProgram game(SKARM_BINARY, {"--headless", "--server", server.baseUrl(), "--data", data()});
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.waitForLine("scene "), "scene LoadingScene");
+  ASSERT_EQ(game.waitForLine("scene "), "scene MenuScene");
+  EXPECT_EQ(game.stop(), 0);
+  const ProgramRun dump = skarm({"store", "dump", "--data", data()});
+  EXPECT_NE(dump.out.find("\"tag\": \"#2PP\""), std::string::npos) << dump.out;
+}
+
 // Each object is one line of the dump, so every line is a JSON object of its own.
 TEST_F(ProgramTest, DumpSceneWritesTheObjectTree) {
   server.stop();
