@@ -152,7 +152,9 @@ void buildRenderBenchScene(Engine& engine) {
 // by eye (`skarm --scene LookGalleryScene --screenshot gallery.png --frames 2`).
 void buildLookGalleryScene(Engine& engine) {
   light(engine, {35, -25, 0});
-  Camera& cam = camera(engine, "Main Camera", {0, 1.2f, -2.9f}, {4, 0, 0});
+  // A narrow view from afar keeps the wide strip free of edge stretching.
+  Camera& cam = camera(engine, "Main Camera", {0, 1.1f, -9.0f}, {0, 0, 0});
+  cam.fieldOfView = 20;
   cam.backgroundColor = style::kScreenBack;
   cam.viewport = {0, 0, 1, 0.3f};
   const auto ids = battleIds();

@@ -293,6 +293,8 @@ int WindowApp::run(std::function<bool()> beforeTick) {
 
   double owed = tickSeconds;  // the first frame runs one tick at once
   auto last = Clock::now();
+  // A displayed frame: device events -> the ticks real time owes (at most kMaxTicksPerFrame,
+  // each being the engine's own frame order) -> draw -> present -> wait for the display.
   while (pumpEvents()) {
     const auto frameStart = Clock::now();
     int due = 1;

@@ -66,8 +66,8 @@ Object& buildCharacterModel(Engine& engine, Object& parent, std::u16string_view 
   // Features ride on the head so they follow its animation. Head-local units: the head
   // sphere is 1 across here.
   const Color dark{0.08f, 0.08f, 0.1f, 1};
-  part(head, "EyeL", MeshShape::Sphere, {-0.2f, 0.08f, 0.42f}, {0.16f, 0.2f, 0.12f}, dark);
-  part(head, "EyeR", MeshShape::Sphere, {0.2f, 0.08f, 0.42f}, {0.16f, 0.2f, 0.12f}, dark);
+  part(head, "EyeL", MeshShape::Sphere, {-0.2f, 0.08f, 0.44f}, {0.16f, 0.2f, 0.16f}, dark);
+  part(head, "EyeR", MeshShape::Sphere, {0.2f, 0.08f, 0.44f}, {0.16f, 0.2f, 0.16f}, dark);
   auto pair = [&](const char* name, MeshShape shape, Vec3 pos, Vec3 scale, Vec3 tilt, Color color) {
     Object& l = part(head, (std::string(name) + "L").c_str(), shape, {-pos.x, pos.y, pos.z}, scale, color);
     l.transform().setLocalEulerAngles({tilt.x, tilt.y, tilt.z});
