@@ -1,15 +1,13 @@
 #include "server/game_service.h"
 
-#include <algorithm>
-#include <climits>
 
 #include "core/event_checksum.h"
 #include "core/protocol.h"
 #include "core/roster.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
-#include "server/box_prizes.h"
 #include "server/log.h"
+#include "server/record_events.h"
 #include "server/record_json.h"
 #include "server/report_events.h"
 #include "server/shop_offers.h"
@@ -29,23 +27,7 @@ std::string field(const Form& form, std::u16string_view name) {
 Reply text(std::string_view body, int status = 200) { return Reply{status, std::string(body), false}; }
 Reply json(std::string body) { return Reply{200, std::move(body), true}; }
 
-int32_t clampedAdd(int32_t a, int64_t b) {
-  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, 0, INT32_MAX));
-}
-
 std::string who(int32_t id) { return "account " + std::to_string(id); }
-
-// Names in reasons: the roster's display name ("TIKK"), as the game shows it.
-std::u16string displayName(const std::u16string& flagKey) {
-  const Character* c = findByFlagKey(flagKey);
-  return c ? std::u16string(c->displayName) : flagKey;
-}
-
-void applyPrize(StoredAccount& a, const Box& box) {
-  if (box.code == 0) a.coins = clampedAdd(a.coins, box.coins);
-  if (box.code == 1) a.gems = clampedAdd(a.gems, box.gems);
-  if (box.code == 2) a.owned.insert(box.skarmerName);
-}
 
 std::string describePrize(const Box& box) {
   if (box.code == 0) return std::to_string(box.coins) + " coins";
@@ -56,14 +38,6 @@ std::string describePrize(const Box& box) {
 const std::u16string kStoreTrouble = u"The server could not do that just now. Please try again.";
 
 }  // namespace
-
-std::u16string waitText(int64_t seconds) {
-  if (seconds < 60) return formatInt(std::max<int64_t>(seconds, 1)) + u" s";
-  const int64_t minutes = (seconds + 59) / 60;  // never promise a box sooner than it opens
-  if (minutes < 60) return formatInt(minutes) + u" min";
-  const int64_t h = minutes / 60, m = minutes % 60;
-  return m == 0 ? formatInt(h) + u" h" : formatInt(h) + u" h " + formatInt(m) + u" min";
-}
 
 Account accountRecord(const StoredAccount& s) {
   Account a;
@@ -242,23 +216,10 @@ Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
     return refuseEvent(EventKind::Box, u"There is no such box.");
   }
   const int64_t now = clock_.nowSeconds();
-  const int64_t period = big ? policy_.bigBoxSeconds : policy_.freeBoxSeconds;
   Box result;
   const Change outcome = changeAccount(id, [&](StoredAccount& a) {
-    int64_t& last = big ? a.lastBigBox : a.lastFreeBox;
-    // A clock set back (or a hand-edited row) must not lock the box for years.
-    const int64_t next = last > now ? now : last + period;
-    if (last != 0 && now < next) {
-      result = Box{};
-      result.code = 3;
-      result.skarmersIs = u"False";
-      result.Reason = (big ? u"The big box opens again in " : u"The box opens again in ") + waitText(next - now) + u".";
-      return false;
-    }
-    result = drawBoxPrize(big ? policy_.bigBox : policy_.smallBox, policy_.boxCharacters, a.owned);
-    applyPrize(a, result);
-    last = now;
-    return true;
+    result = openFreeBoxOn(a, big, now, policy_);
+    return result.code != 3;
   });
   if (outcome != Change::Done) return refuseChange(EventKind::Box, id, outcome);
   if (result.code == 3)
@@ -274,22 +235,10 @@ Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
     logLine("refused open_box_pay of " + who(id) + ": unknown payment");
     return refuseEvent(EventKind::Box, u"There is no such box.");
   }
-  const int32_t price = gold ? policy_.bigBoxGoldPrice : policy_.bigBoxGemsPrice;
   Box result;
   const Change outcome = changeAccount(id, [&](StoredAccount& a) {
-    int32_t& balance = gold ? a.coins : a.gems;
-    if (balance < price) {
-      result = Box{};
-      result.code = 3;
-      result.skarmersIs = u"False";
-      result.Reason = u"The big box costs " + formatInt(price) + (gold ? u" coins" : u" gems") + u"; you have " +
-                      formatInt(balance) + u".";
-      return false;
-    }
-    balance -= price;
-    result = drawBoxPrize(policy_.bigBox, policy_.boxCharacters, a.owned);
-    applyPrize(a, result);
-    return true;
+    result = openPaidBoxOn(a, gold, policy_);
+    return result.code != 3;
   });
   if (outcome != Change::Done) return refuseChange(EventKind::Box, id, outcome);
   if (result.code == 3)
@@ -308,31 +257,16 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
     logLine("refused by_character of " + who(id) + ": unknown slot");
     return refuseEvent(EventKind::Shop, u"There is no such offer.");
   }
+  // The slot as it stands when the report arrives; an offer changes at midnight UTC.
   const ShopOffer offer = offersOfDay(policy_, clock_.nowSeconds())[slot - 1];
-  const std::u16string character = offerCharacter(offer);
   Shop result;
   const Change outcome = changeAccount(id, [&](StoredAccount& a) {
-    result = Shop{};
-    if (a.owned.count(character) || character == kStarterFlagKey) {
-      result.code = 1;
-      result.Reason = u"You already own " + displayName(character) + u".";
-      return false;
-    }
-    if (a.coins < offer.price) {
-      result.code = 1;
-      result.Reason = displayName(character) + u" costs " + formatInt(offer.price) + u" coins; you have " +
-                      formatInt(a.coins) + u".";
-      return false;
-    }
-    a.coins -= offer.price;
-    a.owned.insert(character);
-    result.code = 0;
-    result.name = character;
-    return true;
+    result = buyOfferOn(a, offer);
+    return result.code == 0;
   });
   if (outcome != Change::Done) return refuseChange(EventKind::Shop, id, outcome);
   if (result.code == 0)
-    logLine("sold " + toUtf8(character) + " for " + std::to_string(offer.price) + " coins to " + who(id));
+    logLine("sold " + toUtf8(result.name) + " for " + std::to_string(offer.price) + " coins to " + who(id));
   else
     logLine("refused by_character slot " + std::to_string(slot) + " of " + who(id) + ": " + toUtf8(result.Reason));
   return json(shopJson(result));

@@ -65,7 +65,4 @@ class GameService {
 // The Account record of a stored account (code 0).
 Account accountRecord(const StoredAccount& stored);
 
-// "2 h 5 min", "12 min", "40 s": how long a player waits, in words a player reads.
-std::u16string waitText(int64_t seconds);
-
 }  // namespace skarm::server

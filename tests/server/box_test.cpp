@@ -1,6 +1,7 @@
 // Box openings: the server's timers, the prize table, and paid boxes that take their
 // price exactly once.
 #include "platform/text/utf.h"
+#include "server/record_events.h"
 #include "server_fixture.h"
 
 namespace skarm::server::testing {
