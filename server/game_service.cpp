@@ -1,6 +1,5 @@
 #include "server/game_service.h"
 
-
 #include "core/event_checksum.h"
 #include "core/protocol.h"
 #include "core/roster.h"
