@@ -92,7 +92,10 @@ Routine Loading::Login() {
   // store and the token as they are; the login is tried again.
   std::optional<Account> received = readAccount(reply);
   if (!received) {
-    showNoConnection(Step::Login);
+    // The retry starts where a new start would: a token that is no token (a proxy's error
+    // page stored by the creation) cannot log in, so the account is created again.
+    const bool validToken = prefs.getString(keys::Token).size() == static_cast<size_t>(protocol::TokenLength);
+    showNoConnection(validToken ? Step::Login : Step::Create);
     co_return;
   }
   account = *received;

@@ -81,6 +81,22 @@ TEST_F(StartupTest, AFailedCreationIsRetriedInsteadOfLoggingInWithoutAToken) {
   EXPECT_EQ(storedToken(), fromUtf8(kToken));
 }
 
+// The creation's reply is stored whatever it is; when it was no token, the login cannot
+// succeed, so the retry creates the account again rather than repeating that login.
+TEST_F(StartupTest, ACreationReplyThatIsNoTokenIsReplacedOnTheRetry) {
+  server.script("/create", {"<html>502 Bad Gateway</html>", kToken});
+  server.script("/login", {"", writeAccount(sampleAccount())});
+  begin();
+  ASSERT_TRUE(runUntil([&] { return isShown("NoConnectionPanel"); }, 300));
+  EXPECT_EQ(storedToken(), u"<html>502 Bad Gateway</html>");
+  ASSERT_TRUE(reachesScene("MenuScene", 10 * kFramesPerSecond));
+  std::vector<std::string> order;
+  for (const auto& r : server.requests()) order.push_back(r.path);
+  EXPECT_EQ(order, (std::vector<std::string>{"/create", "/login", "/create", "/login"}));
+  EXPECT_EQ(server.requestsTo("/login").back().field("Token"), kToken);
+  EXPECT_EQ(storedToken(), fromUtf8(kToken));
+}
+
 TEST_F(StartupTest, ThePauseBetweenRetriesDoublesUpToThirtySeconds) {
   server.script("/login", {""});
   prefs().setString(keys::Token, fromUtf8(kToken));
