@@ -95,9 +95,10 @@ void BM_CrystorBattleFrame(benchmark::State& state) {
 BENCHMARK(BM_CrystorBattleFrame)->Unit(benchmark::kMicrosecond);
 
 // Bots as the battle scenes build them on a flat 60x60 field around a standing player;
-// "per_bot" is the frame's cost divided by the bot count.
-void buildBotField(Engine& engine, int bots) {
-  ensureBattleSystems(engine);
+// "per_bot" is the frame's cost divided by the bot count. Without the battle systems
+// (physics 0) the figure is what the controllers cost alone.
+void buildBotField(Engine& engine, int bots, bool systems) {
+  if (systems) ensureBattleSystems(engine);
   buildGround(engine, "Floor", {30, 0, 30}, {60, 60}, 0, colors::White);
   Object& player = engine.createObject("Player");
   player.setTag("Player");
@@ -120,15 +121,19 @@ void buildBotField(Engine& engine, int bots) {
 
 void BM_BotsFrame(benchmark::State& state) {
   const int bots = static_cast<int>(state.range(0));
+  const bool systems = state.range(1) != 0;
   auto engine = battleEngine();
-  engine->registerScene("Field", [bots](Engine& e) { buildBotField(e, bots); });
+  engine->registerScene("Field", [bots, systems](Engine& e) { buildBotField(e, bots, systems); });
   engine->loadSceneNow("Field");
   for (int i = 0; i < 300; ++i) engine->step();
   for (auto _ : state) engine->step();
   state.counters["per_bot"] = benchmark::Counter(static_cast<double>(bots),
                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BotsFrame)->ArgName("bots")->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BotsFrame)
+    ->ArgNames({"bots", "physics"})
+    ->ArgsProduct({{10, 50, 200}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace skarm
