@@ -124,7 +124,9 @@ struct WindowApp::State {
         }
         break;
       case SDL_MOUSEMOTION:
-        if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID)
+        // Moves reported without the button held (the pointer entering the window, say) are
+        // not a drag.
+        if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
           input.fingerMove(kMouseFinger, fromWindowPoint(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONUP:
