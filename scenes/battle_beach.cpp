@@ -61,7 +61,7 @@ void buildSkarmBallBeachScene(Engine& engine) {
   Object& rigRoot = engine.createObject("PlayerSpawn");
   rigRoot.transform().setPosition({0, 0, -15});
   PlayerSetup player;
-  player.stats = {1500, 6, 5, 1, 3, 1.0f};
+  player.stats = {2200, 6, 5, 1, 3, 1.0f};
   player.speedMove = 0.12f;
   player.cameraOffset = {0, 13, -12};
   player.swipeCamera = true;
@@ -109,7 +109,7 @@ void buildSkarmBallBeachScene(Engine& engine) {
       powerUpOrb(engine, {-15.0f + col * 10.0f, 0, -5.0f + row * 9.0f}, ++n);
 
   BotSetup bot;
-  bot.stats = {450, 3, 5, 1, 3, 1.0f};
+  bot.stats = {650, 3, 5, 1, 3, 1.0f};
   bot.speed = 3.5f;
   bot.detectionDistance = 16;
   bot.roamCentre = {0, 0, 0};

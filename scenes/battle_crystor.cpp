@@ -69,7 +69,7 @@ void buildCrystorScene(Engine& engine) {
 
   Object& playerTemplate = engine.createTemplate("PlayerSpawn");
   PlayerSetup player;
-  player.stats = {1500, 6, 5, 1, 3, 1.0f};
+  player.stats = {2200, 6, 5, 1, 3, 1.0f};
   player.speedMove = 0.12f;
   player.cameraOffset = {0, 15, -11};
   player.projectileTemplate = &playerShot;
@@ -78,7 +78,7 @@ void buildCrystorScene(Engine& engine) {
 
   Object& botTemplate = engine.createTemplate("BotFighter");
   BotSetup bot;
-  bot.stats = {450, 3, 5, 1, 3, 1.0f};
+  bot.stats = {650, 3, 5, 1, 3, 1.0f};
   bot.speed = 3.5f;
   bot.detectionDistance = 14;
   bot.roamCentre = {30, 0, 30};

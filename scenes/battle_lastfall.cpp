@@ -86,7 +86,7 @@ void buildLastfallScene(Engine& engine) {
   Object& rigRoot = engine.createObject("PlayerSpawn");
   rigRoot.transform().setPosition({0, kTop, -22});
   PlayerSetup player;
-  player.stats = {1500, 6, 5, 1, 3, 1.0f};
+  player.stats = {2200, 6, 5, 1, 3, 1.0f};
   player.speedMove = 0.12f;
   player.cameraOffset = {0, 14, -11};
   player.projectileTemplate = &playerShot;
@@ -101,13 +101,13 @@ void buildLastfallScene(Engine& engine) {
   setup.dist = 20;
   setup.speedRotation = 3.0f;
   setup.speedMove = 4.0f;
-  const FighterStats chaserStats{300, 0, 5, 1, 3, 1.0f};
+  const FighterStats chaserStats{400, 0, 5, 1, 3, 1.0f};
   chaser<AIBot>(engine, "ChaserRavik", u"ravik", {-12, kTop, 8}, setup, chaserStats, gem);
   chaser<AIZuda>(engine, "ChaserZuda", u"zuda", {0, kTop, 22}, setup, chaserStats, gem);
   chaser<AINilo>(engine, "ChaserNilo", u"nilo", {12, kTop, 8}, setup, chaserStats, gem);
 
   BotSetup bot;
-  bot.stats = {350, 3, 5, 1, 3, 1.0f};
+  bot.stats = {500, 3, 5, 1, 3, 1.0f};
   bot.speed = 3.5f;
   bot.detectionDistance = 15;
   bot.roamCentre = {0, kTop, 0};

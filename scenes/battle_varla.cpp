@@ -81,7 +81,7 @@ void buildVarlaScene(Engine& engine) {
   Object& rigRoot = engine.createObject("PlayerSpawn");
   rigRoot.transform().setPosition({930, 0, -190});
   PlayerSetup player;
-  player.stats = {1500, 6, 5, 1, 3, 1.0f};
+  player.stats = {2200, 6, 5, 1, 3, 1.0f};
   // The field is wide: the hunt starts brisk, and each tenth coin adds a whole unit a frame.
   player.speedMove = 0.3f;
   player.cameraOffset = {0, 18, -13};
@@ -102,7 +102,7 @@ void buildVarlaScene(Engine& engine) {
   dressCoin(engine, first);
 
   BotSetup bot;
-  bot.stats = {450, 3, 5, 1, 3, 1.0f};
+  bot.stats = {650, 3, 5, 1, 3, 1.0f};
   bot.speed = 6.0f;
   bot.detectionDistance = 30;
   bot.roamCentre = {930, 0, -250};
