@@ -75,9 +75,8 @@ Routine Loading::createAccount() {
 Routine Loading::Login() {
   show(u"10%");
   StoredPrefs prefs(engine().store(), utils);
-  const FormFields device = deviceForm();
+  FormFields form = deviceForm();
   show(u"20%");
-  FormFields form = device;
   show(u"30%");
   form.add(protocol::FieldToken, prefs.getString(keys::Token));
   const std::u16string reply = co_await waitForReply(engine().http().post(serverUrl(protocol::LoginPath), form));
@@ -89,11 +88,11 @@ Routine Loading::Login() {
     co_return;
   }
   // A reply that is no account (nothing arrived, or something else answered) leaves the
-  // store and the token as they are; the login is tried again.
+  // store and the token as they are. The retry starts where a new start would: a token that
+  // is no token (a proxy's error page stored by the creation) cannot log in, so the account
+  // is created again.
   std::optional<Account> received = readAccount(reply);
   if (!received) {
-    // The retry starts where a new start would: a token that is no token (a proxy's error
-    // page stored by the creation) cannot log in, so the account is created again.
     const bool validToken = prefs.getString(keys::Token).size() == static_cast<size_t>(protocol::TokenLength);
     showNoConnection(validToken ? Step::Login : Step::Create);
     co_return;
