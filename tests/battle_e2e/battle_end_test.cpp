@@ -15,6 +15,8 @@ struct BattleCase {
   bool win;
 };
 
+void PrintTo(const BattleCase& c, std::ostream* os) { *os << c.scene << (c.win ? " won" : " lost"); }
+
 std::string caseName(const testing::TestParamInfo<BattleCase>& info) {
   return std::string(info.param.scene) + (info.param.win ? "Won" : "Lost");
 }
