@@ -39,6 +39,10 @@ std::string storeDumpJson(const PrefStore& store) {
 
   auto valueJson = [&](const PrefStore::Entry& e, const PrefKeySpec* spec) {
     if (e.isInt) return std::to_string(e.number);
+    // The token is the account's password: a dump shows only that there is one. Whoever
+    // really needs its code units asks for --raw.
+    if (spec && spec->name == keys::Token)
+      return jsonQuote(u"<hidden: " + formatInt(static_cast<int64_t>(e.text.size())) + u" code units>");
     return jsonQuote(spec && spec->valueCiphered ? utils.Cipher(e.text) : e.text);
   };
   auto add = [&](std::u16string name, std::string value) {

@@ -57,7 +57,14 @@ TEST_F(ProgramTest, AHeadlessScriptLogsInAndReachesTheMenu) {
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_NE(dump.out.find("\"tag\": \"#2PP\""), std::string::npos) << dump.out;
   EXPECT_NE(dump.out.find("\"trophies\": 12"), std::string::npos) << dump.out;
-  EXPECT_NE(dump.out.find("\"Token\": \"" + kToken + "\""), std::string::npos) << dump.out;
+  // The token is never shown in the clear; --raw has its exact code units.
+  EXPECT_NE(dump.out.find("\"Token\": \"<hidden: 30 code units>\""), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.out.find(kToken), std::string::npos) << dump.out;
+  const ProgramRun raw = skarm({"store", "dump", "--raw", "--data", data()});
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  std::string units;
+  for (char c : kToken) units += (units.empty() ? "" : ", ") + std::to_string(static_cast<unsigned>(c));
+  EXPECT_NE(raw.out.find("\"value\": [" + units + "]"), std::string::npos) << raw.out;
 }
 
 TEST_F(ProgramTest, ConsoleLinesArePrintedAsLogLines) {

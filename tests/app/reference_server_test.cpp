@@ -24,17 +24,19 @@ TEST(ReferenceServer, TheGameCreatesLogsInAndMeetsABan) {
                                          "--script", dir.file("start.txt")};
     const ProgramRun first = runProgram(SKARM_BINARY, start);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const ProgramRun firstStore = runProgram(SKARM_BINARY, {"store", "dump", "--data", dir.file("game")});
-    const size_t tokenAt = firstStore.out.find("\"Token\": \"");
-    ASSERT_NE(tokenAt, std::string::npos) << firstStore.out;
-    const std::string token = firstStore.out.substr(tokenAt + 10, 30);
-    EXPECT_NE(firstStore.out.find("\"tag\": \"#"), std::string::npos) << firstStore.out;
+    const ProgramRun firstStore =
+        runProgram(SKARM_BINARY, {"store", "dump", "--raw", "--data", dir.file("game")});
+    ASSERT_EQ(firstStore.exitCode, 0) << firstStore.err;
+    const ProgramRun firstDump = runProgram(SKARM_BINARY, {"store", "dump", "--data", dir.file("game")});
+    EXPECT_NE(firstDump.out.find("\"Token\": \"<hidden: 30 code units>\""), std::string::npos) << firstDump.out;
+    EXPECT_NE(firstDump.out.find("\"tag\": \"#"), std::string::npos) << firstDump.out;
 
+    // A second start logs in with the same token: the store comes out exactly the same.
     const ProgramRun second = runProgram(SKARM_BINARY, start);
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    const ProgramRun secondStore = runProgram(SKARM_BINARY, {"store", "dump", "--data", dir.file("game")});
-    EXPECT_NE(secondStore.out.find("\"Token\": \"" + token + "\""), std::string::npos)
-        << "a second start must keep the account: " << secondStore.out;
+    const ProgramRun secondStore =
+        runProgram(SKARM_BINARY, {"store", "dump", "--raw", "--data", dir.file("game")});
+    EXPECT_EQ(secondStore.out, firstStore.out) << "a second start must keep the account";
   }
   // The one account there is has id 1; the admin command works on the stopped server's file.
   const ProgramRun ban = runProgram(SKARM_SERVER_BINARY, {"admin", "--db", db, "ban", "1"});
