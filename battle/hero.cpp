@@ -114,9 +114,9 @@ void hero::pickUpCoin(Object& coin) {
 void hero::SpawnMoney() {
   Random& random = engine().random();
   const int x = random.range(802, 1074);
-  // z is first drawn from -699 to 1; a draw in the strip from -124 up is pulled back into the
-  // field, so every coin lands between -699 and -99.
-  int z = random.range(-699, 2);
+  // Bounds the other way round: z comes from -699 to 1; a draw in the strip from -124 up is
+  // pulled back into the field, so every coin lands between -699 and -99.
+  int z = random.range(1, -700);
   if (z >= -124) z -= random.range(100, 140);
   if (!coinsTemplate) return;
   Object& copy = engine().instantiate(*coinsTemplate, Vec3(static_cast<float>(x), 30.0f, static_cast<float>(z)),

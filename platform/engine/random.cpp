@@ -27,14 +27,19 @@ uint64_t Random::next() {
 }
 
 int Random::range(int minInclusive, int maxExclusive) {
-  if (maxExclusive <= minInclusive) return minInclusive;
-  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
+  if (maxExclusive == minInclusive) return minInclusive;
+  // Bounds given the other way round still exclude the second one, as in common engines:
+  // range(1, -700) draws from -699 to 1.
+  const bool reversed = maxExclusive < minInclusive;
+  const int64_t low = reversed ? int64_t(maxExclusive) + 1 : minInclusive;
+  const uint64_t span = static_cast<uint64_t>(reversed ? int64_t(minInclusive) - maxExclusive
+                                                        : int64_t(maxExclusive) - minInclusive);
   // Rejection keeps the draw uniform for every span.
   const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
   uint64_t r;
   do r = next();
   while (r >= limit);
-  return static_cast<int>(minInclusive + static_cast<int64_t>(r % span));
+  return static_cast<int>(low + static_cast<int64_t>(r % span));
 }
 
 float Random::range(float min, float max) {

@@ -11,7 +11,8 @@ class Random {
   explicit Random(uint64_t seed = 0x5EEDu) { setSeed(seed); }
   void setSeed(uint64_t seed);
 
-  // [minInclusive, maxExclusive); gives minInclusive when the range is empty.
+  // [minInclusive, maxExclusive); gives minInclusive when both are equal. With the bounds the
+  // other way round the second still is the excluded one: (maxExclusive, minInclusive].
   int range(int minInclusive, int maxExclusive);
   // [min, max], both ends included.
   float range(float min, float max);

@@ -52,6 +52,19 @@ TEST(Random, RangesAndSeeds) {
   }
   EXPECT_TRUE(sawLow && sawHigh);
   EXPECT_EQ(a.range(5, 5), 5);
+  // Reversed bounds: the second one stays excluded.
+  int lowest = 1, highest = -700;
+  for (int i = 0; i < 20000; ++i) {
+    int v = a.range(1, -700);
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  EXPECT_EQ(lowest, -699);
+  EXPECT_EQ(highest, 1);
+  for (int i = 0; i < 100; ++i) {
+    int v = a.range(INT32_MAX, INT32_MIN);  // the widest reversed range stays in bounds
+    EXPECT_GT(v, INT32_MIN);
+  }
   EXPECT_EQ(a.range(2.0f, 2.0f), 2.0f);
 }
 
