@@ -42,11 +42,7 @@ void hero::CharacterMove() {
   if (ch_animator) ch_animator->setBool("Move", moving);
   Transform& t = object().transform();
   if (moveVector.x != 0 || moveVector.z != 0) {
-    Vec3 d = rotateTowards(t.forward(), moveVector, 1.0f, 1.0f);
-    // Straight behind, the turn has no preferred side and could tip the fighter over; it
-    // turns about the vertical like any other turn.
-    if (glm::dot(glm::normalize(t.forward()), glm::normalize(moveVector)) < -0.99999f)
-      d = angleAxis(glm::degrees(1.0f), axis::Up) * t.forward();
+    const Vec3 d = rotateTowards(t.forward(), moveVector, 1.0f, 1.0f);
     t.setRotation(lookRotation(d, axis::Up));
   }
   if (moving) {

@@ -79,8 +79,10 @@ Vec3 rotateTowards(Vec3 current, Vec3 target, float maxRadians, float maxMagnitu
   } else {
     Vec3 axisOfTurn = glm::cross(from, to);
     if (glm::length(axisOfTurn) < kEpsilon) {
-      // Opposite directions: turn about any axis perpendicular to `from`.
-      axisOfTurn = glm::cross(from, std::abs(from.y) < 0.9f ? axis::Up : axis::Right);
+      // Opposite directions have no preferred side: turn about the axis perpendicular to
+      // `from` that is nearest the vertical, so a level heading stays level.
+      axisOfTurn = axis::Up - glm::dot(axis::Up, from) * from;
+      if (glm::length(axisOfTurn) < kEpsilon) axisOfTurn = glm::cross(from, axis::Right);
     }
     dir = glm::angleAxis(maxRadians, glm::normalize(axisOfTurn)) * from;
   }

@@ -27,8 +27,13 @@ TEST(Math, RotateTowardsAndMoveTowards) {
   Vec3 r = rotateTowards(axis::Forward, axis::Right, glm::radians(30.0f), 0);
   EXPECT_NEAR(angleBetween(r, axis::Forward), 30, 1e-3);
   expectNear(rotateTowards(axis::Forward, axis::Right, 10, 0), axis::Right);
-  expectNear(rotateTowards(axis::Forward, -axis::Forward, glm::radians(90.0f), 0) * 1.0f,
-             rotateTowards(axis::Forward, -axis::Forward, glm::radians(90.0f), 0));
+  // Straight back: a level heading turns about the vertical and stays level.
+  Vec3 back = rotateTowards(axis::Forward, -axis::Forward, glm::radians(90.0f), 0);
+  EXPECT_NEAR(back.y, 0, 1e-5);
+  EXPECT_NEAR(std::abs(back.x), 1, 1e-5);
+  Vec3 down = rotateTowards(axis::Up, -axis::Up, glm::radians(90.0f), 0);
+  EXPECT_NEAR(glm::length(down), 1, 1e-5);
+  EXPECT_NEAR(down.y, 0, 1e-5);
   EXPECT_NEAR(glm::length(rotateTowards(axis::Forward, 3.0f * axis::Right, 10, 1)), 2, 1e-4);
   expectNear(moveTowards({0, 0, 0}, {10, 0, 0}, 3), {3, 0, 0});
   expectNear(moveTowards({0, 0, 0}, {1, 0, 0}, 3), {1, 0, 0});
