@@ -3,8 +3,10 @@
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace skarm {
 
@@ -49,37 +51,73 @@ bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::st
   lineHeight_ = (ascent - descent + gap) * scale / kBakeEm;
 
   pixels_.assign(static_cast<size_t>(kSize) * kSize, 0);
-  stbtt_pack_context pack;
-  // Padding keeps neighbouring glyphs apart in the smaller mipmap levels.
-  if (!stbtt_PackBegin(&pack, pixels_.data(), kSize, kSize, 0, 4, nullptr)) {
-    error = "cannot start the glyph atlas";
-    return false;
+  struct Baked {
+    char32_t codePoint;
+    int width, height, xoff, yoff;
+    float advance;
+    unsigned char* bitmap;  // null for letters without ink (the space)
+  };
+  std::vector<Baked> baked;
+  // 128 on the outline; one texel away changes the value by 128 / kPadding.
+  constexpr unsigned char kOnEdge = 128;
+  constexpr float kDistanceScale = 128.0f / kPadding;
+  std::vector<int> glyphIndex;
+  for (const Range& r : kRanges)
+    for (int c = 0; c < r.count; ++c) {
+      const char32_t cp = r.first + static_cast<char32_t>(c);
+      const int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+      if (glyph == 0 && cp != U' ') continue;  // not in the font
+      int advance = 0, bearing = 0;
+      stbtt_GetGlyphHMetrics(&info, glyph, &advance, &bearing);
+      baked.push_back(Baked{cp, 0, 0, 0, 0, advance * scale, nullptr});
+      glyphIndex.push_back(glyph);
+    }
+  // Distance fields are the slow part of start-up; the font reader is read-only, so the
+  // letters are shared out among the cores.
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<std::thread> threads;
+  for (size_t w = 0; w < workers; ++w)
+    threads.emplace_back([&, w] {
+      for (size_t i = w; i < baked.size(); i += workers) {
+        Baked& b = baked[i];
+        b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyphIndex[i], kPadding, kOnEdge, kDistanceScale, &b.width,
+                                     &b.height, &b.xoff, &b.yoff);
+      }
+    });
+  for (auto& t : threads) t.join();
+
+  std::vector<stbrp_rect> rects;
+  for (size_t i = 0; i < baked.size(); ++i) {
+    stbrp_rect r{};
+    r.id = static_cast<int>(i);
+    r.w = baked[i].bitmap ? baked[i].width + 1 : 0;  // a texel apart so filtering never mixes letters
+    r.h = baked[i].bitmap ? baked[i].height + 1 : 0;
+    rects.push_back(r);
   }
-  std::vector<stbtt_pack_range> ranges;
-  std::vector<std::vector<stbtt_packedchar>> packed;
-  packed.reserve(std::size(kRanges));
-  for (const Range& r : kRanges) {
-    packed.emplace_back(static_cast<size_t>(r.count));
-    stbtt_pack_range range{};
-    range.font_size = STBTT_POINT_SIZE(static_cast<float>(kBakeEm));
-    range.first_unicode_codepoint_in_range = static_cast<int>(r.first);
-    range.num_chars = r.count;
-    range.chardata_for_range = packed.back().data();
-    ranges.push_back(range);
-  }
-  const int ok = stbtt_PackFontRanges(&pack, font.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
-  stbtt_PackEnd(&pack);
-  if (!ok) error = "some glyphs did not fit the atlas";  // the ones that did are still usable
+  std::vector<stbrp_node> nodes(kSize);
+  stbrp_context pack;
+  stbrp_init_target(&pack, kSize, kSize, nodes.data(), static_cast<int>(nodes.size()));
+  if (!stbrp_pack_rects(&pack, rects.data(), static_cast<int>(rects.size())))
+    error = "some letters did not fit the atlas";  // the ones that did are still usable
 
   const float texel = 1.0f / kSize, em = 1.0f / kBakeEm;
-  for (size_t i = 0; i < std::size(kRanges); ++i)
-    for (int c = 0; c < kRanges[i].count; ++c) {
-      const char32_t cp = kRanges[i].first + static_cast<char32_t>(c);
-      if (cp != 0x20 && stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) == 0) continue;  // not in the font
-      const stbtt_packedchar& p = packed[i][static_cast<size_t>(c)];
-      glyphs_[cp] = Glyph{p.xoff * em, -p.yoff2 * em, p.xoff2 * em, -p.yoff * em, p.xadvance * em,
-                          p.x0 * texel, p.y0 * texel, p.x1 * texel, p.y1 * texel};
+  for (const stbrp_rect& r : rects) {
+    Baked& b = baked[static_cast<size_t>(r.id)];
+    if (!r.was_packed) {
+      stbtt_FreeSDF(b.bitmap, nullptr);
+      continue;
     }
+    Glyph g{0, 0, 0, 0, b.advance * em, 0, 0, 0, 0};
+    if (b.bitmap) {
+      for (int y = 0; y < b.height; ++y)
+        std::copy_n(b.bitmap + static_cast<size_t>(y) * b.width, b.width,
+                    pixels_.begin() + static_cast<ptrdiff_t>((r.y + y) * kSize + r.x));
+      stbtt_FreeSDF(b.bitmap, nullptr);
+      g = Glyph{b.xoff * em, -(b.yoff + b.height) * em, (b.xoff + b.width) * em, -b.yoff * em, b.advance * em,
+                r.x * texel, r.y * texel, (r.x + b.width) * texel, (r.y + b.height) * texel};
+    }
+    glyphs_[b.codePoint] = g;
+  }
   if (glyphs_.empty()) {
     error = "the font has none of the game's letters: " + name;
     return false;

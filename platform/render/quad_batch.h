@@ -14,7 +14,7 @@ namespace skarm {
 
 struct QuadTexture {
   GLuint id = 0;
-  bool alphaOnly = false;  // a one-channel coverage texture (the glyph atlas)
+  bool alphaOnly = false;  // a one-channel distance field (the glyph atlas)
   bool operator==(const QuadTexture&) const = default;
 };
 

@@ -26,6 +26,7 @@ std::u32string decode(std::u16string_view text) {
 struct Line {
   std::u32string chars;
   float width = 0;
+  float trailing = 0;  // width of the spaces cut from its end
 };
 
 float advanceOf(const GlyphAtlas& atlas, char32_t c) {
@@ -48,6 +49,7 @@ void breakParagraph(const GlyphAtlas& atlas, std::u32string_view para, float max
     // Trailing spaces do not count toward alignment.
     while (!line.chars.empty() && line.chars.back() == U' ') {
       line.width -= advanceOf(atlas, U' ');
+      line.trailing += advanceOf(atlas, U' ');
       line.chars.pop_back();
     }
     out.push_back(std::move(line));
@@ -80,7 +82,7 @@ void breakParagraph(const GlyphAtlas& atlas, std::u32string_view para, float max
     }
     i = end;
   }
-  out.push_back(std::move(line));  // an empty paragraph is still a line
+  push();  // an empty paragraph is still a line
 }
 
 }  // namespace
@@ -130,7 +132,8 @@ TextLayout layoutText(const GlyphAtlas& atlas, std::u16string_view text, float e
                                  {pen + g->x1 * emSize, baseline + g->y1 * emSize}, g});
       pen += g->advance * emSize;
     }
-    layout.caret = {pen, baseline};
+    // A typed space moves the caret even though it does not count toward alignment.
+    layout.caret = {pen + line.trailing * emSize, baseline};
   }
   return layout;
 }

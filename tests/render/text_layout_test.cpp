@@ -41,15 +41,17 @@ TEST_F(TextLayoutTest, CyrillicAndLatinHaveTheirOwnGlyphs) {
 
 TEST_F(TextLayoutTest, LongTextBreaksAtSpacesWithinTheWidth) {
   const LayoutBox box{100, 100, 300, 400};
+  // Drawn quads reach the distance field's padding beyond the ink.
+  const float pad = GlyphAtlas::kPaddingEm * 40 + 1;
   const TextLayout l = layoutText(*atlas, u"Open the big box for a new Skarmer", 40, box, TextAnchor::UpperLeft);
   EXPECT_GT(l.lines, 1);
-  EXPECT_GE(extentMin(l).x, box.x - 4);  // a glyph's own side bearing may dip a little
-  EXPECT_LE(extentMax(l).x, box.x + box.width);
-  EXPECT_LE(extentMax(l).y, box.y + box.height);
+  EXPECT_GE(extentMin(l).x, box.x - pad - 4);  // a glyph's own side bearing may dip a little
+  EXPECT_LE(extentMax(l).x, box.x + box.width + pad);
+  EXPECT_LE(extentMax(l).y, box.y + box.height + pad);
   // A word wider than the line is cut into letters rather than run out of the box.
   const TextLayout w = layoutText(*atlas, u"Ооооооооооооооооооооооо", 40, box, TextAnchor::UpperLeft);
   EXPECT_GT(w.lines, 1);
-  EXPECT_LE(extentMax(w).x, box.x + box.width);
+  EXPECT_LE(extentMax(w).x, box.x + box.width + pad);
 }
 
 TEST_F(TextLayoutTest, AlignmentPlacesTheBlock) {
@@ -76,6 +78,8 @@ TEST_F(TextLayoutTest, NewlinesMakeLinesAndTheCaretFollowsTheText) {
   EXPECT_EQ(one.lines, 1);
   EXPECT_EQ(two.lines, 2);
   EXPECT_GT(one.caret.x, 60);
+  const TextLayout spaced = layoutText(*atlas, u"Name ", 40, box, TextAnchor::MiddleLeft);
+  EXPECT_GT(spaced.caret.x, one.caret.x + 5) << "a typed space moves the caret";
   const TextLayout empty = layoutText(*atlas, u"", 40, box, TextAnchor::MiddleLeft);
   EXPECT_TRUE(empty.glyphs.empty());
   EXPECT_FLOAT_EQ(empty.caret.x, 0);
