@@ -1,6 +1,5 @@
 #include "platform/physics/physics_world.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/falling_body.h"
+#include "platform/physics/overlap.h"
 
 namespace skarm {
 namespace {
@@ -206,52 +206,68 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   }
 };
 
-// Whether two convex bodies overlap (or touch within the tolerance). GJK alone answers this;
-// the penetration depth, which costs an EPA run on every deep overlap, is never needed here.
-bool overlaps(const btCollisionObject& a, const btCollisionObject& b) {
-  const auto* sa = static_cast<const btConvexShape*>(a.getCollisionShape());
-  const auto* sb = static_cast<const btConvexShape*>(b.getCollisionShape());
-  btGjkEpaSolver2::sResults r;
-  const btVector3 guess = b.getWorldTransform().getOrigin() - a.getWorldTransform().getOrigin();
-  // The distance found is between the shapes' cores; their margins (a sphere's or capsule's
-  // radius, a box's rounding) are added back by hand.
-  if (!btGjkEpaSolver2::Distance(sa, a.getWorldTransform(), sb, b.getWorldTransform(), guess, r)) return true;
-  return r.distance - sa->getMargin() - sb->getMargin() <= kTouchTolerance;
-}
-
-// Whether two bodies are more than a hair inside each other: their cores, shrunk by the depth
-// that counts, still overlap.
-bool overlapsDeeply(const btCollisionObject& a, const btCollisionObject& b) {
-  const auto* sa = static_cast<const btConvexShape*>(a.getCollisionShape());
-  const auto* sb = static_cast<const btConvexShape*>(b.getCollisionShape());
-  btGjkEpaSolver2::sResults r;
-  const btVector3 guess = b.getWorldTransform().getOrigin() - a.getWorldTransform().getOrigin();
-  if (!btGjkEpaSolver2::Distance(sa, a.getWorldTransform(), sb, b.getWorldTransform(), guess, r)) return true;
-  return r.distance - sa->getMargin() - sb->getMargin() < -1e-3f;
-}
-
 // Bodies whose boxes overlap a query box, through the broadphase tree.
 struct BoxQuery : btBroadphaseAabbCallback {
   QueryFilter filter;
   const Object* skipObject = nullptr;
+  // Right after a full sync, with no game code run since, being in the world is being active.
+  bool justSynced = false;
   std::vector<Body*> found;
   bool process(const btBroadphaseProxy* proxy) override {
     Body* b = bodyOf(proxy);
-    if (b && b->object != skipObject && filter.accepts(b)) found.push_back(b);
+    if (!b || b->object == skipObject) return true;
+    if (justSynced ? (b->inWorld && !b->removed) : filter.accepts(b)) found.push_back(b);
     return true;
   }
 };
 
+overlap::Shape exactShapeOf(const Body& b) {
+  const btTransform& tr = b.bt.getWorldTransform();
+  overlap::Shape s{overlap::Shape::Box, toVec(tr.getOrigin()), glm::mat3(1.0f)};
+  const btMatrix3x3& basis = tr.getBasis();
+  for (int i = 0; i < 3; ++i) s.axes[i] = toVec(basis.getColumn(i));
+  if (b.shapeKey.kind == 0) {
+    s.halfExtents = b.shapeKey.dims;
+  } else if (b.shapeKey.kind == 1) {
+    s.kind = overlap::Shape::Sphere;
+    s.radius = b.shapeKey.dims.x;
+  } else {
+    s.kind = overlap::Shape::Capsule;
+    s.radius = b.shapeKey.dims.x;
+    s.halfLength = b.shapeKey.dims.y * 0.5f;
+  }
+  return s;
+}
+
 // Delivers one kind of contact call to the components of `to`, as long as both stay active.
 // Says whether the call went out (both were active when it began).
+// The components of an object, copied so callbacks may add more; on the stack for the usual few.
+class Targets {
+ public:
+  explicit Targets(const Object& o) {
+    for (const auto& c : o.components()) {
+      if (count_ < kInline) inline_[count_] = c.get();
+      else more_.push_back(c.get());
+      ++count_;
+    }
+  }
+  size_t size() const { return count_; }
+  Component* operator[](size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+
+ private:
+  static constexpr size_t kInline = 12;
+  Component* inline_[kInline];
+  std::vector<Component*> more_;
+  size_t count_ = 0;
+};
+
 template <class Call>
 bool deliver(Object& to, Object& other, Call call) {
   if (!to.activeInHierarchy() || !other.activeInHierarchy()) return false;
-  std::vector<Component*> targets;
-  for (const auto& c : to.components()) targets.push_back(c.get());
-  for (Component* c : targets) {
+  const Targets targets(to);
+  for (size_t i = 0; i < targets.size(); ++i) {
     if (!to.activeInHierarchy() || !other.activeInHierarchy()) break;
-    if (c->isActiveAndEnabled()) call(*c, other);
+    if (targets[i]->isActiveAndEnabled()) call(*targets[i], other);
   }
   return true;
 }
@@ -468,31 +484,40 @@ void PhysicsWorld::onPhysics(Engine&) {
 
 void PhysicsWorld::deliverTriggers() {
   Impl& w = *impl_;
-  std::vector<Impl::Pair> now;
+  struct Found {
+    uint64_t a, b;
+    Object *objectA, *objectB;
+  };
+  std::vector<Found> found;
   for (Body* tp : w.triggers) {
     Body& t = *tp;
     if (!t.trigger || !t.inWorld || !t.active()) continue;
     ++counts_.triggerTests;
     BoxQuery query;
-    query.filter.withTriggers = true;
+    query.justSynced = true;
     query.skipObject = t.object;
     btVector3 low, high;
     t.bt.getCollisionShape()->getAabb(t.bt.getWorldTransform(), low, high);
     const btVector3 pad(kTouchTolerance, kTouchTolerance, kTouchTolerance);
     w.broadphase.aabbTest(low - pad, high + pad, query);
-    for (Body* found : query.found) {
-      Body& o = *found;
-      if (&o == &t || !overlaps(t.bt, o.bt)) continue;
-      const bool tFirst = t.id < o.id;
-      Impl::Pair p{tFirst ? t.id : o.id, tFirst ? o.id : t.id, Ref<Object>(tFirst ? t.object : o.object),
-                   Ref<Object>(tFirst ? o.object : t.object)};
-      now.push_back(std::move(p));
+    const overlap::Shape mine = exactShapeOf(t);
+    for (Body* candidate : query.found) {
+      Body& o = *candidate;
+      // Two triggers find each other from both sides; the pair is weighed once, by the later one.
+      if (&o == &t || (o.trigger && o.id < t.id)) continue;
+      if (!overlap::touch(mine, exactShapeOf(o), kTouchTolerance)) continue;
+      if (t.id < o.id) found.push_back({t.id, o.id, t.object, o.object});
+      else found.push_back({o.id, t.id, o.object, t.object});
     }
   }
+  // Each pair is found once (by its trigger, or by the later of two triggers); sorted by ids
+  // the order of calls stays the same from run to run.
+  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+  std::vector<Impl::Pair> now;
+  now.reserve(found.size());
+  for (const Found& f : found) now.push_back({f.a, f.b, Ref<Object>(f.objectA), Ref<Object>(f.objectB)});
   auto byIds = [](const Impl::Pair& x, const Impl::Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
   auto sameIds = [](const Impl::Pair& x, const Impl::Pair& y) { return x.a == y.a && x.b == y.b; };
-  std::sort(now.begin(), now.end(), byIds);
-  now.erase(std::unique(now.begin(), now.end(), sameIds), now.end());
 
   std::vector<Impl::Pair> before;
   before.swap(w.contacts);
@@ -516,11 +541,10 @@ void PhysicsWorld::deliverTriggers() {
   // hears about it. A destroyed side is gone, so nobody hears of it.
   auto exitTo = [](Object& to, Object& other) {
     if (!to.activeInHierarchy()) return;
-    std::vector<Component*> targets;
-    for (const auto& c : to.components()) targets.push_back(c.get());
-    for (Component* c : targets) {
+    const Targets targets(to);
+    for (size_t i = 0; i < targets.size(); ++i) {
       if (!to.activeInHierarchy()) return;
-      if (c->isActiveAndEnabled()) c->onTriggerExit(other);
+      if (targets[i]->isActiveAndEnabled()) targets[i]->onTriggerExit(other);
     }
   };
   for (const auto& p : before) {
@@ -596,12 +620,13 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
       shape->getAabb(probe.getWorldTransform(), low, high);
       w.broadphase.aabbTest(low, high, query);
       bool inside = false;
-      for (Body* b : query.found) {
-        if (overlapsDeeply(probe, b->bt)) {
+      overlap::Shape me = exactShapeOf(*body);
+      me.center = toVec(position);
+      for (Body* b : query.found)
+        if (overlap::touch(me, exactShapeOf(*b), -1e-3f)) {
           inside = true;
           break;
         }
-      }
       if (!inside) break;
       w.world.contactTest(&probe, overlap);
       const OverlapCallback::Found* deepest = nullptr;

@@ -1,0 +1,174 @@
+#include "platform/physics/overlap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace skarm::overlap {
+namespace {
+
+// The point of a box nearest to p.
+Vec3 closestOnBox(const Shape& box, Vec3 p) {
+  const Vec3 d = p - box.center;
+  Vec3 q = box.center;
+  for (int i = 0; i < 3; ++i) {
+    const float along = std::clamp(glm::dot(d, box.axes[i]), -box.halfExtents[i], box.halfExtents[i]);
+    q += box.axes[i] * along;
+  }
+  return q;
+}
+
+void segmentOf(const Shape& c, Vec3& p, Vec3& q) {
+  const Vec3 half = c.axes[1] * c.halfLength;
+  p = c.center - half;
+  q = c.center + half;
+}
+
+float pointSegmentDistance2(Vec3 x, Vec3 p, Vec3 q) {
+  const Vec3 d = q - p;
+  const float len2 = glm::dot(d, d);
+  const float t = len2 > 0 ? std::clamp(glm::dot(x - p, d) / len2, 0.0f, 1.0f) : 0.0f;
+  const Vec3 e = x - (p + d * t);
+  return glm::dot(e, e);
+}
+
+// Squared distance between segments p1q1 and p2q2 (the usual clamped closest-points method).
+float segmentSegmentDistance2(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2) {
+  const Vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  const float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+  float s = 0, t = 0;
+  constexpr float kTiny = 1e-12f;
+  if (a <= kTiny && e <= kTiny) return glm::dot(r, r);
+  if (a <= kTiny) {
+    t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    const float c = glm::dot(d1, r);
+    if (e <= kTiny) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      const float b = glm::dot(d1, d2);
+      const float denom = a * e - b * b;
+      s = denom > kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  const Vec3 gap = (p1 + d1 * s) - (p2 + d2 * t);
+  return glm::dot(gap, gap);
+}
+
+// Separating axes of two boxes: 3 + 3 face normals and 9 edge cross products.
+bool boxesTouch(const Shape& a, const Shape& b, float tolerance) {
+  const Vec3 t = b.center - a.center;
+  float r[3][3], absR[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      r[i][j] = glm::dot(a.axes[i], b.axes[j]);
+      absR[i][j] = std::abs(r[i][j]) + 1e-6f;  // parallel edges give a zero cross product
+    }
+  const Vec3 ta{glm::dot(t, a.axes[0]), glm::dot(t, a.axes[1]), glm::dot(t, a.axes[2])};
+  const Vec3& ea = a.halfExtents;
+  const Vec3& eb = b.halfExtents;
+  for (int i = 0; i < 3; ++i) {
+    const float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+    if (std::abs(ta[i]) > ea[i] + rb + tolerance) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
+    const float along = ta[0] * r[0][j] + ta[1] * r[1][j] + ta[2] * r[2][j];
+    if (std::abs(along) > ra + eb[j] + tolerance) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+      const float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+      const float along = ta[i2] * r[i1][j] - ta[i1] * r[i2][j];
+      // The cross-product axis is not of unit length; scale the tolerance with it.
+      const float axisLength = std::sqrt(std::max(0.0f, 1.0f - r[i][j] * r[i][j]));
+      if (std::abs(along) > ra + rb + tolerance * axisLength) return false;
+    }
+  }
+  return true;
+}
+
+// A capsule against a box: the distance from a point running along the core segment to the
+// box is convex in the run parameter, so a golden-section search finds its least value. Most
+// pairs are settled before the search: an end or the middle already touching, or the whole
+// segment too far away.
+bool capsuleTouchesBox(const Shape& box, const Shape& capsule, float tolerance) {
+  const float reach = capsule.radius + tolerance;
+  if (reach <= 0) return false;
+  const float reach2 = reach * reach;
+  Vec3 p, q;
+  segmentOf(capsule, p, q);
+  auto gap2 = [&](float t) {
+    const Vec3 x = p + (q - p) * t;
+    const Vec3 e = closestOnBox(box, x) - x;
+    return glm::dot(e, e);
+  };
+  const float middle = gap2(0.5f);
+  if (middle <= reach2 || gap2(0) <= reach2 || gap2(1) <= reach2) return true;
+  const float far = std::sqrt(middle) - capsule.halfLength;
+  if (far > reach) return false;
+  constexpr float kGolden = 0.618034f;
+  float lo = 0, hi = 1;
+  float m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
+  float f1 = gap2(m1), f2 = gap2(m2);
+  for (int i = 0; i < 28; ++i) {
+    if (f1 <= reach2 || f2 <= reach2) return true;
+    if (f1 < f2) {
+      hi = m2;
+      m2 = m1;
+      f2 = f1;
+      m1 = hi - kGolden * (hi - lo);
+      f1 = gap2(m1);
+    } else {
+      lo = m1;
+      m1 = m2;
+      f1 = f2;
+      m2 = lo + kGolden * (hi - lo);
+      f2 = gap2(m2);
+    }
+  }
+  return std::min(f1, f2) <= reach2;
+}
+
+}  // namespace
+
+bool touch(const Shape& a, const Shape& b, float tolerance) {
+  if (a.kind > b.kind) return touch(b, a, tolerance);  // Box < Sphere < Capsule
+  if (a.kind == Shape::Box && b.kind == Shape::Box) return boxesTouch(a, b, tolerance);
+  if (a.kind == Shape::Box && b.kind == Shape::Sphere) {
+    const Vec3 e = closestOnBox(a, b.center) - b.center;
+    const float reach = b.radius + tolerance;
+    return reach > 0 && glm::dot(e, e) <= reach * reach;
+  }
+  if (a.kind == Shape::Sphere && b.kind == Shape::Sphere) {
+    const Vec3 e = a.center - b.center;
+    const float reach = a.radius + b.radius + tolerance;
+    return reach > 0 && glm::dot(e, e) <= reach * reach;
+  }
+  if (a.kind == Shape::Sphere && b.kind == Shape::Capsule) {
+    Vec3 p, q;
+    segmentOf(b, p, q);
+    const float reach = a.radius + b.radius + tolerance;
+    return reach > 0 && pointSegmentDistance2(a.center, p, q) <= reach * reach;
+  }
+  if (a.kind == Shape::Capsule && b.kind == Shape::Capsule) {
+    Vec3 p1, q1, p2, q2;
+    segmentOf(a, p1, q1);
+    segmentOf(b, p2, q2);
+    const float reach = a.radius + b.radius + tolerance;
+    return reach > 0 && segmentSegmentDistance2(p1, q1, p2, q2) <= reach * reach;
+  }
+  return capsuleTouchesBox(a, b, tolerance);
+}
+
+}  // namespace skarm::overlap
