@@ -2,6 +2,19 @@
 // in step with the objects' world placement, answers sweeps and queries, and delivers
 // trigger contacts in the physics phase of the frame. Collision detection only: nothing
 // here is pushed around by forces.
+//
+// Keeping in step: every physics phase catches up with all placements (a resting body costs
+// one look at its change stamps). Before a sweep, between two phases, it catches up with the
+// bodies that moved within the last second, and with everything after a switch on or off;
+// a body that had rested longer and is moved in the middle of a frame is seen from the next
+// frame's physics phase. A collider's own measures changed while it rests are seen within
+// sixteen frames.
+//
+// Trigger contacts: each frame a trigger overlaps another collider or character body (of
+// another object), both objects' components hear onTriggerEnter on the first such frame and
+// onTriggerStay on every frame including the first; onTriggerExit when the overlap ends, also
+// by the other side being switched off. A side switched off or destroyed hears nothing more,
+// and only a side that heard the beginning hears the end.
 #pragma once
 
 #include <cstdint>

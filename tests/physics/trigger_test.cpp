@@ -93,6 +93,26 @@ TEST_F(Triggers, DisabledColliderComponentsTouchNothing) {
   EXPECT_EQ(take().size(), 2u);
 }
 
+// A collider added while the game runs takes the measures its adder gives it right after, and
+// removing just the collider ends its contacts for both sides.
+TEST_F(Triggers, CollidersAddedAndRemovedAtRunTime) {
+  Object& zone = box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+  logOn(zone);
+  Object& ball = engine.createObject("Ball");
+  ball.transform().setPosition({3, 0, 0});
+  logOn(ball);
+  engine.step();
+  auto& grown = ball.addComponent<SphereCollider>();
+  grown.radius = 2.5f;  // reaches into the zone only at this size
+  engine.step();
+  EXPECT_EQ(take(), (std::vector<std::string>{"Zone enter Ball", "Ball enter Zone", "Zone stay Ball", "Ball stay Zone"}));
+  engine.destroy(grown);
+  engine.step();
+  EXPECT_EQ(take(), (std::vector<std::string>{"Zone exit Ball", "Ball exit Zone"}));
+  engine.step();
+  EXPECT_TRUE(take().empty());
+}
+
 TEST_F(Triggers, ShapesMeasuredInTheWorld) {
   // Table: a trigger of each shape, scaled by its parent, just touching or just missing a
   // small probe sphere (radius 0.1) on the x axis.
