@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
+#include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 #include "server_fixture.h"
 
@@ -128,10 +132,10 @@ class ServerProgram : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::unique_ptr<Program> launch() {
-    auto p = std::make_unique<Program>(
-        std::vector<std::string>{"--port", "0", "--db", db_, "--settings", (dir_ / "settings.toml").string()},
-        dir_ / "server.log");
+  std::unique_ptr<Program> launch(const std::string& policyFile = "") {
+    std::vector<std::string> args{"--port", "0", "--db", db_, "--settings", (dir_ / "settings.toml").string()};
+    if (!policyFile.empty()) args.insert(args.end(), {"--config", policyFile});
+    auto p = std::make_unique<Program>(args, dir_ / "server.log");
     EXPECT_GT(p->port, 0) << "first line: " << p->firstLine;
     return p;
   }
@@ -189,6 +193,52 @@ TEST_F(ServerProgram, StateRepliedBeforeKillNineSurvives) {
   std::string body = client.login(token).body;
   EXPECT_EQ(body.find("{\"trophies\":10,"), 0u) << body;
   EXPECT_NE(body.find("\"icon\":\"Tuvo\""), std::string::npos) << body;
+}
+
+TEST_F(ServerProgram, SigtermDuringTrafficLosesNoAnsweredChange) {
+  // Heavy traffic from one address is what the limits are for; lift them here.
+  std::ofstream(dir_ / "open.toml") << "[limits]\nrequests_per_second = 0\naccount_requests_per_second = 0\n"
+                                       "creates_per_hour = 0\n";
+  auto server = launch((dir_ / "open.toml").string());
+  constexpr int kDevices = 6;
+  std::vector<std::string> tokens;
+  {
+    GameClient client(server->port, settings_);
+    for (int d = 0; d < kDevices; ++d) tokens.push_back(client.create("device-" + std::to_string(d)));
+  }
+  // Each device renames itself n1, n2, ... until the server goes away; what matters is the
+  // last name it got "ok." for.
+  std::vector<int> acknowledged(kDevices, 0);
+  std::atomic<int> total{0}, running{kDevices};
+  std::vector<std::thread> devices;
+  for (int d = 0; d < kDevices; ++d) {
+    devices.emplace_back([&, d] {
+      GameClient client(server->port, settings_);
+      for (int i = 1; i <= 5000; ++i) {
+        if (client.event(tokens[d], u"edit_name", u"n" + formatInt(i)).body != "ok.") break;
+        acknowledged[d] = i;
+        ++total;
+      }
+      --running;
+    });
+  }
+  // Stop in the middle of the traffic: once every device got a few answers.
+  while (total < kDevices * 20 && running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GT(running.load(), 0) << "the devices finished before the stop";
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+  for (auto& t : devices) t.join();
+
+  server = launch();
+  GameClient client(server->port, settings_);
+  for (int d = 0; d < kDevices; ++d) {
+    const std::string body = client.login(tokens[d]).body;
+    // The last answered name, or the one after it if the server committed it and stopped
+    // before its reply left.
+    const std::string answered = "\"name\":\"n" + std::to_string(acknowledged[d]) + "\"";
+    const std::string next = "\"name\":\"n" + std::to_string(acknowledged[d] + 1) + "\"";
+    EXPECT_TRUE(body.find(answered) != std::string::npos || body.find(next) != std::string::npos)
+        << "device " << d << " acknowledged n" << acknowledged[d] << ": " << body;
+  }
 }
 
 TEST_F(ServerProgram, ReadsTheGameSettingsFile) {
