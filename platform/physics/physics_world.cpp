@@ -594,7 +594,10 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
     return CollisionFlags::None;
 
   // The body may lag behind its object when the object was just moved by its transform.
-  w.place(*body, fieldsOf(*body));
+  if (const FieldKey fields = fieldsOf(*body); !(fields == body->fieldKey) || chainStamp(self) > body->syncedStamp) {
+    w.place(*body, fields);
+    body->syncedStamp = Transform::lastChangeStamp();
+  }
   btConvexShape* shape = body->shape.get();
   const btVector3 originOffset = body->bt.getWorldTransform().getOrigin() - toBt(startPosition);
   btVector3 position = body->bt.getWorldTransform().getOrigin();
