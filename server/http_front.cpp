@@ -14,6 +14,9 @@ namespace skarm::server {
 
 namespace {
 
+// Paths come from outside; a log line shows only the start of one.
+std::string shown(const std::string& path) { return path.size() > 64 ? path.substr(0, 64) + "..." : path; }
+
 void send(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
   res.set_content(reply.body, reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
@@ -37,12 +40,12 @@ HttpFront::HttpFront(GameService& service)
   // Each kept-alive connection holds a pool thread while it idles; phones send a request
   // now and then, so a short idle time keeps the pool for the devices that are talking.
   http_->set_keep_alive_timeout(2);
-  // The library listens with a backlog of 5, which drops connections (and costs the
-  // client a one-second SYN retry) as soon as a few devices connect at once. Remember the
-  // socket so bind() can listen again with a real backlog.
-  // The library's own options set SO_REUSEPORT, which lets a second server start on a busy
-  // port and quietly take half of the players; SO_REUSEADDR alone still allows a quick
-  // restart while old connections linger.
+  // Two changes to the library's listening socket. Its own options set SO_REUSEPORT, which
+  // lets a second server start on a busy port and quietly take half of the players;
+  // SO_REUSEADDR alone still allows a quick restart while old connections linger. And it
+  // listens with a backlog of 5, which drops connections (a one-second SYN retry for the
+  // client) as soon as a few devices connect at once, so bind() listens again with a real
+  // backlog on the socket remembered here.
   http_->set_socket_options([this](int sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -51,7 +54,7 @@ HttpFront::HttpFront(GameService& service)
 
   http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (!perClient_.allow(req.remote_addr)) {
-      logLine("refused " + req.path + " from " + req.remote_addr + ": rate limit");
+      logLine("refused " + shown(req.path) + " from " + req.remote_addr + ": rate limit");
       send(res, Reply{429, "slow down.", false});
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -65,11 +68,11 @@ HttpFront::HttpFront(GameService& service)
       what = e.what();
     } catch (...) {
     }
-    logLine("error in " + req.path + " from " + req.remote_addr + ": " + what);
+    logLine("error in " + shown(req.path) + " from " + req.remote_addr + ": " + what);
     send(res, Reply{500, "try later.", false});
   });
   http_->set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (res.status == 413) logLine("refused " + req.path + " from " + req.remote_addr + ": body too large");
+    if (res.status == 413) logLine("refused " + shown(req.path) + " from " + req.remote_addr + ": body too large");
     if (res.body.empty()) res.set_content(res.status == 404 ? "not found." : "bad request.", "text/plain; charset=utf-8");
   });
 
