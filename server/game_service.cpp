@@ -317,7 +317,7 @@ Reply GameService::promo(const Form& form, const std::string& client) {
   switch (store_.redeemPromo(*id, code, clock_.nowSeconds(), coins)) {
     case PromoOutcome::Granted:
       logLine("promo code granted " + std::to_string(coins) + " coins to " + who(*id));
-      return text(std::to_string(coins));
+      return text(toUtf8(formatInt(coins)));
     case PromoOutcome::Unknown: logLine("refused /shop/promo of " + who(*id) + ": unknown code"); break;
     case PromoOutcome::Expired: logLine("refused /shop/promo of " + who(*id) + ": code expired"); break;
     case PromoOutcome::UsedUp: logLine("refused /shop/promo of " + who(*id) + ": code used up"); break;
@@ -333,7 +333,7 @@ Reply GameService::slotName(int slot) const {
 }
 
 Reply GameService::slotCost(int slot) const {
-  return text(std::to_string(offersOfDay(policy_, clock_.nowSeconds())[slot - 1].price));
+  return text(toUtf8(formatInt(offersOfDay(policy_, clock_.nowSeconds())[slot - 1].price)));
 }
 
 }  // namespace skarm::server

@@ -292,7 +292,7 @@ bool versionBelow(std::string_view version, std::string_view minimum) {
       std::string_view piece = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
       if (piece.empty() || piece.size() > 9 || !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-      out.push_back(std::stoll(std::string(piece)));
+      out.push_back(*parseInt32(piece));  // nine digits or fewer always fit
       if (dot == std::string_view::npos) return true;
       start = dot + 1;
     }

@@ -1,6 +1,7 @@
 #include "server/record_json.h"
 
 #include "core/roster.h"
+#include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 
 namespace skarm::server {
@@ -42,7 +43,7 @@ struct ObjectWriter {
     out += "\":";
     out += encoded;
   }
-  void integer(std::string_view name, int32_t v) { member(name, std::to_string(v)); }
+  void integer(std::string_view name, int32_t v) { member(name, toUtf8(formatInt(v))); }
   void text(std::string_view name, std::u16string_view v) { member(name, jsonString(v)); }
   std::string done() { return out + "}"; }
 };
