@@ -87,6 +87,8 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
     }
   });
 
+  logLine("database " + dbPath + ", policy " + (policyPath.empty() ? std::string("built-in defaults") : policyPath) +
+          ", settings " + (settingsPath.empty() ? std::string("build defaults") : settingsPath));
   std::printf("listening on %s\n", front.url().c_str());
   std::fflush(stdout);
   const bool served = front.serve();
