@@ -63,21 +63,22 @@ uint64_t chainStamp(const Object& object) {
 }  // namespace
 
 struct Body {
-  Ref<Component> owner;
+  // What the once-a-frame look at a resting body reads comes first, on one cache line.
   const Component* key = nullptr;  // the owner's address, for the lookup table
   Object* object = nullptr;
-  Collider* collider = nullptr;
-  CharacterController* character = nullptr;
-  uint64_t id = 0;
-  btCollisionObject bt;
-  std::unique_ptr<btConvexShape> shape;
-  ShapeKey shapeKey;
-  FieldKey fieldKey;
   uint64_t syncedStamp = 0;
   uint64_t lastMovedSync = 0;  // the full sync that last found it moved
   bool inWorld = false;
   bool removed = false;
   bool trigger = false;
+  uint64_t id = 0;
+  Ref<Component> owner;
+  Collider* collider = nullptr;
+  CharacterController* character = nullptr;
+  FieldKey fieldKey;
+  ShapeKey shapeKey;
+  std::unique_ptr<btConvexShape> shape;
+  btCollisionObject bt;
 
   bool alive() const { return !removed && owner.get() != nullptr; }
   bool active() const { return alive() && owner->isActiveAndEnabled(); }
@@ -432,6 +433,7 @@ void PhysicsWorld::syncBodies(bool full) const {
         w.leaveWorld(b);
         return;
       }
+      if (chainStamp(*b.object) <= b.syncedStamp) return;
       fields = b.fieldKey;
     }
     if (b.inWorld && fields == b.fieldKey && chainStamp(*b.object) <= b.syncedStamp) return;
