@@ -12,6 +12,7 @@
 #include "platform/render/axis_smoothing.h"
 #include "platform/render/renderer.h"
 #include "platform/render/screenshot.h"
+#include "platform/render/tick_scheduler.h"
 #include "platform/text/utf.h"
 #include "platform/ui/event_system.h"
 #include "scenes/look/sprite_art.h"
@@ -293,18 +294,13 @@ int WindowApp::run(std::function<bool()> beforeTick) {
   auto shoot = [&] { return saveScreenshot(s.options.screenshotPath) ? 0 : 1; };
   if (screenshotAt == 0) return shoot();
 
-  double owed = tickSeconds;  // the first frame runs one tick at once
+  TickScheduler scheduler(tickSeconds, kMaxTicksPerFrame);
   auto last = Clock::now();
   // A displayed frame: device events -> the ticks real time owes (at most kMaxTicksPerFrame,
   // each being the engine's own frame order) -> draw -> present -> wait for the display.
   while (pumpEvents()) {
     const auto frameStart = Clock::now();
-    int due = 1;
-    if (!s.options.fixedStep) {
-      owed += std::min(std::chrono::duration<double>(frameStart - last).count(), tickSeconds * kMaxTicksPerFrame);
-      due = static_cast<int>(owed / tickSeconds);
-      owed -= due * tickSeconds;
-    }
+    const int due = s.options.fixedStep ? 1 : scheduler.ticksFor(std::chrono::duration<double>(frameStart - last).count());
     last = frameStart;
     for (int i = 0; i < due; ++i) {
       if (beforeTick && !beforeTick()) return 0;
@@ -315,9 +311,12 @@ int WindowApp::run(std::function<bool()> beforeTick) {
     drawFrame();
     present();
     if (!s.options.fixedStep) {
-      // Vsync already waited when the driver has it; otherwise wait here for the display's rate.
+      // With working vsync the swap has waited already, and a sleep could only miss the next
+      // refresh. Some drivers accept vsync without waiting (offscreen, Xvfb): a frame done in
+      // under half the budget shows that, and then the loop waits for the display's rate.
       const auto spent = Clock::now() - frameStart;
-      if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+      const bool vsyncWaits = SDL_GL_GetSwapInterval() != 0 && spent >= frameBudget * 0.5;
+      if (!vsyncWaits && spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
     }
   }
   return 0;
