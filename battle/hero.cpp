@@ -1,5 +1,8 @@
 #include "battle/hero.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "battle/attack.h"
 #include "battle/health.h"
 #include "battle/joystick.h"
@@ -20,6 +23,13 @@ constexpr int kTrophiesForWin = 10;
 constexpr int kTrophiesForLoss = 6;
 constexpr int kCoinsPerSpeedRaise = 10;
 constexpr int kLastSpeedRaise = 100;
+
+// Stored counts come from the server's account; one at the very top stays there instead of
+// wrapping round or turning into a text that reads back as 0 at the next pickup.
+int32_t addCapped(int32_t value, int32_t amount) {
+  return static_cast<int32_t>(
+      std::min<int64_t>(int64_t(value) + amount, std::numeric_limits<int32_t>::max()));
+}
 }  // namespace
 
 void hero::start() {
@@ -70,7 +80,7 @@ void hero::finishBattle(bool won) {
   const int32_t t = prefs.getInt(keys::Trophies);
   int result;
   if (won) {
-    prefs.setInt(keys::Trophies, t + kTrophiesForWin);
+    prefs.setInt(keys::Trophies, addCapped(t, kTrophiesForWin));
     result = kTrophiesForWin;
   } else {
     // A low count is never pushed below zero, but the report still says what a loss costs.
@@ -103,7 +113,7 @@ void hero::pickUpCoin(Object& coin) {
     speedMove += 1.0f;
   StoredPrefs prefs(engine().store(), utils);
   coins = prefs.getNumber(keys::Coins);
-  prefs.setString(keys::Coins, formatInt(static_cast<int64_t>(coins) + 1));
+  prefs.setString(keys::Coins, formatInt(addCapped(coins, 1)));
   prefs.save();
 }
 

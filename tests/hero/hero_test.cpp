@@ -134,7 +134,9 @@ TEST_F(HeroTest, StoredCoinBalanceThatIsNoNumberCountsAsZero) {
   struct Case {
     const char16_t* stored;
     const char16_t* after;
-  } cases[] = {{u"", u"1"}, {u"abc", u"1"}, {u"12x", u"1"}, {u"-3", u"-2"}, {u"9", u"10"}};
+  } cases[] = {{u"", u"1"},   {u"abc", u"1"}, {u"12x", u"1"}, {u"-3", u"-2"}, {u"9", u"10"},
+               // Beyond what reads back as a number: the balance would be lost at the next pickup.
+               {u"2147483647", u"2147483647"}, {u"2147483648", u"1"}};
   for (const Case& c : cases) {
     prefs().setString(keys::Coins, c.stored);
     h->onCollisionEnter(coinAt({500, 0, 500}));
@@ -205,6 +207,8 @@ TEST_F(HeroTest, TrophyRules) {
       {"loss at 40", true, 40, false, 34, u"-6"},
       {"win at 0", true, 0, true, 10, u"10"},
       {"win at 37", true, 37, true, 47, u"10"},
+      {"win near the top stops at the top", true, INT32_MAX - 4, true, INT32_MAX, u"10"},
+      {"loss at the top", true, INT32_MAX, false, INT32_MAX - 6, u"-6"},
   };
   size_t reported = 0;
   for (const Case& c : cases) {
