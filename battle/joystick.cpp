@@ -46,6 +46,11 @@ void Joystick::onPointerUp(const PointerEventData&) {
     if (auto* knob = joystick->object().getComponent<RectTransform>()) knob->anchoredPosition = {0, 0};
 }
 
+void Joystick::remapReferences(const ReferenceMap& map) {
+  joystickBg = map.map(joystickBg);
+  joystick = map.map(joystick);
+}
+
 float Joystick::Horizontal() const {
   return inputVector.x != 0 ? inputVector.x : engine().input().getAxis("Horizontal");
 }

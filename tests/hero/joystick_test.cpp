@@ -103,5 +103,18 @@ TEST_F(JoystickTest, KeyboardAxesSpeakPerAxisWhileTheStickIsZeroOnIt) {
   EXPECT_EQ(stick->Vertical(), 0.0f);
 }
 
+// A copy of a joystick that is already running drives its own knob, even when pressed before
+// its first frame.
+TEST_F(JoystickTest, ACopyDrivesItsOwnKnob) {
+  Object& copy = engine.instantiate(stick->object(), stick->object().parent());
+  copy.getComponent<RectTransform>()->anchoredPosition = {250, 650};
+  PointerEventData e;
+  e.position = {350, 650};
+  copy.getComponent<Joystick>()->onDrag(e);
+  EXPECT_NEAR(copy.getComponent<Joystick>()->currentInput().x, 0.5f, 1e-5);
+  EXPECT_NEAR(copy.child(0).getComponent<RectTransform>()->anchoredPosition.x, 100, 1e-3);
+  EXPECT_EQ(knobRect->anchoredPosition, Vec2(0, 0));
+}
+
 }  // namespace
 }  // namespace skarm
