@@ -52,6 +52,7 @@ struct WindowApp::State {
   SmoothedAxis horizontal, vertical;
   std::map<SDL_Scancode, bool> keys;
   bool mouseDown = false;
+  int mouseFinger = kMouseFinger;  // 0 unless a touch already holds it
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;  // SDL finger -> engine finger id
   bool quit = false;
   bool textInput = true;
@@ -94,7 +95,7 @@ struct WindowApp::State {
 
   int freeFingerId() const {
     for (int id = 0;; ++id) {
-      bool used = mouseDown && id == kMouseFinger;
+      bool used = mouseDown && id == mouseFinger;
       for (const auto& [key, value] : fingers) used = used || value == id;
       if (!used) return id;
     }
@@ -120,20 +121,21 @@ struct WindowApp::State {
       case SDL_TEXTINPUT: input.typeText(fromUtf8(e.text.text)); break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && !mouseDown) {
+          mouseFinger = freeFingerId();
           mouseDown = true;
-          input.fingerDown(kMouseFinger, fromWindowPoint(e.button.x, e.button.y));
+          input.fingerDown(mouseFinger, fromWindowPoint(e.button.x, e.button.y));
         }
         break;
       case SDL_MOUSEMOTION:
         // Moves reported without the button held (the pointer entering the window, say) are
         // not a drag.
         if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
-          input.fingerMove(kMouseFinger, fromWindowPoint(e.motion.x, e.motion.y));
+          input.fingerMove(mouseFinger, fromWindowPoint(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && mouseDown) {
-          input.fingerMove(kMouseFinger, fromWindowPoint(e.button.x, e.button.y));
-          input.fingerUp(kMouseFinger);
+          input.fingerMove(mouseFinger, fromWindowPoint(e.button.x, e.button.y));
+          input.fingerUp(mouseFinger);
           mouseDown = false;
         }
         break;

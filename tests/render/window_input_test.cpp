@@ -148,6 +148,18 @@ TEST_F(WindowInput, TouchFingersAreFurtherTouches) {
   synthetic::finger(9, 0.5f, 0.5f, false);
   frames(2);
   EXPECT_EQ(engine.input().touchCount(), 0);
+  // A mouse pressed while a finger holds the first touch becomes a touch of its own.
+  synthetic::finger(3, 0.1f, 0.1f, true);
+  frames(1);
+  synthetic::mouseButton(700, 100, true);
+  frames(1);
+  ASSERT_EQ(engine.input().touchCount(), 2);
+  EXPECT_EQ(engine.input().getTouch(1).fingerId, 1);
+  EXPECT_NEAR(engine.input().getTouch(1).position.x, 700.5f, 1);
+  synthetic::mouseButton(700, 100, false);
+  synthetic::finger(3, 0.1f, 0.1f, false);
+  frames(2);
+  EXPECT_EQ(engine.input().touchCount(), 0);
 }
 
 TEST_F(WindowInput, ArrowsAndLettersDriveTheSmoothedAxes) {
