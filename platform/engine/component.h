@@ -49,6 +49,8 @@ class Component : public Lifetime {
   Object& object() const { return *object_; }
   Engine& engine() const;
   bool isActiveAndEnabled() const;
+  // Destroyed and waiting for the end of the frame to leave.
+  bool isDestroyed() const { return destroyed_; }
 
   // Starts a step routine on this component: it runs at once up to its first wait and then
   // resumes on later frames. It dies with this component, its object's deactivation or a

@@ -262,13 +262,16 @@ class Targets {
   size_t count_ = 0;
 };
 
+// Only a call can switch objects off, so activity is asked again after each call only.
 template <class Call>
 bool deliver(Object& to, Object& other, Call call) {
   if (!to.activeInHierarchy() || !other.activeInHierarchy()) return false;
   const Targets targets(to);
   for (size_t i = 0; i < targets.size(); ++i) {
+    Component& c = *targets[i];
+    if (!c.enabled || c.isDestroyed()) continue;
+    call(c, other);
     if (!to.activeInHierarchy() || !other.activeInHierarchy()) break;
-    if (targets[i]->isActiveAndEnabled()) call(*targets[i], other);
   }
   return true;
 }
@@ -545,8 +548,10 @@ void PhysicsWorld::deliverTriggers() {
     if (!to.activeInHierarchy()) return;
     const Targets targets(to);
     for (size_t i = 0; i < targets.size(); ++i) {
+      Component& c = *targets[i];
+      if (!c.enabled || c.isDestroyed()) continue;
+      c.onTriggerExit(other);
       if (!to.activeInHierarchy()) return;
-      if (targets[i]->isActiveAndEnabled()) targets[i]->onTriggerExit(other);
     }
   };
   for (const auto& p : before) {
