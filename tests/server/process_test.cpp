@@ -110,8 +110,17 @@ Ran run(std::vector<std::string> args) {
     execv(args[0].c_str(), argv(args).data());
     _exit(127);
   }
+  // A command that should end but serves instead (a bind that unexpectedly worked) must
+  // not hold the test forever.
   int status = 0;
-  waitpid(pid, &status, 0);
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 3000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   auto slurp = [](const std::filesystem::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
