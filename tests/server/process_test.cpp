@@ -30,6 +30,23 @@ std::vector<char*> argv(std::vector<std::string>& args) {
   return v;
 }
 
+// Waits for the child at most half a minute, then kills it: a program that should end but
+// keeps serving (a stop that was ignored, a bind that unexpectedly worked) must not hold
+// the test forever. Gives the wait status.
+int waitBounded(pid_t pid) {
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 3000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the program did not end by itself";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
+}
+
 // Reads what is there within a bounded wait; the program's own stop is what ends a test.
 std::string readLine(int fd) {
   std::string line;
@@ -75,8 +92,7 @@ class Program {
   // Signals the program and waits for it; its exit code, or 128 + signal.
   int stop(int sig) {
     kill(pid_, sig);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    const int status = waitBounded(pid_);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -110,17 +126,7 @@ Ran run(std::vector<std::string> args) {
     execv(args[0].c_str(), argv(args).data());
     _exit(127);
   }
-  // A command that should end but serves instead (a bind that unexpectedly worked) must
-  // not hold the test forever.
-  int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-    if (waited == 3000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  int status = waitBounded(pid);
   auto slurp = [](const std::filesystem::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
