@@ -1,5 +1,6 @@
 // "/event": the checks every report passes, and the report-only events.
 #include "core/event_checksum.h"
+#include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 #include "server_fixture.h"
 
@@ -26,35 +27,39 @@ class ServerEvents : public ServerFixture {
 };
 
 TEST_F(ServerEvents, FailedChecksOrUnknownTokensChangeNothing) {
-  // A second account whose token is valid but not the one the checksum was made for.
+  // A second account, to see that a report naming nobody lands on nobody.
   const std::string other = client_->create("device-2");
   const std::string before = snapshot();
+  const int factor = settings_.EventChecksumFactor;
   struct Case {
     const char* what;
     std::u16string event, value;
     std::string token;
-    std::u16string checksum;  // empty: the right one
+    int factor, offset;      // the checksum sent: T + factor * V - E + offset ...
+    std::u16string literal;  // ... unless this text is given
   } cases[] = {
-      {"checksum off by one", u"open_box_free", u"box", token_, u"WRONG"},
-      {"checksum not a number", u"open_box_pay", u"big_gold", token_, u"12a"},
-      {"checksum of another factor", u"edit_name", u"Mallory", token_, u"x"},
-      {"unknown token", u"open_box_free", u"big", std::string(30, 'Z'), u""},
-      {"empty token", u"add_trophies", u"10", "", u""},
-      {"token with a character swapped", u"by_character", u"slot_1", token_.substr(0, 29) + "#", u""},
+      {"checksum off by one", u"open_box_free", u"box", token_, factor, 1, u""},
+      {"checksum of another factor", u"edit_name", u"Mallory", token_, factor + 1, 0, u""},
+      {"checksum not a number", u"open_box_pay", u"big_gold", token_, 0, 0, u"12a"},
+      {"checksum with a space", u"add_trophies", u"10", token_, 0, 0, u" 50"},
+      {"unknown token", u"open_box_free", u"big", std::string(30, 'Z'), factor, 0, u""},
+      {"empty token", u"add_trophies", u"10", "", factor, 0, u""},
+      {"token with a character changed", u"by_character", u"slot_1", token_.substr(0, 29) + "#", factor, 0, u""},
   };
   for (const auto& c : cases) {
-    std::u16string checksum = c.checksum;
-    if (checksum == u"WRONG") checksum = eventChecksumText(fromUtf8(c.token), c.event, c.value, 11 + 1);
-    if (checksum == u"x") checksum = eventChecksumText(fromUtf8(c.token), c.event, c.value, 7);
-    if (checksum.empty()) checksum = eventChecksumText(fromUtf8(c.token), c.event, c.value, 11);
+    const std::u16string checksum =
+        !c.literal.empty() ? c.literal
+                           : formatInt(int64_t{eventChecksum(c.token.size(), c.value.size(), c.event.size(), c.factor)} +
+                                       c.offset);
     Sent reply = client_->eventWithChecksum(c.token, c.event, c.value, checksum);
     EXPECT_EQ(reply.status, 200) << c.what;
-    if (c.event == u"open_box_free" || c.event == u"open_box_pay")
+    if (c.event == u"open_box_free" || c.event == u"open_box_pay") {
       EXPECT_EQ(reply.body.find("{\"code\":3,\"coins\":0,\"gems\":0,"), 0u) << c.what << ": " << reply.body;
-    else if (c.event == u"by_character")
+    } else if (c.event == u"by_character") {
       EXPECT_EQ(reply.body.find("{\"code\":1,\"name\":\"\",\"Reason\":\""), 0u) << c.what << ": " << reply.body;
-    else
+    } else {
       EXPECT_EQ(reply.body, "no.") << c.what;
+    }
   }
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(account(other).lastFreeBox, 0);
