@@ -91,6 +91,22 @@ TEST_F(SceneDrawing, EachCameraDrawsOnlyItsLayersInItsOwnViewport) {
   EXPECT_TRUE(near(pixel(kWidth / 2 + 3, 300), kRightBack));
 }
 
+TEST_F(SceneDrawing, ACameraThatDoesNotClearDrawsOverWhatIsThere) {
+  Camera* right = engine.find("RightCamera")->getComponent<Camera>();
+  right->viewport = {0, 0, 1, 1};
+  right->clearFlags = Camera::Clear::Nothing;
+  app->drawFrame();
+  pixels = app->readPixels();
+  EXPECT_TRUE(near(pixel(5, 300), kLeftBack)) << "the left camera's background stays";
+  EXPECT_TRUE(near(pixel(kWidth - 5, 300), {0, 0, 0})) << "nobody cleared the right half";
+  EXPECT_TRUE(bluish(pixel(project("RightCamera", positionOf("BlueBox")))));
+  right->clearFlags = Camera::Clear::DepthOnly;
+  app->drawFrame();
+  pixels = app->readPixels();
+  EXPECT_TRUE(near(pixel(5, 300), kLeftBack));
+  EXPECT_TRUE(bluish(pixel(project("RightCamera", positionOf("BlueBox")))));
+}
+
 TEST_F(SceneDrawing, LabelTextStaysInsideItsRectangle) {
   const UiRect label = rectOf("Label");
   const UiRect panel = rectOf("LabelPanel");

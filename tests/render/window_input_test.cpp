@@ -127,8 +127,21 @@ TEST_F(WindowInput, TypedTextReachesTheFocusedField) {
   frames(1);
   EXPECT_EQ(field->text(), u"Имя O");
   EXPECT_EQ(field->textComponent->text, u"Имя O");
-  // Drawing the focused field (with its caret) is part of the frame too.
+  // The focused field shows a caret: a thin bar, the only difference once focus leaves.
   app->drawFrame();
+  const std::vector<uint8_t> focusedPixels = app->readPixels();
+  engine.system<UiEventSystem>()->focus(nullptr);
+  app->drawFrame();
+  pixels = app->readPixels();
+  const UiRect r = rectOf("NameField");
+  int differing = 0;
+  for (int y = static_cast<int>(r.y); y < r.y + r.height; ++y)
+    for (int x = static_cast<int>(r.x); x < r.x + r.width; ++x) {
+      const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4;
+      differing += focusedPixels[i] != pixels[i];
+    }
+  EXPECT_GT(differing, 20) << "no caret";
+  EXPECT_LT(differing, r.width * r.height * 0.03) << "more than a caret changed";
 }
 
 TEST_F(WindowInput, TouchFingersAreFurtherTouches) {
