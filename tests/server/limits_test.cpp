@@ -1,4 +1,6 @@
 // The per-client limits: a single device cannot flood the server.
+#include <random>
+
 #include "server_fixture.h"
 
 namespace skarm::server::testing {
@@ -64,6 +66,36 @@ TEST_F(ServerLimits, AccountBudgetAnswersWithARefusalRecord) {
   EXPECT_EQ(account(token).icon, u"Tuvo");
   EXPECT_EQ(account(token).coins, 100);
   EXPECT_EQ(client_->event(other, u"edit_icon", u"Kazo").body, "ok.");
+}
+
+TEST_F(ServerLimits, GarbageBodiesGetAnAnswerAndChangeNothing) {
+  std::string token = client_->create();
+  const StoredAccount before = account(token);
+  std::mt19937 random(12345);
+  httplib::Client raw("127.0.0.1", port_);
+  const char* paths[] = {"/create", "/login", "/event", "/shop/promo"};
+  const std::string pieces[] = {"Token=", token, "event=", "value=", "checksum=", "%", "%0", "%00", "&", "=",
+                                "+", "%FF%FE", "\xC3", "promo=", "token=", "anroidID=", std::string(1, '\0')};
+  for (int i = 0; i < 400; ++i) {
+    std::string body;
+    const int parts = static_cast<int>(random() % 12);
+    for (int p = 0; p < parts; ++p) {
+      if (random() % 3 == 0) {
+        body += static_cast<char>(random() % 256);
+      } else {
+        body += pieces[random() % std::size(pieces)];
+      }
+    }
+    const char* path = paths[random() % std::size(paths)];
+    auto res = raw.Post(path, body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res) << path << " " << body;
+    EXPECT_TRUE(res->status == 200 || res->status == 400) << path << " " << res->status;
+  }
+  const StoredAccount after = account(token);
+  EXPECT_EQ(after.coins, before.coins);
+  EXPECT_EQ(after.name, before.name);
+  EXPECT_EQ(after.owned, before.owned);
+  EXPECT_EQ(after.lastFreeBox, before.lastFreeBox);
 }
 
 }  // namespace
