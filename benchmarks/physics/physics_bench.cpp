@@ -135,6 +135,33 @@ void BM_TriggerPassTenMovingTriggers(benchmark::State& state) {
 }
 BENCHMARK(BM_TriggerPassTenMovingTriggers);
 
+// A melee: N fighters crowded on a few square units, each with a burst of five wide hit
+// boxes riding on it, every box overlapping its neighbours, their fighters and the ground.
+// The cost grows with the overlapping pairs; "per_contact" is the frame's cost per pair.
+void BM_TriggerPassInAMelee(benchmark::State& state) {
+  Arena arena;
+  const int fighters = static_cast<int>(state.range(0));
+  for (int i = 0; i < fighters; ++i) {
+    Object& f = arena.engine.createObject("Fighter");
+    f.transform().setPosition({30.0f + (i % 5) * 0.8f, 0, 30.0f + (i / 5) * 0.8f});
+    f.addComponent<CharacterController>();
+    for (int k = 0; k < 5; ++k) {
+      Object& shot = arena.engine.createObject("Projectile", &f);
+      shot.transform().setLocalPosition({-1.0f + 0.5f * k, 0.5f, 0.5f});
+      shot.transform().setLocalScale({2, 2.5f, 2});
+      shot.addComponent<BoxCollider>().isTrigger = true;
+    }
+  }
+  arena.engine.step();
+  const uint64_t before = arena.world->queryCounts().contacts;
+  for (auto _ : state) arena.world->onPhysics(arena.engine);
+  const double pairs = double(arena.world->queryCounts().contacts - before) / double(state.iterations());
+  state.counters["contacts"] = pairs;
+  state.counters["per_contact"] =
+      benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TriggerPassInAMelee)->Arg(5)->Arg(20);
+
 // The physics phase of a frame with N resting triggers among the blocks (grass, pickups): the
 // slope over N is the cost of one trigger's contact test, the value at 0 that of the resting
 // blocks' check.

@@ -65,6 +65,13 @@ float segmentSegmentDistance2(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2) {
 // Separating axes of two boxes: 3 + 3 face normals and 9 edge cross products.
 bool boxesTouch(const Shape& a, const Shape& b, float tolerance) {
   const Vec3 t = b.center - a.center;
+  // Crowds settle most pairs by the boxes' inner and outer spheres.
+  const float d2 = glm::dot(t, t);
+  const float inner = std::min({a.halfExtents.x, a.halfExtents.y, a.halfExtents.z}) +
+                      std::min({b.halfExtents.x, b.halfExtents.y, b.halfExtents.z}) + tolerance;
+  if (inner > 0 && d2 <= inner * inner) return true;
+  const float outer = glm::length(a.halfExtents) + glm::length(b.halfExtents) + tolerance;
+  if (d2 > outer * outer) return false;
   float r[3][3], absR[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {

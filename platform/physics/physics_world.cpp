@@ -490,10 +490,12 @@ void PhysicsWorld::onPhysics(Engine&) {
 void PhysicsWorld::deliverTriggers() {
   Impl& w = *impl_;
   struct Found {
+    uint64_t key;  // the two body ids in one number (a game makes far fewer than 2^32 bodies)
     uint64_t a, b;
     Object *objectA, *objectB;
   };
   std::vector<Found> found;
+  found.reserve(w.contacts.size() + 16);
   for (Body* tp : w.triggers) {
     Body& t = *tp;
     if (!t.trigger || !t.inWorld || !t.active()) continue;
@@ -511,29 +513,39 @@ void PhysicsWorld::deliverTriggers() {
       // Two triggers find each other from both sides; the pair is weighed once, by the later one.
       if (&o == &t || (o.trigger && o.id < t.id)) continue;
       if (!overlap::touch(mine, exactShapeOf(o), kTouchTolerance)) continue;
-      if (t.id < o.id) found.push_back({t.id, o.id, t.object, o.object});
-      else found.push_back({o.id, t.id, o.object, t.object});
+      if (t.id < o.id) found.push_back({t.id << 32 | o.id, t.id, o.id, t.object, o.object});
+      else found.push_back({o.id << 32 | t.id, o.id, t.id, o.object, t.object});
     }
   }
   // Each pair is found once (by its trigger, or by the later of two triggers); sorted by ids
   // the order of calls stays the same from run to run.
-  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
+  counts_.contacts += found.size();
   std::vector<Impl::Pair> now;
   now.reserve(found.size());
   for (const Found& f : found) now.push_back({f.a, f.b, Ref<Object>(f.objectA), Ref<Object>(f.objectB)});
   auto byIds = [](const Impl::Pair& x, const Impl::Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
-  auto sameIds = [](const Impl::Pair& x, const Impl::Pair& y) { return x.a == y.a && x.b == y.b; };
 
   std::vector<Impl::Pair> before;
   before.swap(w.contacts);
+  // Both lists are sorted: one walk carries over who heard the beginning and finds the ends.
+  std::vector<const Impl::Pair*> ended;
+  {
+    size_t j = 0;
+    for (auto& p : now) {
+      while (j < before.size() && byIds(before[j], p)) ended.push_back(&before[j++]);
+      if (j < before.size() && before[j].a == p.a && before[j].b == p.b) {
+        p.enteredA = before[j].enteredA;
+        p.enteredB = before[j].enteredB;
+        ++j;
+      }
+    }
+    while (j < before.size()) ended.push_back(&before[j++]);
+  }
 
   auto enter = [](Component& c, Object& o) { c.onTriggerEnter(o); };
   auto stay = [](Component& c, Object& o) { c.onTriggerStay(o); };
   for (auto& p : now) {
-    if (auto it = std::lower_bound(before.begin(), before.end(), p, byIds); it != before.end() && sameIds(*it, p)) {
-      p.enteredA = it->enteredA;
-      p.enteredB = it->enteredB;
-    }
     Object* a = p.objectA.get();
     Object* b = p.objectB.get();
     if (!a || !b) continue;
@@ -554,13 +566,12 @@ void PhysicsWorld::deliverTriggers() {
       if (!to.activeInHierarchy()) return;
     }
   };
-  for (const auto& p : before) {
-    if (std::binary_search(now.begin(), now.end(), p, byIds)) continue;
-    Object* a = p.objectA.get();
-    Object* b = p.objectB.get();
+  for (const Impl::Pair* p : ended) {
+    Object* a = p->objectA.get();
+    Object* b = p->objectB.get();
     if (!a || !b) continue;
-    if (p.enteredA) exitTo(*a, *b);
-    if (p.enteredB) exitTo(*b, *a);
+    if (p->enteredA) exitTo(*a, *b);
+    if (p->enteredB) exitTo(*b, *a);
   }
   w.contacts = std::move(now);
 }

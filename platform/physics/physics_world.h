@@ -60,6 +60,7 @@ class PhysicsWorld : public EngineSystem {
   struct QueryCounts {
     uint64_t sweeps = 0;        // shape casts of moving and falling bodies
     uint64_t triggerTests = 0;  // triggers tested against their surroundings
+    uint64_t contacts = 0;      // trigger overlaps found, summed over the phases
   };
   const QueryCounts& queryCounts() const { return counts_; }
 
