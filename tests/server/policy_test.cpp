@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "server/form.h"
 #include "server/policy.h"
@@ -21,6 +22,42 @@ TEST(ServerPolicyFile, ExampleFileLoadsAndOverrides) {
   Policy p = Policy::defaults();
   std::string error;
   ASSERT_TRUE(loadPolicyFile(SKARM_SOURCE_DIR "/server/policy.example.toml", p, error)) << error;
+  // The example documents the defaults; it must not drift from them.
+  const Policy d = Policy::defaults();
+  Policy fromExample = Policy::defaults();
+  fromExample.startCoins = -1;  // proves the file, not the starting value, set it
+  ASSERT_TRUE(loadPolicyFile(SKARM_SOURCE_DIR "/server/policy.example.toml", fromExample, error)) << error;
+  EXPECT_EQ(fromExample.startCoins, d.startCoins);
+  EXPECT_EQ(fromExample.minClientVersion, d.minClientVersion);
+  EXPECT_EQ(std::tie(fromExample.startGems, fromExample.startTrophies, fromExample.startIcon),
+            std::tie(d.startGems, d.startTrophies, d.startIcon));
+  EXPECT_EQ(std::tie(fromExample.freeBoxSeconds, fromExample.bigBoxSeconds, fromExample.bigBoxGoldPrice,
+                     fromExample.bigBoxGemsPrice),
+            std::tie(d.freeBoxSeconds, d.bigBoxSeconds, d.bigBoxGoldPrice, d.bigBoxGemsPrice));
+  for (auto [a, b] : {std::pair{fromExample.smallBox, d.smallBox}, std::pair{fromExample.bigBox, d.bigBox}}) {
+    EXPECT_EQ(std::tie(a.coinsWeight, a.coinsMin, a.coinsMax, a.gemsWeight, a.gemsMin, a.gemsMax, a.characterWeight),
+              std::tie(b.coinsWeight, b.coinsMin, b.coinsMax, b.gemsWeight, b.gemsMin, b.gemsMax, b.characterWeight));
+  }
+  EXPECT_EQ(fromExample.boxCharacters, d.boxCharacters);
+  ASSERT_EQ(fromExample.shopOffers.size(), d.shopOffers.size());
+  for (size_t i = 0; i < d.shopOffers.size(); ++i) {
+    EXPECT_EQ(fromExample.shopOffers[i].name, d.shopOffers[i].name);
+    EXPECT_EQ(fromExample.shopOffers[i].price, d.shopOffers[i].price);
+  }
+  EXPECT_EQ(fromExample.shopRotationSeed, d.shopRotationSeed);
+  EXPECT_EQ(fromExample.advertUnlockEnabled, d.advertUnlockEnabled);
+  EXPECT_EQ(fromExample.advertUnlockCooldownSeconds, d.advertUnlockCooldownSeconds);
+  EXPECT_EQ(fromExample.advertPrizeList, d.advertPrizeList);
+  EXPECT_EQ(fromExample.trophyWinMinIntervalSeconds, d.trophyWinMinIntervalSeconds);
+  EXPECT_EQ(std::tie(fromExample.httpThreads, fromExample.maxBodyBytes, fromExample.maxFieldUnits,
+                     fromExample.createsPerHour),
+            std::tie(d.httpThreads, d.maxBodyBytes, d.maxFieldUnits, d.createsPerHour));
+  EXPECT_EQ(std::tie(fromExample.requestsPerSecond, fromExample.requestBurst, fromExample.accountRequestsPerSecond,
+                     fromExample.accountBurst),
+            std::tie(d.requestsPerSecond, d.requestBurst, d.accountRequestsPerSecond, d.accountBurst));
+  ASSERT_EQ(fromExample.promos.size(), d.promos.size());
+  EXPECT_EQ(fromExample.promos[0].code, d.promos[0].code);
+  EXPECT_EQ(fromExample.promos[0].coins, d.promos[0].coins);
 
   ASSERT_TRUE(loadPolicyFile(writePolicy(R"(
 min_client_version = "1.1"
