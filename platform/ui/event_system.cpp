@@ -84,9 +84,7 @@ void UiEventSystem::focus(InputField* field) {
 }
 
 void UiEventSystem::onSceneLoaded(Engine&) {
-  pressObject_ = nullptr;
-  dragObject_ = nullptr;
-  clickObject_ = nullptr;
+  presses_.clear();
   focused_ = nullptr;
   pressedOverUi_ = false;
 }
@@ -101,49 +99,53 @@ void UiEventSystem::onInput(Engine& engine) {
       if (!input.typedText().empty()) field->appendText(input.typedText());
     }
   }
-  if (input.touchCount() == 0) return;
-  const Touch& touch = input.getTouch(0);
-  event_.pointerId = touch.fingerId;
-  event_.position = touch.position;
-  event_.delta = touch.deltaPosition;
+  for (int i = 0; i < input.touchCount(); ++i) handleTouch(engine, input.getTouch(i), i == 0);
+}
+
+void UiEventSystem::handleTouch(Engine& engine, const Touch& touch, bool first) {
+  Press& press = presses_[touch.fingerId];
+  PointerEventData& event = press.event;
+  event.pointerId = touch.fingerId;
+  event.position = touch.position;
+  event.delta = touch.deltaPosition;
 
   switch (touch.phase) {
     case TouchPhase::Began: {
-      event_.pressPosition = touch.position;
-      event_.delta = {0, 0};
+      event.pressPosition = touch.position;
+      event.delta = {0, 0};
       Graphic* hit = raycast(engine, touch.position);
-      pressedOverUi_ = hit != nullptr;
+      if (first) pressedOverUi_ = hit != nullptr;
       Object* target = hit ? &hit->object() : nullptr;
       PointerDownHandler* down = nullptr;
       Object* downObject = findHandler<PointerDownHandler>(target, &down);
       Object* clickObject = findHandler<PointerClickHandler>(target, nullptr);
-      Object* dragObject = findHandler<DragHandler>(target, nullptr);
-      pressObject_ = downObject ? downObject : clickObject;
-      clickObject_ = clickObject;
-      dragObject_ = dragObject;
+      press.pressObject = downObject ? downObject : clickObject;
+      press.clickObject = clickObject;
+      press.dragObject = findHandler<DragHandler>(target, nullptr);
       if (!clickObject || !handlerOn<InputField>(clickObject)) focus(nullptr);
-      if (down) down->onPointerDown(event_);
+      if (down) down->onPointerDown(event);
       break;
     }
     case TouchPhase::Moved: {
-      if (auto* drag = handlerOn<DragHandler>(dragObject_.get())) drag->onDrag(event_);
+      if (auto* drag = handlerOn<DragHandler>(press.dragObject.get())) drag->onDrag(event);
       break;
     }
     case TouchPhase::Stationary:
       break;
     case TouchPhase::Ended:
     case TouchPhase::Canceled: {
-      if (auto* up = handlerOn<PointerUpHandler>(pressObject_.get())) up->onPointerUp(event_);
-      if (Object* clickObject = clickObject_.get(); clickObject && touch.phase == TouchPhase::Ended) {
+      const PointerEventData ended = event;
+      const Ref<Object> pressObject = press.pressObject;
+      const Ref<Object> clickObject = press.clickObject;
+      presses_.erase(touch.fingerId);  // handlers below may start new presses
+      if (first) pressedOverUi_ = false;
+      if (auto* up = handlerOn<PointerUpHandler>(pressObject.get())) up->onPointerUp(ended);
+      if (Object* clicked = clickObject.get(); clicked && touch.phase == TouchPhase::Ended) {
         Graphic* hit = raycast(engine, touch.position);
         Object* releasedOn = findHandler<PointerClickHandler>(hit ? &hit->object() : nullptr, nullptr);
-        if (releasedOn == clickObject)
-          if (auto* click = handlerOn<PointerClickHandler>(clickObject)) click->onPointerClick(event_);
+        if (releasedOn == clicked)
+          if (auto* click = handlerOn<PointerClickHandler>(clicked)) click->onPointerClick(ended);
       }
-      pressObject_ = nullptr;
-      clickObject_ = nullptr;
-      dragObject_ = nullptr;
-      pressedOverUi_ = false;
       break;
     }
   }

@@ -1,8 +1,9 @@
-// Routes the first touch (the mouse on desktop) to user-interface elements: press, drag,
-// release and click go to the topmost element under the finger, and typed text to the
-// focused input field.
+// Routes touches (the mouse on desktop is the first) to user-interface elements: press, drag,
+// release and click of each finger go to the topmost element under it, so one thumb can hold
+// the joystick while the other taps a button; typed text goes to the focused input field.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -26,15 +27,19 @@ class UiEventSystem : public EngineSystem {
   Graphic* raycast(const Engine& engine, Vec2 screenPoint) const;
   void focus(InputField* field);
   InputField* focused() const { return focused_.get(); }
-  // True while the first touch started on an element.
+  // True while the first touch of the frame started on an element.
   bool pointerOverUi() const { return pressedOverUi_; }
 
  private:
-  Ref<Object> pressObject_;   // where the pointer went down
-  Ref<Object> dragObject_;    // the drag handler's object
-  Ref<Object> clickObject_;   // the click handler's object under the press
+  struct Press {
+    Ref<Object> pressObject;  // where the finger went down
+    Ref<Object> dragObject;   // the drag handler's object
+    Ref<Object> clickObject;  // the click handler's object under the press
+    PointerEventData event;
+  };
+  void handleTouch(Engine& engine, const Touch& touch, bool first);
+  std::map<int, Press> presses_;  // by finger id
   Ref<InputField> focused_;
-  PointerEventData event_;
   bool pressedOverUi_ = false;
 };
 

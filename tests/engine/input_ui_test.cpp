@@ -141,6 +141,28 @@ TEST_F(Ui, ButtonsClickOnlyWhenReleasedOnThemAndTopmostWins) {
   EXPECT_EQ(aboveClicks, 1);
 }
 
+TEST_F(Ui, EachFingerHasItsOwnPress) {
+  // One thumb holds the pad while the other taps a button.
+  Object& pad = element("pad", {0, 0}, {400, 400}, {300, 300});
+  auto& rec = pad.addComponent<Recording>();
+  Object& buttonObject = element("attack", {1, 0}, {200, 200}, {-200, 200});
+  int clicks = 0;
+  buttonObject.addComponent<Button>().addAction([&] { ++clicks; });
+  engine.input().fingerDown(0, {300, 300});
+  engine.step();
+  engine.input().fingerDown(1, {1920 - 200, 200});
+  engine.input().fingerMove(0, {320, 300});
+  engine.step();
+  engine.input().fingerUp(1);
+  engine.step();
+  EXPECT_EQ(clicks, 1);
+  engine.input().fingerMove(0, {340, 300});
+  engine.step();
+  engine.input().fingerUp(0);
+  engine.step();
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"down", "drag", "drag", "up"}));
+}
+
 TEST_F(Ui, TypedTextReachesTheFocusedFieldWithinItsLimit) {
   Object& fieldObject = element("name", {0.5f, 0.5f}, {400, 80}, {0, 0});
   Object& label = engine.createObject("Text", &fieldObject);
