@@ -53,6 +53,10 @@ bool loadSettingsFile(const std::string& path, Settings& settings, std::string& 
     if (!v) return fail("keyEncryptStorage must be a string");
     std::u16string key = fromUtf8(*v);
     if (key.size() != 40) return fail("keyEncryptStorage must be exactly 40 characters");
+    // An ASCII key keeps ciphered text in the plane of its plain text: no half surrogate
+    // pairs, which could not travel as UTF-8.
+    for (char16_t c : key)
+      if (c == 0 || c > 0x7F) return fail("keyEncryptStorage must be 40 ASCII characters");
     next.keyEncryptStorage = key;
   }
   if (auto node = table["AdGameId"]) {

@@ -9,7 +9,15 @@ bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 mkdir -p "$here/local"
 log="$here/local/server.log"
-"$here/build/skarm-server" --db "$here/local/server.sqlite3" --port 0 >"$log.out" 2>"$log" &
+# The server must read the same settings file as the game (cipher key, checksum factor).
+server_args=(--db "$here/local/server.sqlite3" --port 0)
+args=("$@")
+for i in "${!args[@]}"; do
+  if [ "${args[$i]}" = "--settings" ] && [ $((i + 1)) -lt ${#args[@]} ]; then
+    server_args+=(--settings "${args[$((i + 1))]}")
+  fi
+done
+"$here/build/skarm-server" "${server_args[@]}" >"$log.out" 2>"$log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 

@@ -45,6 +45,7 @@ SocialGroupUrl = "https://example.invalid/group"
 TEST(Settings, BadFilesChangeNothing) {
   const std::string bad[] = {
       "keyEncryptStorage = \"short\"",
+      "keyEncryptStorage = \"Кириллица0123456789012345678901234567890\"",
       "EventChecksumFactor = -1",
       "DeveloperNames = [\"one\"]",
       "ServerBaseUrl = 5",
