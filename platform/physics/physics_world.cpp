@@ -20,11 +20,6 @@ btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 
-// Broadphase groups: queries filter by hand, the groups only keep static pairs out.
-constexpr int kSolidGroup = 1;
-constexpr int kTriggerGroup = 2;
-constexpr int kCharacterGroup = 4;
-
 // A contact counts as an overlap up to this separation, which absorbs the narrowphase's
 // rounding for shapes that exactly touch.
 constexpr float kTouchTolerance = 1e-4f;
@@ -240,8 +235,6 @@ overlap::Shape exactShapeOf(const Body& b) {
   return s;
 }
 
-// Delivers one kind of contact call to the components of `to`, as long as both stay active.
-// Says whether the call went out (both were active when it began).
 // The components of an object, copied so callbacks may add more; on the stack for the usual few.
 class Targets {
  public:
@@ -262,7 +255,9 @@ class Targets {
   size_t count_ = 0;
 };
 
-// Only a call can switch objects off, so activity is asked again after each call only.
+// Delivers one kind of contact call to the components of `to`, as long as both stay active,
+// and says whether it went out (both were active when it began). Only a call can switch
+// objects off, so activity is asked again after each call only.
 template <class Call>
 bool deliver(Object& to, Object& other, Call call) {
   if (!to.activeInHierarchy() || !other.activeInHierarchy()) return false;
@@ -341,11 +336,8 @@ struct PhysicsWorld::Impl {
     b.trigger = fields.trigger;
     b.bt.setWorldTransform(btTransform(toBt(rotation), toBt(origin)));
     if (!b.inWorld) {
-      const int group = b.character ? kCharacterGroup : b.trigger ? kTriggerGroup : kSolidGroup;
-      // Triggers look at everything; solid bodies and characters need only the triggers'
-      // attention (sweeps and queries do not go through pairs).
-      const int mask = b.trigger ? (kSolidGroup | kTriggerGroup | kCharacterGroup) : kTriggerGroup;
-      world.addCollisionObject(&b.bt, group, mask);
+      // Every query filters by hand, so the broadphase's groups are left as they come.
+      world.addCollisionObject(&b.bt);
       b.inWorld = true;
       ++insertedSinceRebuild;
     } else {
