@@ -325,6 +325,14 @@ struct PhysicsWorld::Impl {
     const Vec3 origin = t.transformPoint(fields.center);
     // A character body stays upright whatever way its object faces.
     const Quat rotation = b.character ? identityRotation() : t.rotation();
+    // An object sent to a non-number place (a division by zero somewhere) would spoil the
+    // broadphase tree for everyone; it waits outside the world until it is somewhere again.
+    auto finite = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(origin) || !finite(shapeKey.dims) || !std::isfinite(rotation.w) || !finite({rotation.x, rotation.y, rotation.z})) {
+      leaveWorld(b);
+      b.fieldKey = fields;
+      return;
+    }
     const bool reshape = !b.shape || !(shapeKey == b.shapeKey) || fields.trigger != b.fieldKey.trigger;
     if (reshape && b.inWorld) leaveWorld(b);
     if (reshape) {
@@ -607,6 +615,7 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
   if (const FieldKey fields = fieldsOf(*body); !(fields == body->fieldKey) || chainStamp(self) > body->syncedStamp) {
     w.place(*body, fields);
     body->syncedStamp = Transform::lastChangeStamp();
+    if (!body->inWorld) return CollisionFlags::None;
   }
   btConvexShape* shape = body->shape.get();
   const btVector3 originOffset = body->bt.getWorldTransform().getOrigin() - toBt(startPosition);
@@ -719,8 +728,9 @@ void PhysicsWorld::fall(FallingBody& body, float distance) {
   constexpr float kLift = 0.05f;
   const float total = distance + kLift;
   float fraction = 1.0f;
+  if (own) w.place(*own, fieldsOf(*own));
+  if (own && !own->inWorld) return;
   if (own) {
-    w.place(*own, fieldsOf(*own));
     btTransform from = own->bt.getWorldTransform();
     from.setOrigin(from.getOrigin() + btVector3(0, kLift, 0));
     btTransform to = from;

@@ -140,6 +140,26 @@ TEST_F(CharacterMove, BadMotionAndSwitchedOffBodiesStayPut) {
   EXPECT_EQ(body.object().transform().position(), Vec3(1, 0, 1));
 }
 
+// An object sent to a non-number place stays out of the world instead of spoiling it, and
+// comes back once it is somewhere again.
+TEST_F(CharacterMove, ObjectsAtNoPlaceWaitOutside) {
+  Object& wall = box("Wall", {3, 1, 0}, {1, 4, 4});
+  CharacterController& body = character("Runner", {0, 0, 0});
+  engine.step();
+  wall.transform().setPosition({NAN, 1, 0});
+  engine.step();
+  EXPECT_EQ(world->bodyCount(), 1u);
+  body.Move({5, 0, 0});
+  EXPECT_NEAR(body.object().transform().position().x, 5, 1e-4f);
+  body.object().transform().setPosition({0, 0, INFINITY});
+  EXPECT_EQ(body.Move({1, 0, 0}), CollisionFlags::None);
+  body.object().transform().setPosition({0, 0, 0});
+  wall.transform().setPosition({3, 1, 0});
+  engine.step();
+  body.Move({5, 0, 0});
+  EXPECT_NEAR(body.object().transform().position().x, 1.98f, kNear);
+}
+
 TEST(CharacterWithoutWorld, MovesFreely) {
   Engine engine;
   Object& o = engine.createObject("Runner");
