@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <initializer_list>
 
 #include "platform/engine/engine.h"
 #include "platform/render/render_context.h"
@@ -104,7 +105,8 @@ void Renderer::draw(Engine& engine, int width, int height) {
   }
 
   RenderContext ctx{engine, quads_, sprites_, font_, {fontTexture_, true}, stats_, width, height};
-  InstancesByShape opaque, transparent;
+  // Mirrored objects (a negative scale) wind their faces the other way round.
+  InstancesByShape opaque, transparent, mirrored;
   for (const Camera* camera : items.cameras) {
     const Vec4 v = camera->viewport;
     const int x0 = std::clamp(static_cast<int>(std::lround(v.x * width)), 0, width);
@@ -126,11 +128,13 @@ void Renderer::draw(Engine& engine, int width, int height) {
     }
 
     const glm::mat4 viewProj = cameraViewProjection(*camera, static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0));
-    for (auto& list : opaque) list.clear();
-    for (auto& list : transparent) list.clear();
+    for (auto* lists : {&opaque, &transparent, &mirrored})
+      for (auto& list : *lists) list.clear();
     for (const auto& m : items.meshes) {
       if (!(m.layerBit & camera->cullingMask)) continue;
-      auto& target = m.renderer->color.a < 0.999f ? transparent : opaque;
+      auto& target = m.renderer->color.a < 0.999f        ? transparent
+                     : glm::determinant(glm::mat3(m.world)) < 0 ? mirrored
+                                                               : opaque;
       target[static_cast<int>(m.renderer->shape)].push_back({m.world, m.renderer->color});
     }
     glEnable(GL_DEPTH_TEST);
@@ -140,9 +144,12 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     meshes_.draw(viewProj, light, opaque, stats_);
+    glFrontFace(GL_CCW);
+    meshes_.draw(viewProj, light, mirrored, stats_);
+    // See-through meshes show both sides, behind the solid ones.
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     meshes_.draw(viewProj, light, transparent, stats_);
-    glDisable(GL_CULL_FACE);
 
     const Transform& ct = camera->object().transform();
     drawWorldQuads(ctx, items.quads, camera->cullingMask, CameraView{viewProj, ct.position(), ct.right(), ct.up()});

@@ -54,6 +54,14 @@ TEST_F(SceneDrawing, BoxesShowTheirColoursWhereTheyProject) {
   EXPECT_TRUE(near(pixel(project("LeftCamera", {0, 2.5f, 0})), kLeftBack));
 }
 
+TEST_F(SceneDrawing, AMirroredBoxStillShowsItsOutside) {
+  // Seen from inside, the lit front face would be missing and only the dim far faces show.
+  engine.find("RedBox")->transform().setLocalScale({-1.5f, 1.5f, 1.5f});
+  app->drawFrame();
+  pixels = app->readPixels();
+  EXPECT_TRUE(reddish(pixel(project("LeftCamera", positionOf("RedBox")))));
+}
+
 TEST_F(SceneDrawing, WorldSpritesAndTextsStandWhereTheirObjectsAre) {
   const Vec2 bar = project("LeftCamera", positionOf("HpBar"));
   const Rgb p = pixel(bar);
