@@ -149,7 +149,7 @@ void buildRenderBenchScene(Engine& engine) {
 }
 
 // Every picture of the look library with its name, and every character model, for a look
-// by eye (`skarm --scene LookGalleryScene --screenshot gallery.png --frames 2`).
+// by eye (a script of `load-scene LookGalleryScene`, `frames 2`, `screenshot gallery.png`).
 void buildLookGalleryScene(Engine& engine) {
   light(engine, {35, -25, 0});
   // A narrow view from afar keeps the wide strip free of edge stretching.
