@@ -1,6 +1,7 @@
 #include "battle/camera_controller.h"
 
 #include "battle/hero.h"
+#include "battle/model_choice.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/anim/animator.h"
@@ -9,17 +10,7 @@
 
 namespace skarm {
 
-Ref<Object>* CameraController::modelFor(std::u16string_view id) {
-  const std::pair<std::u16string_view, Ref<Object>*> table[] = {
-      {u"varla", &varla},         {u"tikk", &tikk},   {u"tarko", &tarko}, {u"zuda", &zuda},
-      {u"pimi", &pimi},           {u"quenna", &quenna}, {u"ravik", &ravik}, {u"kazobrown", &kazobrown},
-      {u"tikkvirus", &tikkvirus}, {u"nilo", &nilo},   {u"ozzi", &ozzi},   {u"nebb", &nebb},
-      {u"gorv", &gorv},
-  };
-  for (const auto& [name, field] : table)
-    if (name == id) return field;
-  return nullptr;
-}
+Ref<Object>* CameraController::modelFor(std::u16string_view id) { return modelField(*this, id); }
 
 void CameraController::start() {
   StoredPrefs prefs(engine().store(), utils);
@@ -43,9 +34,7 @@ void CameraController::lateUpdate() {
 void CameraController::remapReferences(const ReferenceMap& map) {
   Player = map.map(Player);
   Hero = map.map(Hero);
-  for (Ref<Object>* field : {&varla, &tikk, &tarko, &zuda, &pimi, &quenna, &ravik, &kazobrown, &tikkvirus, &nilo,
-                             &ozzi, &nebb, &gorv})
-    *field = map.map(*field);
+  remapModelFields(*this, map);
 }
 
 }  // namespace skarm

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <utility>
 
+#include "battle/model_choice.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
+#include "platform/text/utf.h"
 
 namespace skarm {
 
@@ -22,17 +24,7 @@ std::string vectorText(Vec3 v) {
   return "(" + one(v.x) + ", " + one(v.y) + ", " + one(v.z) + ")";
 }
 
-Ref<Object>* Chaser::modelFor(std::u16string_view id) {
-  const std::pair<std::u16string_view, Ref<Object>*> table[] = {
-      {u"varla", &varla},         {u"tikk", &tikk},     {u"tarko", &tarko}, {u"zuda", &zuda},
-      {u"pimi", &pimi},           {u"quenna", &quenna}, {u"ravik", &ravik}, {u"kazobrown", &kazobrown},
-      {u"tikkvirus", &tikkvirus}, {u"nilo", &nilo},     {u"ozzi", &ozzi},   {u"nebb", &nebb},
-      {u"gorv", &gorv},
-  };
-  for (const auto& [name, field] : table)
-    if (name == id) return field;
-  return nullptr;
-}
+Ref<Object>* Chaser::modelFor(std::u16string_view id) { return modelField(*this, id); }
 
 void Chaser::start() {
   StoredPrefs prefs(engine().store(), utils);
@@ -86,9 +78,8 @@ void Chaser::update() {
 }
 
 void Chaser::remapReferences(const ReferenceMap& map) {
-  for (Ref<Object>* field : {&player, &bot1, &bot2, &oponent, &varla, &tikk, &tarko, &zuda, &pimi, &quenna, &ravik,
-                             &kazobrown, &tikkvirus, &nilo, &ozzi, &nebb, &gorv})
-    *field = map.map(*field);
+  for (Ref<Object>* field : {&player, &bot1, &bot2, &oponent}) *field = map.map(*field);
+  remapModelFields(*this, map);
   ch_animator = map.map(ch_animator);
 }
 
@@ -100,12 +91,8 @@ void setUpChaser(Chaser& chaser, const ChaserSetup& setup) {
   chaser.speedRotation = setup.speedRotation;
   chaser.speedMove = setup.speedMove;
   if (!setup.models) return;
-  for (const char16_t* id : {u"varla", u"tikk", u"tarko", u"zuda", u"pimi", u"quenna", u"ravik", u"kazobrown",
-                             u"tikkvirus", u"nilo", u"ozzi", u"nebb", u"gorv"}) {
-    std::string name;
-    for (const char16_t* c = id; *c; ++c) name += static_cast<char>(*c);
-    *chaser.modelFor(id) = Ref<Object>(setup.models->findChild(name));
-  }
+  for (std::u16string_view id : kModelChoiceOrder)
+    *chaser.modelFor(id) = Ref<Object>(setup.models->findChild(toUtf8(id)));
 }
 
 }  // namespace skarm
