@@ -85,7 +85,8 @@ int play(const CommandLine& cl) {
 #ifdef SKARM_HAS_WINDOW
   WindowOptions options;
   options.screenshotPath = cl.screenshotFile;
-  if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 0;
+  // Without a frame count the picture waits for one tick, so the scene's start code has run.
+  if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
   auto window = WindowApp::open(game->engine(), options, error);
   if (!window) return fail(error);
   if (script) script->setScreenshotHook([&window](const std::string& path) { return window->saveScreenshot(path); });

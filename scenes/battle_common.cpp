@@ -1,3 +1,4 @@
+#include "scenes/ui_kit.h"
 #include "scenes/battle_common.h"
 
 #include "battle/attack.h"
@@ -33,16 +34,6 @@ constexpr Color kAttackRed{0.92f, 0.26f, 0.2f, 0.9f};
 constexpr Color kGemCyan{0.3f, 0.95f, 1.0f, 1};
 
 Sprite sprite(const char* name, Vec2 size) { return Sprite{name, size}; }
-
-Object& uiElement(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position) {
-  Object& o = engine.createObject(name, &parent);
-  o.setLayer(layers::UI);
-  auto& rt = o.addComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = anchor;
-  rt.sizeDelta = size;
-  rt.anchoredPosition = position;
-  return o;
-}
 
 Text& uiText(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position,
              std::u16string text, int fontSize, TextAnchor alignment) {

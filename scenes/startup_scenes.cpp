@@ -1,6 +1,7 @@
 // The loading scene, and the menu scene as a plain title until the menu is built.
 #include "menu/game_context.h"
 #include "menu/loading.h"
+#include "scenes/ui_kit.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/graphics.h"
 #include "platform/ui/elements.h"
@@ -12,19 +13,10 @@ namespace skarm {
 namespace {
 
 constexpr Color kBackdrop{0.11f, 0.14f, 0.24f, 1};
-constexpr Color kPanel{0.05f, 0.06f, 0.1f, 0.92f};
+// Opaque: a panel ends the start-up, nothing behind it should show through.
+constexpr Color kPanel{0.05f, 0.06f, 0.1f, 1};
 constexpr Color kButton{0.96f, 0.73f, 0.15f, 1};
 constexpr Color kLight{0.97f, 0.97f, 0.97f, 1};
-
-Object& uiElement(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position) {
-  Object& o = engine.createObject(name, &parent);
-  o.setLayer(layers::UI);
-  auto& rt = o.addComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = anchor;
-  rt.sizeDelta = size;
-  rt.anchoredPosition = position;
-  return o;
-}
 
 Text& label(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position,
             std::u16string text, int fontSize, Color color = kLight) {
@@ -62,7 +54,7 @@ Object& panel(Engine& engine, const char* name, Object& parent, std::u16string m
 void buildLoadingScene(Engine& engine) {
   Object& ui = canvas(engine);
   label(engine, "Title", ui, {0.5f, 0.5f}, {1400, 200}, {0, 220}, u"Skarmers", 120);
-  Text& progress = label(engine, "LoadingText", ui, {0.5f, 0.5f}, {600, 120}, {0, -200}, u"", 72);
+  Text& progress = label(engine, "LoadingText", ui, {0.5f, 0.5f}, {600, 120}, {0, -200}, u"0%", 72);
 
   Object& banned = panel(engine, "BannedPanel", ui, u"Your account has been banned.");
   Object& update = panel(engine, "UpdatePanel", ui,

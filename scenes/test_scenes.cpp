@@ -10,6 +10,7 @@
 #include "scenes/look/sprite_art.h"
 #include "scenes/look/ui_style.h"
 #include "scenes/scene_groups.h"
+#include "scenes/ui_kit.h"
 
 namespace skarm {
 
@@ -17,16 +18,6 @@ namespace {
 
 // The layer only the right-hand camera of the test scene draws.
 constexpr int kSideLayer = 8;
-
-Object& uiElement(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position) {
-  Object& o = engine.createObject(name, &parent);
-  o.setLayer(layers::UI);
-  auto& rt = o.addComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = anchor;
-  rt.sizeDelta = size;
-  rt.anchoredPosition = position;
-  return o;
-}
 
 Object& canvasRoot(Engine& engine) {
   Object& c = engine.createObject("Canvas");
