@@ -250,8 +250,15 @@ void WindowApp::tick() {
   const float dt = s.engine.deltaTime();
   s.horizontal.setKeys(s.held(SDL_SCANCODE_LEFT) || s.held(SDL_SCANCODE_A), s.held(SDL_SCANCODE_RIGHT) || s.held(SDL_SCANCODE_D));
   s.vertical.setKeys(s.held(SDL_SCANCODE_DOWN) || s.held(SDL_SCANCODE_S), s.held(SDL_SCANCODE_UP) || s.held(SDL_SCANCODE_W));
-  s.engine.input().setAxis("Horizontal", s.horizontal.advance(dt));
-  s.engine.input().setAxis("Vertical", s.vertical.advance(dt));
+  // The keyboard writes an axis only while it moves it, so a script's `axis` value or a
+  // gamepad is not overwritten by idle keys every tick.
+  auto drive = [&](const char* name, SmoothedAxis& axis) {
+    const float before = axis.value();
+    const float after = axis.advance(dt);
+    if (after != 0.0f || before != 0.0f) s.engine.input().setAxis(name, after);
+  };
+  drive("Horizontal", s.horizontal);
+  drive("Vertical", s.vertical);
   s.engine.step();
   s.updateTextInput();
 }
