@@ -37,13 +37,13 @@ std::string storeDumpJson(const PrefStore& store) {
   std::vector<DumpLine> lines;
   std::set<std::u16string> names;
 
-  auto valueJson = [&](const PrefStore::Entry& e, const PrefKeySpec* spec) {
+  auto valueJson = [&](const PrefStore::Entry& e, const PrefKeySpec* keyInfo) {
     if (e.isInt) return std::to_string(e.number);
     // The token is the account's password: a dump shows only that there is one. Whoever
     // really needs its code units asks for --raw.
-    if (spec && spec->name == keys::Token)
+    if (keyInfo && keyInfo->name == keys::Token)
       return jsonQuote(u"<hidden: " + formatInt(static_cast<int64_t>(e.text.size())) + u" code units>");
-    return jsonQuote(spec && spec->valueCiphered ? utils.Cipher(e.text) : e.text);
+    return jsonQuote(keyInfo && keyInfo->valueCiphered ? utils.Cipher(e.text) : e.text);
   };
   auto add = [&](std::u16string name, std::string value) {
     // Two stored keys can come to the same shown name only through keys written in a wrong
@@ -55,18 +55,18 @@ std::string storeDumpJson(const PrefStore& store) {
   };
 
   // Catalogue entries first, in catalogue order.
-  for (const PrefKeySpec& spec : prefCatalogue()) {
-    const std::u16string key = spec.keyCiphered ? utils.Cipher(spec.name) : std::u16string(spec.name);
+  for (const PrefKeySpec& keyInfo : prefCatalogue()) {
+    const std::u16string key = keyInfo.keyCiphered ? utils.Cipher(keyInfo.name) : std::u16string(keyInfo.name);
     for (size_t i = 0; i < entries.size(); ++i) {
       if (shown[i] || entries[i].key != key) continue;
       shown[i] = true;
-      add(std::u16string(spec.name), valueJson(entries[i], &spec));
+      add(std::u16string(keyInfo.name), valueJson(entries[i], &keyInfo));
     }
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     if (shown[i]) continue;
     const std::u16string deciphered = utils.Cipher(entries[i].key);
-    if (const PrefKeySpec* spec = findPrefKey(deciphered)) add(deciphered, valueJson(entries[i], spec));
+    if (const PrefKeySpec* keyInfo = findPrefKey(deciphered)) add(deciphered, valueJson(entries[i], keyInfo));
     else add(entries[i].key, valueJson(entries[i], nullptr));
   }
 
@@ -92,13 +92,13 @@ std::string storeRawJson(const PrefStore& store) {
 
 bool storeSet(PrefStore& store, const std::string& name, const std::string& value, std::string& error) {
   const std::u16string key = fromUtf8(name);
-  const PrefKeySpec* spec = findPrefKey(key);
-  if (!spec) {
+  const PrefKeySpec* keyInfo = findPrefKey(key);
+  if (!keyInfo) {
     error = "\"" + name + "\" is not a store key the game uses; see `skarm store dump` for the names";
     return false;
   }
   StoredPrefs prefs(store);
-  if (spec->type == PrefType::Int) {
+  if (keyInfo->type == PrefType::Int) {
     const auto number = parseInt32(std::string_view(value));
     if (!number) {
       error = "\"" + name + "\" holds a 32-bit integer; \"" + value + "\" is not one";

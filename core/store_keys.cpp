@@ -48,8 +48,8 @@ constexpr std::array<PrefKeySpec, 31> kCatalogue{{
 std::span<const PrefKeySpec> prefCatalogue() { return kCatalogue; }
 
 const PrefKeySpec* findPrefKey(std::u16string_view name) {
-  for (const auto& spec : kCatalogue)
-    if (spec.name == name) return &spec;
+  for (const auto& entry : kCatalogue)
+    if (entry.name == name) return &entry;
   return nullptr;
 }
 

@@ -6,14 +6,14 @@
 namespace skarm {
 
 std::u16string StoredPrefs::storedKey(std::u16string_view name) const {
-  const PrefKeySpec* spec = findPrefKey(name);
-  return spec && spec->keyCiphered ? utils_.Cipher(name) : std::u16string(name);
+  const PrefKeySpec* entry = findPrefKey(name);
+  return entry && entry->keyCiphered ? utils_.Cipher(name) : std::u16string(name);
 }
 
 std::u16string StoredPrefs::getString(std::u16string_view name) const {
-  const PrefKeySpec* spec = findPrefKey(name);
+  const PrefKeySpec* entry = findPrefKey(name);
   std::u16string stored = store_.getString(storedKey(name));
-  return spec && spec->valueCiphered ? utils_.Cipher(stored) : stored;
+  return entry && entry->valueCiphered ? utils_.Cipher(stored) : stored;
 }
 
 std::u16string StoredPrefs::getString(std::u16string_view name, std::u16string_view fallback) const {
@@ -23,8 +23,8 @@ std::u16string StoredPrefs::getString(std::u16string_view name, std::u16string_v
 }
 
 void StoredPrefs::setString(std::u16string_view name, std::u16string_view plainValue) {
-  const PrefKeySpec* spec = findPrefKey(name);
-  store_.setString(storedKey(name), spec && spec->valueCiphered ? utils_.Cipher(plainValue)
+  const PrefKeySpec* entry = findPrefKey(name);
+  store_.setString(storedKey(name), entry && entry->valueCiphered ? utils_.Cipher(plainValue)
                                                                 : std::u16string(plainValue));
 }
 

@@ -10,11 +10,11 @@ namespace {
 
 TEST(Catalogue, HoldsEveryCharacterFlagCipheredBothWays) {
   for (auto flagKey : accountCharacterOrder()) {
-    const PrefKeySpec* spec = findPrefKey(flagKey);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_TRUE(spec->keyCiphered);
-    EXPECT_TRUE(spec->valueCiphered);
-    EXPECT_EQ(spec->type, PrefType::String);
+    const PrefKeySpec* entry = findPrefKey(flagKey);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->keyCiphered);
+    EXPECT_TRUE(entry->valueCiphered);
+    EXPECT_EQ(entry->type, PrefType::String);
   }
 }
 
