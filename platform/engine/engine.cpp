@@ -490,8 +490,9 @@ void Engine::flushDestroyed() {
       };
       if (!o->template_) notify(*o);
     }
+    // A component whose object leaves in the same round already heard it above.
     for (Component* c : componentQueue)
-      if (c->awoken_) c->onDestroy();
+      if (c->awoken_ && !c->object_->destroyed_) c->onDestroy();
 
     std::erase_if(frameComponents_, [](Component* c) { return c->destroyed_; });
     std::erase_if(routineOwners_, [](Component* c) { return c->destroyed_; });

@@ -62,6 +62,18 @@ TEST_F(Objects, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_TRUE(engine.roots().empty());
 }
 
+TEST_F(Objects, AComponentDestroyedWithItsObjectInOneFrameHearsOnDestroyOnce) {
+  Object& a = engine.createObject("a");
+  auto& rec = a.addComponent<Recorder>();
+  rec.label = "a";
+  engine.step();
+  engine.destroy(rec);
+  engine.destroy(a);
+  engine.step();
+  EXPECT_EQ(std::count(callLog().begin(), callLog().end(), "a.destroy"), 1);
+  EXPECT_TRUE(engine.roots().empty());
+}
+
 TEST_F(Objects, InstantiateCopiesDeeplyAndRemapsInnerReferences) {
   Object& tmpl = engine.createTemplate("Coin");
   tmpl.setTag("Pickup");
