@@ -106,7 +106,6 @@ void Engine::switchScene(const std::string& name) {
     logError("building the scene " + name + " failed: " + e.what());
   }
   building_ = false;
-  for (auto& root : persistentRoots_) (void)root;
   // Awake everything the builder made, in creation order, once all fields are set.
   std::vector<Object*> roots;
   for (auto& root : sceneRoots_) roots.push_back(root.get());
@@ -199,7 +198,6 @@ Object& Engine::instantiate(const Object& original, Object* parent) {
   ReferenceMap map;
   std::vector<std::pair<Component*, Component*>> pairs;
   copyTree(original, copy, map, pairs);
-  copy.name_ = original.name_ + "(Clone)";
   for (auto& [from, to] : pairs) {
     to->remapReferences(map);
     registerComponent(*to);
@@ -396,22 +394,29 @@ void Engine::sortFrameComponents() {
 
 void Engine::runStarts() {
   sortFrameComponents();
-  const std::vector<Component*> snapshot = frameComponents_;
+  // The walk goes over a copy; taking the buffer out keeps a nested walk from sharing it.
+  std::vector<Component*> snapshot;
+  snapshot.swap(walkBuffer_);
+  snapshot.assign(frameComponents_.begin(), frameComponents_.end());
   for (Component* c : snapshot) {
     if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
     c->started_ = true;
     c->start();
   }
+  walkBuffer_.swap(snapshot);
 }
 
 void Engine::runUpdates(bool late) {
   sortFrameComponents();
-  const std::vector<Component*> snapshot = frameComponents_;
+  std::vector<Component*> snapshot;
+  snapshot.swap(walkBuffer_);
+  snapshot.assign(frameComponents_.begin(), frameComponents_.end());
   for (Component* c : snapshot) {
     if (!c->started_ || !c->isActiveAndEnabled()) continue;
     if (late) c->lateUpdate();
     else c->update();
   }
+  walkBuffer_.swap(snapshot);
 }
 
 bool Engine::routineReady(const RoutineWait& wait) const {
@@ -432,7 +437,9 @@ bool Engine::resumeRoutine(RoutineSlot& slot) {
 }
 
 void Engine::runRoutines() {
-  const std::vector<Component*> owners = routineOwners_;
+  std::vector<Component*> owners;
+  owners.swap(routineWalkBuffer_);
+  owners.assign(routineOwners_.begin(), routineOwners_.end());
   for (Component* owner : owners) {
     if (owner->destroyed_) continue;
     if (!owner->object_->activeInHierarchy()) {
@@ -455,6 +462,7 @@ void Engine::runRoutines() {
     });
   }
   std::erase_if(routineOwners_, [](Component* c) { return c->destroyed_ || c->routines_.empty(); });
+  routineWalkBuffer_.swap(owners);
 }
 
 void Engine::unregisterTree(Object& object) {

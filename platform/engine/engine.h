@@ -176,6 +176,9 @@ class Engine {
   std::vector<Component*> frameComponents_;  // sorted by (executionOrder, creation) before use
   bool frameOrderDirty_ = false;
   std::vector<Component*> routineOwners_;
+  // Reused copies of the lists a frame walks, so a tick allocates nothing once warm.
+  std::vector<Component*> walkBuffer_;
+  std::vector<Component*> routineWalkBuffer_;
   std::map<std::string, std::vector<Object*>, std::less<>> tagIndex_;
   uint64_t lastObjectId_ = 0;
   uint64_t lastSequence_ = 0;
