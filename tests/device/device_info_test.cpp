@@ -10,27 +10,14 @@
 
 #include "platform/device/data_folder.h"
 #include "platform/text/utf.h"
+#include "tests/support/temp_dir.h"
 
 namespace skarm {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "skarm-device-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::TempDir;
 
 // Sets (or clears, for nullopt) an environment variable for one scope.
 class EnvOverride {
@@ -62,7 +49,7 @@ bool isHex32(const std::string& id) {
 }
 
 TEST(DeviceIdTest, MadeOnceAndKeptPerInstall) {
-  TempFolder one, two;
+  TempDir one, two;
   const std::string first = installIdentifier(one.path() + "/data");
   EXPECT_TRUE(isHex32(first)) << first;
   EXPECT_EQ(readFile(one.path() + "/data/device_id"), first);
@@ -76,7 +63,7 @@ TEST(DeviceIdTest, ADamagedFileIsReplaced) {
   const std::string cases[] = {"", "hello", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcde",
                                     std::string("0123456789abcdef\0" "123456789abcdef", 32)};
   for (const auto& damaged : cases) {
-    TempFolder dir;
+    TempDir dir;
     std::ofstream(dir.path() + "/device_id", std::ios::binary) << damaged;
     const std::string id = installIdentifier(dir.path());
     EXPECT_TRUE(isHex32(id)) << damaged;
@@ -86,7 +73,7 @@ TEST(DeviceIdTest, ADamagedFileIsReplaced) {
 }
 
 TEST(DeviceIdTest, AnUnwritableFolderStillGivesAnIdentifier) {
-  TempFolder dir;
+  TempDir dir;
   std::ofstream(dir.path() + "/file") << "x";
   EXPECT_TRUE(isHex32(installIdentifier(dir.path() + "/file/below")));
 }
@@ -121,7 +108,7 @@ TEST(SystemLanguageTest, MessagesLocaleFollowsThePrecedenceOfTheVariables) {
 }
 
 TEST(DeviceInfoTest, ReadsEveryField) {
-  TempFolder dir;
+  TempDir dir;
   EnvOverride lang("LC_ALL", "ru_RU.UTF-8");
   const DeviceInfo info = DeviceInfo::read(dir.path());
   EXPECT_EQ(toUtf8(info.deviceUniqueIdentifier), installIdentifier(dir.path()));
@@ -133,7 +120,7 @@ TEST(DeviceInfoTest, ReadsEveryField) {
 }
 
 TEST(DataFolderTest, FollowsTheUsersDataHome) {
-  TempFolder dir;
+  TempDir dir;
   EnvOverride xdg("XDG_DATA_HOME", dir.path());
   const std::string folder = defaultDataFolder();
   EXPECT_EQ(folder.rfind(dir.path() + "/skarmers", 0), 0u) << folder;

@@ -6,13 +6,14 @@
 #include <fstream>
 
 #include "platform/text/utf.h"
-#include "temp_folder.h"
+#include "sqlite_shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace skarm {
 namespace {
 
 using test::runSqlite;
-using test::TempFolder;
+using test::TempDir;
 
 std::unique_ptr<PrefStore> openOk(const std::string& path) {
   std::string error;
@@ -24,7 +25,7 @@ std::unique_ptr<PrefStore> openOk(const std::string& path) {
 std::u16string units(std::initializer_list<char16_t> list) { return std::u16string(list); }
 
 TEST(PrefStoreTest, AnyCodeUnitsRoundTripThroughTheFile) {
-  TempFolder dir;
+  TempDir dir;
   const std::string path = dir.file("nested/folders/prefs.db");
   const std::pair<std::u16string, std::u16string> texts[] = {
       {u"plain", u"value"},
@@ -58,7 +59,7 @@ TEST(PrefStoreTest, AnyCodeUnitsRoundTripThroughTheFile) {
 }
 
 TEST(PrefStoreTest, AbsentKeysAndTheOtherTypeGiveTheDefault) {
-  TempFolder dir;
+  TempDir dir;
   auto store = openOk(dir.file("prefs.db"));
   ASSERT_TRUE(store);
   EXPECT_EQ(store->getString(u"nothing"), u"");
@@ -87,7 +88,7 @@ TEST(PrefStoreTest, AbsentKeysAndTheOtherTypeGiveTheDefault) {
 }
 
 TEST(PrefStoreTest, UnsavedChangesAreTrackedAndCommittedAtClose) {
-  TempFolder dir;
+  TempDir dir;
   const std::string path = dir.file("prefs.db");
   {
     auto store = openOk(path);
@@ -109,7 +110,7 @@ TEST(PrefStoreTest, UnsavedChangesAreTrackedAndCommittedAtClose) {
 }
 
 TEST(PrefStoreTest, EntriesAreSortedByCodeUnits) {
-  TempFolder dir;
+  TempDir dir;
   auto store = openOk(dir.file("prefs.db"));
   for (const auto& key : {units({0xFFFF}), std::u16string(u"b"), units({0xD800}), std::u16string(u"ab"),
                           std::u16string(u""), std::u16string(u"a"), units({u'a', 0x0000})}) {
@@ -134,7 +135,7 @@ TEST(PrefStoreTest, EntriesAreSortedByCodeUnits) {
 }
 
 TEST(PrefStoreTest, FilesThatAreNotStoresAreRefused) {
-  TempFolder dir;
+  TempDir dir;
   std::filesystem::create_directory(dir.file("a folder"));
   std::ofstream(dir.file("notes.txt")) << "just some notes\n";
   std::ofstream(dir.file("blocker")) << "x";
@@ -153,7 +154,7 @@ TEST(PrefStoreTest, FilesThatAreNotStoresAreRefused) {
 }
 
 TEST(PrefStoreTest, ForeignRowsAreSkippedAndKept) {
-  TempFolder dir;
+  TempDir dir;
   const std::string path = dir.file("prefs.db");
   {
     auto store = openOk(path);
@@ -175,7 +176,7 @@ TEST(PrefStoreTest, ForeignRowsAreSkippedAndKept) {
 }
 
 TEST(PrefStoreTest, AFailedSaveKeepsTheChangesPending) {
-  TempFolder dir;
+  TempDir dir;
   const std::string path = dir.file("prefs.db");
   auto store = openOk(path);
   store->setString(u"first", u"1");

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include "platform/store/pref_store.h"
-#include "temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace skarm {
 namespace {
 
 TEST(PrefStoreKillTest, ASavedEntrySurvivesSigkill) {
-  test::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.file("prefs.db");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);

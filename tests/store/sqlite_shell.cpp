@@ -1,6 +1,5 @@
-#include "temp_folder.h"
+#include "sqlite_shell.h"
 
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,17 +8,6 @@
 #include <stdexcept>
 
 namespace skarm::test {
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "skarm-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 std::string runSqlite(const std::string& dbPath, const std::string& sql, int* exitCode) {
   const std::string script = dbPath + ".sql";
