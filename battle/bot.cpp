@@ -73,8 +73,7 @@ Object* Bot::GetNearestObject() {
   // Not the nearest: the last candidate that is no farther than the current target was,
   // so the player (last in the list) is preferred, and nothing qualifying keeps the old one.
   for (const Ref<Object>& candidate : objects) {
-    const float d = GetDistance(candidate.get());
-    if (d <= minimalDistance && d <= detectionDistance) tempNearestObject = candidate;
+    if (CheckDistance(GetDistance(candidate.get()))) tempNearestObject = candidate;
   }
   return tempNearestObject.get();
 }
