@@ -5,26 +5,32 @@
 
 namespace skarm {
 
-std::u16string StoredPrefs::storedKey(std::u16string_view name) const {
-  const PrefKeySpec* entry = findPrefKey(name);
+std::u16string StoredPrefs::keyOf(const PrefKeySpec* entry, std::u16string_view name) const {
   return entry && entry->keyCiphered ? utils_.Cipher(name) : std::u16string(name);
 }
 
-std::u16string StoredPrefs::getString(std::u16string_view name) const {
-  const PrefKeySpec* entry = findPrefKey(name);
-  std::u16string stored = store_.getString(storedKey(name));
+std::u16string StoredPrefs::readString(const PrefKeySpec* entry, const std::u16string& key) const {
+  std::u16string stored = store_.getString(key);
   return entry && entry->valueCiphered ? utils_.Cipher(stored) : stored;
 }
 
+std::u16string StoredPrefs::storedKey(std::u16string_view name) const { return keyOf(findPrefKey(name), name); }
+
+std::u16string StoredPrefs::getString(std::u16string_view name) const {
+  const PrefKeySpec* entry = findPrefKey(name);
+  return readString(entry, keyOf(entry, name));
+}
+
 std::u16string StoredPrefs::getString(std::u16string_view name, std::u16string_view fallback) const {
-  const std::u16string key = storedKey(name);
+  const PrefKeySpec* entry = findPrefKey(name);
+  const std::u16string key = keyOf(entry, name);
   if (!store_.hasKey(key)) return std::u16string(fallback);
-  return getString(name);
+  return readString(entry, key);
 }
 
 void StoredPrefs::setString(std::u16string_view name, std::u16string_view plainValue) {
   const PrefKeySpec* entry = findPrefKey(name);
-  store_.setString(storedKey(name), entry && entry->valueCiphered ? utils_.Cipher(plainValue)
+  store_.setString(keyOf(entry, name), entry && entry->valueCiphered ? utils_.Cipher(plainValue)
                                                                 : std::u16string(plainValue));
 }
 

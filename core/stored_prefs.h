@@ -36,6 +36,10 @@ class StoredPrefs {
   PrefStore& store() const { return store_; }
 
  private:
+  // Both take the catalogue entry already looked up (null outside the catalogue).
+  std::u16string keyOf(const PrefKeySpec* entry, std::u16string_view name) const;
+  std::u16string readString(const PrefKeySpec* entry, const std::u16string& key) const;
+
   PrefStore& store_;
   UtilsMy utils_;
 };
