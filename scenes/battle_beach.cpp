@@ -118,11 +118,8 @@ void buildSkarmBallBeachScene(Engine& engine) {
   bot.projectileTemplate = &botShot;
   bot.reward = &gem;
   const Vec3 spots[] = {{-15, 0, 15}, {15, 0, 15}, {0, 0, 20}, {-20, 0, 0}, {20, 0, 0}};
-  for (Vec3 spot : spots) {
-    Object& b = engine.createObject("Bot" + std::to_string(++n));
-    b.transform().setPosition(spot);
-    buildBot(engine, b, bot);
-  }
+  // The bots count on from the power-ups.
+  buildBots(engine, spots, bot, n + 1);
 }
 
 }  // namespace skarm

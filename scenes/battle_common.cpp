@@ -276,6 +276,15 @@ void buildBot(Engine& engine, Object& bot, const BotSetup& setup) {
   fillHealth(engine, bot, health, setup.stats, setup.reward, {0.95f, 0.3f, 0.25f, 1});
 }
 
+void buildBots(Engine& engine, std::span<const Vec3> spots, const BotSetup& setup, int firstNumber) {
+  int n = firstNumber;
+  for (Vec3 spot : spots) {
+    Object& b = engine.createObject("Bot" + std::to_string(n++));
+    b.transform().setPosition(spot);
+    buildBot(engine, b, setup);
+  }
+}
+
 Object& buildGround(Engine& engine, const std::string& name, Vec3 centre, Vec2 size, float height, Color color) {
   Object& ground = engine.createObject(name);
   ground.transform().setPosition({centre.x, height, centre.z});

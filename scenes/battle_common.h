@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct BotSetup {
 // Makes `bot` (a scene object or a template) a bot fighter tagged "Bot": body collider, Bot,
 // Attack, Health with its bar, and the models it may wear.
 void buildBot(Engine& engine, Object& bot, const BotSetup& setup);
+// One bot per spot, named "Bot<k>" with k counting up from `firstNumber`.
+void buildBots(Engine& engine, std::span<const Vec3> spots, const BotSetup& setup, int firstNumber = 1);
 
 // A flat ground of the given size with its top at `height`, solid underneath.
 Object& buildGround(Engine& engine, const std::string& name, Vec3 centre, Vec2 size, float height, Color color);

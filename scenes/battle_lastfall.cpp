@@ -116,12 +116,7 @@ void buildLastfallScene(Engine& engine) {
   bot.projectileTemplate = &botShot;
   bot.reward = &gem;
   const Vec3 spots[] = {{-22, kTop, 22}, {22, kTop, 22}, {-24, kTop, -4}, {24, kTop, -4}};
-  int n = 0;
-  for (Vec3 spot : spots) {
-    Object& b = engine.createObject("Bot" + std::to_string(++n));
-    b.transform().setPosition(spot);
-    buildBot(engine, b, bot);
-  }
+  buildBots(engine, spots, bot);
 }
 
 }  // namespace skarm

@@ -111,12 +111,7 @@ void buildVarlaScene(Engine& engine) {
   bot.projectileTemplate = &botShot;
   bot.reward = &gem;
   const Vec3 spots[] = {{900, 0, -240}, {960, 0, -240}, {880, 0, -300}, {990, 0, -300}, {930, 0, -330}, {930, 0, -270}};
-  int n = 0;
-  for (Vec3 spot : spots) {
-    Object& b = engine.createObject("Bot" + std::to_string(++n));
-    b.transform().setPosition(spot);
-    buildBot(engine, b, bot);
-  }
+  buildBots(engine, spots, bot);
 }
 
 }  // namespace skarm
