@@ -59,9 +59,10 @@ void AnimationSystem::onSceneLoaded(Engine& engine) {
 void AnimationSystem::onAfterLateUpdate(Engine& engine) {
   std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
   const float dt = engine.deltaTime();
-  const std::vector<Ref<Animator>> snapshot = animators_;
-  for (const auto& ref : snapshot)
-    if (Animator* a = ref.get(); a && a->isActiveAndEnabled()) play(*a, dt);
+  // Animators tracked while the others play wait for the next frame; nothing is copied.
+  const size_t count = animators_.size();
+  for (size_t i = 0; i < count && i < animators_.size(); ++i)
+    if (Animator* a = animators_[i].get(); a && a->isActiveAndEnabled()) play(*a, dt);
 }
 
 void AnimationSystem::play(Animator& a, float dt) {
@@ -72,7 +73,8 @@ void AnimationSystem::play(Animator& a, float dt) {
 
   // Parts that appeared since the last frame join with the pose they have now, which is their
   // rest pose since nothing animated them yet.
-  std::vector<Object*> found;
+  std::vector<Object*>& found = partsFound_;
+  found.clear();
   collectParts(a.object(), a, found, true);
   std::erase_if(a.parts_, [](const Animator::Part& p) { return !p.object; });
   for (Object* o : found) {

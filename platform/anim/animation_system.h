@@ -25,6 +25,7 @@ class AnimationSystem : public EngineSystem {
  private:
   void play(Animator& animator, float dt);
   std::vector<Ref<Animator>> animators_;
+  std::vector<Object*> partsFound_;  // reused by play() every frame
 };
 
 }  // namespace skarm
