@@ -153,7 +153,7 @@ TEST(HttpClientTest, GetReadsTheReplyWhateverItsStatus) {
   EXPECT_EQ(error->status(), 500);
   EXPECT_TRUE(missing->done());
   EXPECT_EQ(missing->status(), 404);
-  EXPECT_EQ(server.received().size(), 3u);
+  EXPECT_EQ(server.waitForRequests(3).size(), 3u);
 }
 
 TEST(HttpClientTest, FailedRequestsCompleteWithTheEmptyText) {
