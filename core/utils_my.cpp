@@ -14,7 +14,15 @@ std::u16string UtilsMy::DecryptPrefs(std::u16string_view encryptedText) const {
   return Cipher(encryptedText);
 }
 
-std::u16string UtilsMy::EncryptOrDecryptPrefs(std::u16string_view text) const { return Cipher(text); }
+std::u16string UtilsMy::EncryptOrDecryptPrefs(std::u16string_view text) const {
+  std::u16string result;
+  result.reserve(text.size());
+  if (keyEncryptStorage.empty()) return std::u16string(text);
+  for (size_t i = 0; i < text.size(); ++i) {
+    result += static_cast<char16_t>(text[i] ^ keyEncryptStorage[i % keyEncryptStorage.size()]);
+  }
+  return result;
+}
 
 std::u16string UtilsMy::GetRepeatKey(std::u16string s, size_t n) {
   // An empty key would never grow; it ciphers nothing instead of hanging.
@@ -24,12 +32,9 @@ std::u16string UtilsMy::GetRepeatKey(std::u16string s, size_t n) {
 }
 
 std::u16string UtilsMy::Cipher(std::u16string_view text) const {
-  // Same as XOR with GetRepeatKey(key, size), without building the repeated key on every
-  // stored read and write.
-  std::u16string result(text);
-  const size_t n = keyEncryptStorage.size();
-  if (n == 0) return result;
-  for (size_t i = 0; i < result.size(); ++i) result[i] = static_cast<char16_t>(result[i] ^ keyEncryptStorage[i % n]);
+  const std::u16string key = GetRepeatKey(keyEncryptStorage, text.size());
+  std::u16string result(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) result[i] = static_cast<char16_t>(text[i] ^ key[i]);
   return result;
 }
 
