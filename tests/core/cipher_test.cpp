@@ -20,6 +20,12 @@ TEST(Cipher, XorsEachUnitWithTheRepeatedKey) {
   EXPECT_EQ(out[44], kKey[4]);
 }
 
+TEST(Cipher, AnEmptyKeyLeavesTheTextAsItIs) {
+  const std::u16string text(u"coins\0 12", 9);
+  EXPECT_EQ(UtilsMy(u"").Cipher(text), text);
+  EXPECT_EQ(UtilsMy(u"").EncryptOrDecryptPrefs(text), text);
+}
+
 TEST(Cipher, IsItsOwnInverseForAnyCodeUnit) {
   UtilsMy utils(kKey);
   const std::u16string cases[] = {u"True", u"Привет, мир", std::u16string(u"a\0b", 3),
