@@ -474,8 +474,8 @@ void PhysicsWorld::syncBodies(bool full) const {
     if (dirty_) {
       for (auto& b : w.bodies) syncOne(*b, true);
     } else {
-      const std::vector<Body*> list = w.moving;
-      for (Body* b : list) syncOne(*b, true);
+      // By index: a sync may add to the list, and new entries wait for the next look.
+      for (size_t i = 0, n = w.moving.size(); i < n; ++i) syncOne(*w.moving[i], true);
     }
   }
   w.seenStamp = stampNow;
