@@ -63,7 +63,7 @@ void hero::CharacterMove() {
   }
 }
 
-void hero::GetBotsCount() { botsCount = static_cast<int32_t>(engine().findAllWithTag("Bot").size()); }
+void hero::GetBotsCount() { botsCount = static_cast<int32_t>(engine().countWithTag("Bot")); }
 
 void hero::checkBattleEnd() {
   if (!isLoaded) {

@@ -269,6 +269,13 @@ std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
   return out;
 }
 
+size_t Engine::countWithTag(std::string_view tag) const {
+  auto it = tagIndex_.find(tag);
+  if (it == tagIndex_.end()) return 0;
+  return static_cast<size_t>(
+      std::count_if(it->second.begin(), it->second.end(), [](const Object* o) { return o->activeInHierarchy(); }));
+}
+
 Object* Engine::find(std::string_view name) const {
   Object* found = nullptr;
   forEachObject([&](Object& o) {

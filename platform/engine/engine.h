@@ -103,6 +103,7 @@ class Engine {
 
   Object* findWithTag(std::string_view tag) const;              // first active one
   std::vector<Object*> findAllWithTag(std::string_view tag) const;  // active ones, creation order
+  size_t countWithTag(std::string_view tag) const;                    // findAllWithTag's size, no list
   Object* find(std::string_view name) const;                    // first active object by name
   std::vector<Object*> roots() const;                           // scene roots, persistent first
 

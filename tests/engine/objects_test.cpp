@@ -42,9 +42,12 @@ TEST_F(Objects, ActiveFlagsAndFindByTag) {
   EXPECT_TRUE(child.activeSelf());
   EXPECT_FALSE(child.activeInHierarchy());
   EXPECT_EQ(engine.findAllWithTag("Bot"), std::vector<Object*>{&other});
+  EXPECT_EQ(engine.countWithTag("Bot"), 1u);
   EXPECT_EQ(engine.findWithTag("Bot"), &other);
   other.setTag("Player");
   EXPECT_EQ(engine.findWithTag("Bot"), nullptr);
+  EXPECT_EQ(engine.countWithTag("Bot"), 0u);
+  EXPECT_EQ(engine.countWithTag("Nobody"), 0u);
   EXPECT_EQ(engine.findWithTag("Player"), &other);
 }
 
