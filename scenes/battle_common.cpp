@@ -22,6 +22,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "scenes/look/character_models.h"
+#include "scenes/look/mesh_child.h"
 
 namespace skarm {
 
@@ -44,17 +45,6 @@ Text& uiText(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2
   t.color = kHudWhite;
   t.alignment = alignment;
   return t;
-}
-
-Object& meshChild(Engine& engine, Object& parent, const char* name, MeshShape shape, Vec3 position, Vec3 scale,
-                  Color color) {
-  Object& o = engine.createObject(name, &parent);
-  o.transform().setLocalPosition(position);
-  o.transform().setLocalScale(scale);
-  auto& mesh = o.addComponent<MeshRenderer>();
-  mesh.shape = shape;
-  mesh.color = color;
-  return o;
 }
 
 Object& buildModel(Engine& engine, Object& parent, std::u16string_view battleId) {
