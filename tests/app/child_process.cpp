@@ -8,11 +8,35 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <sstream>
 
 extern char** environ;
 
 namespace skarm::test {
+
+namespace {
+
+// Starts `program` with its stdout on `outFd` and, when given, its stderr on `errFd`; the
+// child closes `readEnds` (our sides of the pipes). 0 when it could not start.
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& args, int outFd, int errFd,
+                   std::initializer_list<int> readEnds) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  for (int fd : readEnds) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : 0;
+}
+
+}  // namespace
 
 std::vector<std::string> ProgramRun::outLines() const {
   std::vector<std::string> lines;
@@ -30,22 +54,10 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     close(outPipe[1]);
     return run;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawnProgram(program, args, outPipe[1], errPipe[1], {outPipe[0], errPipe[0]});
   close(outPipe[1]);
   close(errPipe[1]);
-  if (spawned != 0) {
+  if (pid == 0) {
     close(outPipe[0]);
     close(errPipe[0]);
     run.err = "cannot start " + program;
@@ -85,19 +97,9 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 BackgroundProgram::BackgroundProgram(const std::string& program, const std::vector<std::string>& args) {
   int outPipe[2];
   if (pipe(outPipe) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawnProgram(program, args, outPipe[1], -1, {outPipe[0]});
   close(outPipe[1]);
-  if (spawned != 0) {
+  if (pid == 0) {
     close(outPipe[0]);
     return;
   }

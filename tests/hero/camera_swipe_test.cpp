@@ -18,17 +18,7 @@ float yaw(const Object& o) {
 class CameraSwipeTest : public ::testing::Test, public test::BattleFixture {
  protected:
   void SetUp() override {
-    Object& canvas = engine.createObject("Canvas");
-    canvas.addComponent<Canvas>();
-    canvas.addComponent<RectTransform>().stretchToParent();
-    Object& bg = engine.createObject("Joystick", &canvas);
-    auto& rt = bg.addComponent<RectTransform>();
-    rt.anchorMin = rt.anchorMax = Vec2(0, 0);
-    rt.sizeDelta = {300, 300};
-    rt.anchoredPosition = {200, 200};
-    bg.addComponent<Image>();
-    Joystick& stick = bg.addComponent<Joystick>();
-    engine.createObject("Knob", &bg).addComponent<RectTransform>();
+    Joystick& stick = test::buildTestJoystick(engine);
     camera = &engine.createObject("Camera");
     camera->addComponent<CameraSwipe>().joystick = &stick;
     engine.step();
