@@ -13,6 +13,7 @@ namespace skarm {
 class Object;
 class Engine;
 class ReferenceMap;
+class FieldVisitor;
 
 class Component : public Lifetime {
  public:
@@ -24,6 +25,9 @@ class Component : public Lifetime {
   // The type name as written in the code, e.g. "MapGenerator"; used by scene dumps.
   virtual std::string typeName() const = 0;
   virtual std::unique_ptr<Component> clone() const = 0;
+
+  // The fields set in the scene (see fields.h): a scene file sets them, a dump shows them.
+  virtual void visitFields(FieldVisitor&) {}
 
   // Called on a copy made by instantiate: point references into the copied tree at the copies.
   virtual void remapReferences(const ReferenceMap&) {}

@@ -1,0 +1,70 @@
+// Every component type a scene file may name, with how to add one to an object and, for
+// controllers, the button actions it offers by name ("Menu.loadShopScene"). Each folder of
+// controllers registers its own types in one function (registerMenuComponents and the like).
+//
+//   registry.add<Menu>().action("loadShopScene", &Menu::loadShopScene);
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+
+namespace skarm {
+
+class ComponentRegistry {
+ public:
+  using Action = std::function<void(Component&)>;
+
+  struct Entry {
+    std::string typeName;
+    std::function<Component&(Object&)> addTo;  // adds a fresh component of this type
+    std::map<std::string, Action, std::less<>> actions;
+  };
+
+  template <class T>
+  class Declaration {
+   public:
+    explicit Declaration(Entry& entry) : entry_(entry) {}
+    Declaration& action(const char* name, void (T::*method)()) {
+      entry_.actions[name] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+      return *this;
+    }
+
+   private:
+    Entry& entry_;
+  };
+
+  // Registers T under T::kTypeName; registering a type again keeps the first entry's actions.
+  template <class T>
+  Declaration<T> add() {
+    auto& slot = entries_[T::kTypeName];
+    if (!slot) {
+      slot = std::make_unique<Entry>();
+      slot->typeName = T::kTypeName;
+      slot->addTo = [](Object& o) -> Component& { return o.template addComponent<T>(); };
+    }
+    return Declaration<T>(*slot);
+  }
+
+  const Entry* find(std::string_view typeName) const {
+    auto it = entries_.find(typeName);
+    return it == entries_.end() ? nullptr : it->second.get();
+  }
+  // The action `name` of the type `typeName`, or null.
+  const Action* findAction(std::string_view typeName, std::string_view name) const {
+    const Entry* e = find(typeName);
+    if (!e) return nullptr;
+    auto it = e->actions.find(name);
+    return it == e->actions.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
+};
+
+}  // namespace skarm
