@@ -5,7 +5,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/elements.h"
 #include "scenes/scene_groups.h"
-#include "tests/render/window_fixture.h"
+#include "tests/platform/render/window_fixture.h"
 
 namespace skarm::test {
 namespace {

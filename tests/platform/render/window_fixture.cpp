@@ -1,4 +1,4 @@
-#include "tests/render/window_fixture.h"
+#include "tests/platform/render/window_fixture.h"
 
 #include <cstdlib>
 

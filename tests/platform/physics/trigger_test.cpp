@@ -1,4 +1,4 @@
-#include "tests/physics/physics_fixture.h"
+#include "tests/platform/physics/physics_fixture.h"
 
 namespace skarm {
 namespace {

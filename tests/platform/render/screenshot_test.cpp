@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "scenes/scene_groups.h"
-#include "tests/render/window_fixture.h"
+#include "tests/platform/render/window_fixture.h"
 
 namespace skarm::test {
 namespace {

@@ -1,5 +1,5 @@
 #include "platform/physics/falling_body.h"
-#include "tests/physics/physics_fixture.h"
+#include "tests/platform/physics/physics_fixture.h"
 
 namespace skarm {
 namespace {

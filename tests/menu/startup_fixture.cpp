@@ -1,4 +1,4 @@
-#include "tests/startup/startup_fixture.h"
+#include "tests/menu/startup_fixture.h"
 
 #include "core/settings.h"
 #include "menu/game_context.h"

@@ -3,7 +3,7 @@
 #include "net/records_json.h"
 #include "platform/device/device_info.h"
 #include "platform/text/utf.h"
-#include "tests/startup/startup_fixture.h"
+#include "tests/menu/startup_fixture.h"
 
 namespace skarm::test {
 namespace {

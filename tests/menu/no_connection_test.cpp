@@ -5,7 +5,7 @@
 #include "platform/text/utf.h"
 #include "platform/ui/elements.h"
 #include "menu/loading.h"
-#include "tests/startup/startup_fixture.h"
+#include "tests/menu/startup_fixture.h"
 
 namespace skarm::test {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/render/synthetic_events.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
-#include "tests/render/window_fixture.h"
+#include "tests/platform/render/window_fixture.h"
 
 namespace skarm::test {
 namespace {

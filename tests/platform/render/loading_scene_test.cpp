@@ -12,7 +12,7 @@
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
 #include "scenes/scene_groups.h"
-#include "tests/render/window_fixture.h"
+#include "tests/platform/render/window_fixture.h"
 
 namespace skarm::test {
 namespace {

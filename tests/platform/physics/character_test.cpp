@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "tests/physics/physics_fixture.h"
+#include "tests/platform/physics/physics_fixture.h"
 
 namespace skarm {
 namespace {
