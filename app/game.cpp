@@ -1,5 +1,7 @@
 #include "app/game.h"
 
+#include "app/game_components.h"
+
 #include <random>
 
 #include "core/settings.h"
@@ -65,7 +67,8 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
 #ifdef SKARM_HAS_ANIMATION
   engine.addSystem(std::make_unique<AnimationSystem>());
 #endif
-  registerAllScenes(engine);
+  registerGameComponents(game->registry_);
+  registerAllScenes(engine, game->registry_);
   return game;
 }
 

@@ -4,6 +4,7 @@
 #include "menu/game_context.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
+#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 
 namespace skarm::test {
@@ -24,7 +25,8 @@ void StartupTest::SetUp() {
   engine.setHttp(&http);
   engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
   engine.addSystem(std::make_unique<UiEventSystem>());
-  registerStartupScenes(engine);
+  registerGameComponents(registry);
+  registerStartupScenes(engine, registry);
 }
 
 void StartupTest::TearDown() { useSettings(Settings::defaults()); }
