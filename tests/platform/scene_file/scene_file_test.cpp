@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"UnknownTopKey", "object:\n  - name: A\n",
                 "test.yaml:1: unknown key \"object\" (a scene file has \"objects\" and \"templates\")"},
         BadFile{"NotYaml", "objects: [\n", "test.yaml:2: not well-formed YAML: end of sequence flow not found"}),
-    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.what); });
 
 }  // namespace
 }  // namespace skarm
