@@ -7,6 +7,7 @@
 #include "menu/sound_design.h"
 #include "platform/audio/audio_system.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 
 namespace skarm {
@@ -57,7 +58,7 @@ void AudioManager::onDestroy() {
 }
 
 void AudioManager::InitializeManager() {
-  StoredPrefs prefs(engine().store());
+  StoredPrefs prefs(prefStore(engine()));
   // A damaged entry stops the loading there: it and the ones after it keep their values.
   std::optional<bool> read = parseBooleanWord(prefs.getString(keys::Music, u"true"));
   if (read) {
@@ -69,7 +70,7 @@ void AudioManager::InitializeManager() {
 }
 
 void AudioManager::saveSettings(Engine& engine) {
-  StoredPrefs prefs(engine.store());
+  StoredPrefs prefs(prefStore(engine));
   prefs.setString(keys::Music, music ? u"True" : u"False");
   prefs.setString(keys::Sounds, sounds ? u"True" : u"False");
   prefs.save();

@@ -5,6 +5,7 @@
 #include "core/stored_prefs.h"
 #include "platform/browser/browser.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 
 namespace skarm {
 
@@ -30,13 +31,13 @@ std::string_view Menu::battleSceneFor(std::u16string_view mode) {
 }
 
 void Menu::loadBattleScene() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   engine().loadScene(battleSceneFor(prefs.getString(keys::GameMode)));
 }
 
 void Menu::choose(std::u16string_view battleId) {
   // No save here: the engine commits the store at the end of the frame.
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::SkarmerBattle, battleId);
   engine().loadScene("MenuScene");
 }

@@ -3,6 +3,7 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
@@ -84,7 +85,7 @@ void MenuLoad::showMode(std::u16string_view mode) {
 }
 
 void MenuLoad::start() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   showMode(prefs.getString(keys::GameMode));
   if (tagText) tagText->text = prefs.getString(keys::Tag);
   if (playerName) playerName->text = prefs.getString(keys::NamePlayer);

@@ -4,6 +4,7 @@
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/ui/elements.h"
 
@@ -23,7 +24,7 @@ void Registration::visitFields(FieldVisitor& v) {
 }
 
 void Registration::start() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   // The server sends the text "null" for an account that has no name yet.
   if (prefs.getString(keys::NamePlayer) == u"null") setActive(scene1, true);
 }
@@ -34,7 +35,7 @@ void Registration::saveName() {
     setActive(TextError, true);
     return;
   }
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
   sendEvent(u"edit_name", name);
   setActive(scene2, true);

@@ -6,6 +6,7 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/ui/elements.h"
 
@@ -33,7 +34,7 @@ void ResourcesLoad::show(Text* text, std::u16string_view balance) {
 }
 
 void ResourcesLoad::start() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   show(goldCountText.get(), prefs.getString(keys::Coins));
   show(gemsCountText.get(), prefs.getString(keys::Gems));
 }

@@ -9,6 +9,7 @@
 #include "menu/settings_load.h"
 #include "net/event_report.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
@@ -45,7 +46,7 @@ void SettingLogic::saveName() {
     PanelErrorNameNull();
     return;
   }
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
   prefs.save();
   sendEvent(u"edit_name", name);
@@ -54,7 +55,7 @@ void SettingLogic::saveName() {
 }
 
 void SettingLogic::save3DCame() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   const bool wasOn = prefs.getString(keys::Camera3D) == u"True";
   const std::u16string_view next = wasOn ? u"False" : u"True";
   if (buttonCame) buttonCame->text = std::u16string(SettingsLoad::cameraLabel(next));
@@ -63,7 +64,7 @@ void SettingLogic::save3DCame() {
 }
 
 void SettingLogic::addToBalance(std::u16string_view key) {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   // An unreadable balance counts as 0. A balance near the top stops at the largest number
   // the store's readers take: a 32-bit sum would wrap to a large debt, and a larger text
   // would read as 0 next time.
@@ -76,7 +77,7 @@ void SettingLogic::DebugAddGold() { addToBalance(keys::Coins); }
 void SettingLogic::DebugAddGems() { addToBalance(keys::Gems); }
 
 void SettingLogic::DebugBoxTimeReset() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::LastOpenBoxTime, kBoxTimeReset);
   prefs.save();
   prefs.setString(keys::LastOpenBoxBigTime, kBoxTimeReset);
@@ -84,13 +85,13 @@ void SettingLogic::DebugBoxTimeReset() {
 }
 
 void SettingLogic::DebugUnlockAll() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   for (std::u16string_view name : kUnlocked) prefs.setString(name, u"True");
   prefs.save();
 }
 
 void SettingLogic::DebugLockAllSkarmers() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   for (std::u16string_view name : kLocked) prefs.setString(name, u"False");
   prefs.save();
 }

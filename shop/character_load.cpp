@@ -5,6 +5,7 @@
 
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 
 namespace skarm {
@@ -24,7 +25,7 @@ void CharacterLoad::visitFields(FieldVisitor& v) {
 }
 
 void CharacterLoad::start() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   const std::pair<Ref<Object>*, std::u16string_view> buttons[] = {
       {&ButtonTarko, u"Tarko"}, {&ButtonZuda, u"Zuda"}, {&ButtonQuenna, u"Quenna"}, {&ButtonTikk, u"Tikk"},
       {&ButtonKazo, u"Kazo"},   {&ButtonRavik, u"Ravik"}, {&ButtonPimi, u"Pimi"},   {&ButtonNilo, u"Nilo"},

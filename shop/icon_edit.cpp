@@ -4,11 +4,12 @@
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 
 namespace skarm {
 
 void IconEdit::edit(std::u16string_view icon) {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::PlayerIcon, icon);
   prefs.save();
   // The report leaves inside this call, so the scene switch below cannot stop it.

@@ -5,6 +5,7 @@
 #include "menu/audio_manager.h"
 #include "menu/sound_design.h"
 #include "platform/audio/audio_system.h"
+#include "platform/store/store_system.h"
 #include "platform/text/utf.h"
 #include "tests/menu/menu_fixture.h"
 
@@ -59,7 +60,7 @@ TEST_F(AudioTest, ThePreferencesLoadAsBooleanWordsAndABadEntryStopsTheLoadingThe
     std::string error;
     auto own = PrefStore::open(dir.file("audio" + std::to_string(i) + ".sqlite3"), error);
     ASSERT_TRUE(own) << error;
-    engine.setStore(own.get());
+    engine.system<StoreSystem>()->setStore(*own);
     if (c.music) own->setString(keys::Music, c.music);
     if (c.sounds) own->setString(keys::Sounds, c.sounds);
     AudioManager::music = AudioManager::sounds = false;
@@ -67,7 +68,7 @@ TEST_F(AudioTest, ThePreferencesLoadAsBooleanWordsAndABadEntryStopsTheLoadingThe
     EXPECT_EQ(AudioManager::music, c.musicAfter);
     EXPECT_EQ(AudioManager::sounds, c.soundsAfter);
     freshScene();
-    engine.setStore(store.get());
+    engine.system<StoreSystem>()->setStore(*store);
   }
 }
 

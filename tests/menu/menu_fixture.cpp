@@ -6,6 +6,8 @@
 #include "core/settings.h"
 #include "core/utils_my.h"
 #include "menu/menu_components.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
 #include "platform/text/utf.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
@@ -30,8 +32,8 @@ void MenuTest::SetUp() {
   store = PrefStore::open(dir.file("prefs.sqlite3"), error);
   ASSERT_TRUE(store) << error;
   prefs().setString(keys::Token, u"tok0123456789abcdefghijklmnopq");
-  engine.setStore(store.get());
-  engine.setHttp(&http);
+  engine.addSystem(std::make_unique<StoreSystem>(*store));
+  engine.addSystem(std::make_unique<HttpSystem>(http));
   engine.addSystem(std::make_unique<UiEventSystem>());
   for (const char* name : kScenes) engine.registerScene(name, [](Engine&) {});
   registerMenuComponents(registry);

@@ -1,4 +1,6 @@
 // The character, mode and icon choice screens.
+#include <algorithm>
+
 #include "platform/text/utf.h"
 #include "shop/character_load.h"
 #include "shop/events_select.h"
@@ -92,8 +94,12 @@ TEST_F(ChoiceTest, EveryIconIsStoredCipheredSavedReportedAndBackToTheMenu) {
     EXPECT_EQ(store->getString(prefs().storedKey(keys::PlayerIcon)), UtilsMy().Cipher(icon)) << action;
     expected.emplace_back(u"edit_icon", icon);
   }
-  // The scene switch right after each choice did not stop its report.
-  EXPECT_EQ(reports(table.size()), expected);
+  // The scene switch right after each choice did not stop its report. The reports travel
+  // side by side, so they may arrive in any order.
+  std::vector<Report> received = reports(table.size());
+  std::sort(received.begin(), received.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(received, expected);
 }
 
 }  // namespace
