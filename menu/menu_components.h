@@ -1,4 +1,5 @@
-// The menu's controllers that scene files may name, with their button actions.
+// The component types of the start-up, the menu, the profile and the settings, with their
+// button actions, for scene files.
 #pragma once
 
 namespace skarm {
