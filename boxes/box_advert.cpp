@@ -6,6 +6,7 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 
 namespace skarm {
 
@@ -25,14 +26,14 @@ void advertPrize(Engine& engine, const UtilsMy& utils, ShowResult result, std::u
     return;
   }
   newString = std::u16string(kAdvertPrizes[engine.random().range(0, static_cast<int>(kAdvertPrizes.size()))]);
-  const std::u16string flag = readOwnershipFlag(engine.store(), utils, newString);
+  const std::u16string flag = readOwnershipFlag(prefStore(engine), utils, newString);
   if (flag == kOwned) {
     engine.loadScene(rewardScene);
   } else if (flag.empty()) {
     if (granted) granted(newString);
-    StoredPrefs prefs(engine.store(), utils);
+    StoredPrefs prefs(prefStore(engine), utils);
     prefs.setString(keys::NewSkarmer, newString);
-    writeOwnershipFlag(engine.store(), utils, newString, kOwned);
+    writeOwnershipFlag(prefStore(engine), utils, newString, kOwned);
     prefs.save();
     engine.loadScene(scenes::CharactersDropped);
   }

@@ -5,6 +5,7 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -19,7 +20,7 @@ void handleBoxResult(Engine& engine, const UtilsMy& utils, const Box& box, const
     panel.show(box.Reason);
     return;
   }
-  StoredPrefs prefs(engine.store(), utils);
+  StoredPrefs prefs(prefStore(engine), utils);
   prefs.setInt(keys::BoxCode, box.code);
   if (box.code == box_codes::Coins || box.code == box_codes::Gems) {
     // Both amounts go in whatever the code; the reward screen picks one by "boxCode".
@@ -29,7 +30,7 @@ void handleBoxResult(Engine& engine, const UtilsMy& utils, const Box& box, const
     engine.loadScene(scenes::BoxBigOpen);
   } else if (box.code == box_codes::Character) {
     prefs.setString(keys::NewSkarmer, box.skarmerName);
-    writeOwnershipFlag(engine.store(), utils, box.skarmerName, kOwned);
+    writeOwnershipFlag(prefStore(engine), utils, box.skarmerName, kOwned);
     engine.loadScene(scenes::CharactersDropped);
   } else {
     panel.show(kOutOfSyns);

@@ -5,6 +5,7 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
@@ -40,7 +41,7 @@ void BoxRewardLogic::showPicture(const Sprite& picture) {
 }
 
 void BoxRewardLogic::dayPassed() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   const int32_t code = prefs.getInt(keys::BoxCode);
   if (code == box_codes::Gems) {
     gemsNew = prefs.getInt(keys::GemsNew);

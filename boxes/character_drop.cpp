@@ -8,6 +8,7 @@
 #include "core/stored_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/object.h"
@@ -52,7 +53,7 @@ Ref<Object>* CharacterDrop::modelFor(std::u16string_view name, std::u16string& d
 
 void CharacterDrop::start() {
   finish = false;
-  newString = StoredPrefs(engine().store(), utils).getString(keys::NewSkarmer);
+  newString = StoredPrefs(prefStore(engine()), utils).getString(keys::NewSkarmer);
   std::u16string displayName;
   if (Ref<Object>* model = modelFor(newString, displayName)) {
     newSkarmer = *model;

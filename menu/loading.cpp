@@ -13,6 +13,9 @@
 #include "platform/engine/object.h"
 #include "platform/http/form_fields.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
+#include "platform/http/reply_wait.h"
+#include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
 
@@ -29,7 +32,7 @@ constexpr std::array<std::u16string_view, 2> kFlags80{u"Gorv", u"Nebb"};
 }  // namespace
 
 void Loading::start() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   const std::u16string token = prefs.getString(keys::Token);
   if (token.size() == static_cast<size_t>(protocol::TokenLength)) startRoutine(Login());
   else startRoutine(createAccount());
@@ -60,26 +63,26 @@ void Loading::show(std::u16string_view progress) {
 
 Routine Loading::createAccount() {
   const std::u16string reply =
-      co_await waitForReply(engine().http().post(serverUrl(protocol::CreatePath), deviceForm()));
+      co_await waitForReply(httpClient(engine()).post(serverUrl(protocol::CreatePath), deviceForm()));
   // An empty reply means the server was not reached. Logging in with an empty token could
   // only fail, so the creation is tried again instead; there is no token yet to lose.
   if (reply.empty()) {
     showNoConnection(Step::Create);
     co_return;
   }
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::Token, reply);
   startRoutine(Login());
 }
 
 Routine Loading::Login() {
   show(u"10%");
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   FormFields form = deviceForm();
   show(u"20%");
   show(u"30%");
   form.add(protocol::FieldToken, prefs.getString(keys::Token));
-  const std::u16string reply = co_await waitForReply(engine().http().post(serverUrl(protocol::LoginPath), form));
+  const std::u16string reply = co_await waitForReply(httpClient(engine()).post(serverUrl(protocol::LoginPath), form));
 
   show(u"40%");
   if (noConnectionPanel) noConnectionPanel->setActive(false);

@@ -8,6 +8,7 @@
 #include "net/event_report.h"
 #include "net/records_json.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/ui/elements.h"
@@ -39,8 +40,8 @@ Routine BuyShopCharacter::buy(std::u16string_view slotValue) {
   shop = *received;
   if (shop.code == kBought) {
     // Persisting is left to the store's end-of-frame commit, as for the box results.
-    StoredPrefs(engine().store(), utils).setString(keys::NewSkarmer, shop.name);
-    writeOwnershipFlag(engine().store(), utils, shop.name, kOwned);
+    StoredPrefs(prefStore(engine()), utils).setString(keys::NewSkarmer, shop.name);
+    writeOwnershipFlag(prefStore(engine()), utils, shop.name, kOwned);
     engine().loadScene(scenes::CharactersDropped);
   } else if (shop.code == kRefused) {
     if (textError) textError->text = shop.Reason;

@@ -8,10 +8,13 @@
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
 #include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/http/form_fields.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
+#include "platform/http/reply_wait.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
 
@@ -51,12 +54,12 @@ void PromoActivate::activatePromoB() {
 }
 
 Routine PromoActivate::activatePromo() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   // The code exactly as typed, blanks included: the server compares it byte for byte.
   FormFields form;
   form.add(protocol::FieldPromo, input ? input->text() : std::u16string());
   form.add(protocol::FieldPromoToken, prefs.getString(keys::Token));
-  const std::u16string reply = co_await waitForReply(engine().http().post(serverUrl(protocol::PromoPath), form));
+  const std::u16string reply = co_await waitForReply(httpClient(engine()).post(serverUrl(protocol::PromoPath), form));
   if (reply == protocol::ReplyNo) {
     setShown(promoA, false);
     setShown(errorPromo, true);

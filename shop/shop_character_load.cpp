@@ -10,6 +10,8 @@
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
+#include "platform/http/reply_wait.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -66,7 +68,7 @@ void ShopCharacterLoad::changeLayerOfChildrens(Object& _object, int layerId) {
 
 Routine ShopCharacterLoad::slotCheck(int slot, Ref<Text> priceLabel) {
   const int layer = kSlotLayers[slot - 1];
-  const std::u16string name = co_await waitForReply(engine().http().get(serverUrl(slotPath(slot, "name"))));
+  const std::u16string name = co_await waitForReply(httpClient(engine()).get(serverUrl(slotPath(slot, "name"))));
   // One model serves every slot that names it, so it ends up in the slot whose reply came
   // last: the offers are three different characters, and the server keeps it that way.
   if (Object* model = skarmerSelect(name)) {
@@ -74,7 +76,7 @@ Routine ShopCharacterLoad::slotCheck(int slot, Ref<Text> priceLabel) {
     model->setActive(true);
     model->setLayer(layer);
   }
-  const std::u16string price = co_await waitForReply(engine().http().get(serverUrl(slotPath(slot, "cost"))));
+  const std::u16string price = co_await waitForReply(httpClient(engine()).get(serverUrl(slotPath(slot, "cost"))));
   // The price is shown as the server sends it.
   if (priceLabel) priceLabel->text = price + u" coins";
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/http/http_client.h"
-#include "platform/store/pref_store.h"
 #include "platform/text/utf.h"
 
 namespace skarm {
@@ -21,16 +19,6 @@ Engine::~Engine() {
   templates_.clear();
   persistentRoots_.clear();
   systems_.clear();
-}
-
-PrefStore& Engine::store() const {
-  if (!store_) throw std::logic_error("the engine has no store");
-  return *store_;
-}
-
-HttpClient& Engine::http() const {
-  if (!http_) throw std::logic_error("the engine has no HTTP client");
-  return *http_;
 }
 
 void Engine::log(std::u16string_view line) { log(std::string_view(toUtf8(line))); }
@@ -269,6 +257,12 @@ std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
   return out;
 }
 
+const std::vector<Object*>& Engine::taggedObjects(std::string_view tag) const {
+  static const std::vector<Object*> kNone;
+  auto it = tagIndex_.find(tag);
+  return it == tagIndex_.end() ? kNone : it->second;
+}
+
 size_t Engine::countWithTag(std::string_view tag) const {
   auto it = tagIndex_.find(tag);
   if (it == tagIndex_.end()) return 0;
@@ -376,9 +370,10 @@ void Engine::addSystem(std::unique_ptr<EngineSystem> system) { systems_.push_bac
 void Engine::step() {
   inFrame_ = true;
   // Frame order: input -> physics contacts -> starts -> updates -> routines -> late updates ->
-  // end of frame (destroy queue, scene switch, store commit). Drawing follows, outside.
+  // end of frame (destroy queue, scene switch, systems' frame end: the store commit). Drawing
+  // follows, outside.
   input_.beginFrame();
-  if (http_) http_->poll();
+  for (auto& s : systems_) s->onFrameStart(*this);
   for (auto& s : systems_) s->onInput(*this);
   for (auto& s : systems_) s->onPhysics(*this);
   runStarts();
@@ -431,7 +426,7 @@ bool Engine::routineReady(const RoutineWait& wait) const {
     case RoutineWait::Kind::None: return true;
     case RoutineWait::Kind::Seconds: return time() + 1e-9 >= wait.resumeAtTime;
     case RoutineWait::Kind::Frame: return frameCount_ >= wait.resumeAtFrame;
-    case RoutineWait::Kind::Reply: return !wait.request || wait.request->done();
+    case RoutineWait::Kind::Condition: return !wait.condition || wait.condition();
   }
   return true;
 }
@@ -533,13 +528,12 @@ void Engine::endOfFrame() {
     name.swap(pendingScene_);
     switchScene(name);
   }
-  if (store_ && store_->hasUnsavedChanges()) store_->save();
+  for (auto& s : systems_) s->onFrameEnd(*this);
   ++frameCount_;
 }
 
-void Engine::shutdown(double maxNetworkSeconds) {
-  if (store_ && store_->hasUnsavedChanges()) store_->save();
-  if (http_) http_->finishAll(maxNetworkSeconds);
+void Engine::shutdown(double maxWaitSeconds) {
+  for (auto& s : systems_) s->onShutdown(*this, maxWaitSeconds);
 }
 
 }  // namespace skarm

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Stage", u"Gorv", u"False", false},
         AdvertCase{"skipped: nothing", Which::Free, ShowResult::Skipped, true, 7, u"", "Stage", u"Gorv", u"", false},
         AdvertCase{"failed: nothing", Which::Big, ShowResult::Failed, false, -1, u"", "Stage", u"Gorv", u"", false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(AdvertScreen, AnAdvertThatIsNotReadyIsNotShown) {
   ads->setReady(false);

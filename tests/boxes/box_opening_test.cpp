@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                   u"The big box costs 50 gems; you have 3.", -1, -1, -1, u"", u"-"},
         ReplyCase{"gem purchase of a character", pressGems, boxReply(2, 0, 0, u"Nebb", u"x"), "charactersDropped",
                   false, u"old text", 2, -1, -1, u"Nebb", u"-"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(BoxOpening, ACharacterAlreadyOwnedIsStillRevealed) {
   setFlag(u"Quenna", u"True");

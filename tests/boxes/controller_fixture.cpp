@@ -5,6 +5,8 @@
 #include "net/records_json.h"
 #include "platform/anim/animation_system.h"
 #include "platform/engine/random.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
 #include "platform/text/utf.h"
 #include "platform/ui/event_system.h"
 
@@ -17,8 +19,8 @@ void ControllerTest::SetUp() {
   std::string error;
   store = PrefStore::open(dir.file("prefs.sqlite3"), error);
   ASSERT_TRUE(store) << error;
-  engine.setStore(store.get());
-  engine.setHttp(&http);
+  engine.addSystem(std::make_unique<StoreSystem>(*store));
+  engine.addSystem(std::make_unique<HttpSystem>(http));
   engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
   engine.addSystem(std::make_unique<UiEventSystem>());
   engine.addSystem(std::make_unique<AnimationSystem>());

@@ -4,6 +4,7 @@
 
 #include "boxes/box_open_big_logic.h"
 #include "boxes/box_open_logic.h"
+#include "platform/store/store_system.h"
 #include "platform/text/utf.h"
 #include "platform/ui/elements.h"
 #include "tests/boxes/controller_fixture.h"
@@ -40,8 +41,8 @@ class RewardScreen : public ControllerTest {
   }
   void build() {
     stage([this](Engine& e) {
-      Image& image = e.createObject("Prize").addComponent<Image>();
-      image.sprite = kEditor;
+      Image& picture = e.createObject("Prize").addComponent<Image>();
+      picture.sprite = kEditor;
       Text& text = e.createObject("Amount").addComponent<Text>();
       text.text = u"editor";
       Logic& logic = e.createObject("Logic").template addComponent<Logic>();
@@ -49,8 +50,8 @@ class RewardScreen : public ControllerTest {
       logic.gemsAl = kGemsAl;
       logic.coinsS = kCoins;
       logic.textCoins = text;
-      logic.spriteI = image;
-      this->image = image;
+      logic.spriteI = picture;
+      this->image = picture;
       this->label = text;
     });
   }
@@ -59,7 +60,7 @@ class RewardScreen : public ControllerTest {
     std::string error;
     auto next = PrefStore::open(dir.file("case" + std::to_string(++stores_) + ".sqlite3"), error);
     ASSERT_TRUE(next) << error;
-    engine.setStore(next.get());
+    engine.system<StoreSystem>()->setStore(*next);
     store = std::move(next);
   }
   std::u16string stored(std::u16string_view key) const { return prefs().hasKey(key) ? prefs().getString(key) : u"-"; }

@@ -2,6 +2,8 @@
 
 #include "core/settings.h"
 #include "menu/game_context.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
 #include "scenes/scene_groups.h"
@@ -20,8 +22,8 @@ void StartupTest::SetUp() {
   std::string error;
   store = PrefStore::open(dir.file("prefs.sqlite3"), error);
   ASSERT_TRUE(store) << error;
-  engine.setStore(store.get());
-  engine.setHttp(&http);
+  engine.addSystem(std::make_unique<StoreSystem>(*store));
+  engine.addSystem(std::make_unique<HttpSystem>(http));
   engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
   engine.addSystem(std::make_unique<UiEventSystem>());
   registerStartupScenes(engine);

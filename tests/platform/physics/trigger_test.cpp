@@ -43,9 +43,9 @@ TEST_F(Triggers, ARiderOnAMovingParentTouchesWhatTheParentRunsInto) {
   EXPECT_EQ(take(), (std::vector<std::string>{"Shot enter Fighter", "Shot stay Fighter"}));
   fighter.object().transform().setPosition({0, 0, 9});
   engine.step();
-  const auto lines = take();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Shot enter Target"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Shot stay Fighter"), lines.end()) << "rides along";
+  const auto seen = take();
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Shot enter Target"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Shot stay Fighter"), seen.end()) << "rides along";
   (void)target;
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "menu/game_context.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
 #include "platform/http/http_client.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/elements.h"
@@ -27,8 +29,8 @@ class LoadingSceneLook : public WindowTest {
     std::string error;
     store = PrefStore::open((dir / "store.db").string(), error);
     ASSERT_TRUE(store) << error;
-    engine.setStore(store.get());
-    engine.setHttp(&http);
+    engine.addSystem(std::make_unique<StoreSystem>(*store));
+    engine.addSystem(std::make_unique<HttpSystem>(http));
     engine.addSystem(std::make_unique<UiEventSystem>());
     useGameContext({dir.string()});
     registerStartupScenes(engine);

@@ -1,0 +1,224 @@
+// The collision world's insides, shared by its parts (keeping bodies in step, trigger
+// contacts, the character sweep and fall): one body per tracked collider or character body,
+// the query filters every question goes through, and the world itself. Not for outside use.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/overlap.h"
+#include "platform/physics/physics_world.h"
+
+namespace skarm {
+
+class CharacterController;
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+
+// A contact counts as an overlap up to this separation, which absorbs the narrowphase's
+// rounding for shapes that exactly touch.
+inline constexpr float kTouchTolerance = 1e-4f;
+
+// What a body's shape was built from, in world units, so a rebuild happens only on change.
+// A character body is an upright capsule.
+struct ShapeKey {
+  ColliderShape kind = ColliderShape::Box;
+  Vec3 dims{0, 0, 0};
+  bool operator==(const ShapeKey&) const = default;
+};
+
+// The editor fields of a collider or character body; a change of any of them forces a re-sync
+// even when the object did not move (fields set right after adding the component at run time).
+struct FieldKey {
+  ColliderShape kind = ColliderShape::Box;
+  Vec3 a{0, 0, 0};
+  Vec3 center{0, 0, 0};
+  bool trigger = false;
+  bool operator==(const FieldKey&) const = default;
+};
+
+struct Body {
+  // What the once-a-frame look at a resting body reads comes first, on one cache line.
+  const Component* key = nullptr;  // the owner's address, for the lookup table
+  Object* object = nullptr;
+  uint64_t syncedStamp = 0;
+  uint64_t lastMovedSync = 0;  // the full sync that last found it moved
+  bool inWorld = false;
+  bool removed = false;
+  bool trigger = false;
+  uint64_t id = 0;
+  Ref<Component> owner;
+  Collider* collider = nullptr;
+  CharacterController* character = nullptr;
+  FieldKey fieldKey;
+  ShapeKey shapeKey;
+  std::unique_ptr<btConvexShape> shape;
+  btCollisionObject bt;
+
+  bool alive() const { return !removed && owner.get() != nullptr; }
+  bool active() const { return alive() && owner->isActiveAndEnabled(); }
+};
+
+inline Body* bodyOf(const btCollisionObject* o) { return o ? static_cast<Body*>(o->getUserPointer()) : nullptr; }
+inline Body* bodyOf(const btBroadphaseProxy* p) {
+  return p ? bodyOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
+}
+
+bool isSelfOrBelow(const Object* candidate, const Object* root);
+// The largest change stamp on the way from an object to its root: anything above it that moved
+// or was re-parented moved it too.
+uint64_t chainStamp(const Object& object);
+FieldKey fieldsOf(const Body& b);
+overlap::Shape exactShapeOf(const Body& b);
+
+// Which layers' colliders meet: a row of bits per layer, every bit set until told otherwise.
+// Layers outside the 32 a row can name meet everything.
+struct LayerMatrix {
+  uint32_t rows[32];
+  LayerMatrix() {
+    for (uint32_t& r : rows) r = ~0u;
+  }
+  static bool named(int layer) { return layer >= 0 && layer < 32; }
+  bool meet(int a, int b) const {
+    return !named(a) || !named(b) || (rows[a] >> static_cast<unsigned>(b) & 1u) != 0;
+  }
+  void set(int a, int b, bool meets) {
+    if (!named(a) || !named(b)) return;
+    const uint32_t bitA = 1u << static_cast<unsigned>(a), bitB = 1u << static_cast<unsigned>(b);
+    rows[a] = meets ? rows[a] | bitB : rows[a] & ~bitB;
+    rows[b] = meets ? rows[b] | bitA : rows[b] & ~bitA;
+  }
+};
+
+// Filters shared by every query: active bodies only, never triggers (unless asked), never the
+// asking object or its children, only layers that meet the asker's (when it has one).
+struct QueryFilter {
+  const Object* self = nullptr;
+  bool withTriggers = false;
+  const LayerMatrix* layers = nullptr;
+  int layer = 0;
+  bool meets(const Body* b) const { return !layers || layers->meet(layer, b->object->layer()); }
+  bool accepts(const Body* b) const {
+    if (!b || !b->active()) return false;
+    if (b->trigger && !withTriggers) return false;
+    if (!meets(b)) return false;
+    if (self && isSelfOrBelow(b->object, self)) return false;
+    return true;
+  }
+};
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+  QueryFilter filter;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.accepts(bodyOf(proxy)); }
+};
+
+// Bodies whose boxes overlap a query box, through the broadphase tree.
+struct BoxQuery : btBroadphaseAabbCallback {
+  QueryFilter filter;
+  const Object* skipObject = nullptr;
+  // Right after a full sync, with no game code run since, being in the world is being active.
+  bool justSynced = false;
+  std::vector<Body*> found;
+  bool process(const btBroadphaseProxy* proxy) override {
+    Body* b = bodyOf(proxy);
+    if (!b || b->object == skipObject) return true;
+    if (justSynced ? (b->inWorld && !b->removed && filter.meets(b)) : filter.accepts(b)) found.push_back(b);
+    return true;
+  }
+};
+
+// The components of an object, copied so callbacks may add more; on the stack for the usual few.
+class Targets {
+ public:
+  explicit Targets(const Object& o) {
+    for (const auto& c : o.components()) {
+      if (count_ < kInline) inline_[count_] = c.get();
+      else more_.push_back(c.get());
+      ++count_;
+    }
+  }
+  size_t size() const { return count_; }
+  Component* operator[](size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+
+ private:
+  static constexpr size_t kInline = 12;
+  Component* inline_[kInline];
+  std::vector<Component*> more_;
+  size_t count_ = 0;
+};
+
+// Delivers one kind of contact call to the components of `to`, as long as both stay active,
+// and says whether it went out (both were active when it began). Only a call can switch
+// objects off, so activity is asked again after each call only.
+template <class Call>
+bool deliver(Object& to, Object& other, Call call) {
+  if (!to.activeInHierarchy() || !other.activeInHierarchy()) return false;
+  const Targets targets(to);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    Component& c = *targets[i];
+    if (!c.enabled || c.isDestroyed()) continue;
+    call(c, other);
+    if (!to.activeInHierarchy() || !other.activeInHierarchy()) break;
+  }
+  return true;
+}
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  // Every question is asked through the broadphase tree (sweeps, contact tests), never
+  // through its pair list, so the pairs are not kept at all.
+  btNullPairCache pairCache;
+  btDbvtBroadphase broadphase{&pairCache};
+  btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+
+  Impl() { broadphase.m_deferedcollide = true; }
+  ~Impl();
+
+  LayerMatrix layers;
+
+  std::vector<std::unique_ptr<Body>> bodies;  // in tracking order
+  std::unordered_map<const Component*, Body*> byOwner;
+  uint64_t lastId = 0;
+  uint64_t seenStamp = UINT64_MAX;
+  // Bodies that moved in the last second of full syncs; the catch-up before a sweep looks at
+  // these (and at new ones) only, so 650 resting blocks cost nothing between frames.
+  uint64_t fullSyncs = 0;
+  int arrivedSinceSync = 0;  // arrivals in the world since the last full sync
+  std::vector<Body*> moving;
+  std::vector<Body*> triggers;  // in the world at the last full sync, in tracking order
+
+  struct Pair {
+    uint64_t a, b;  // body ids, a < b
+    Ref<Object> objectA, objectB;
+    // Which sides were told the overlap began; only they hear that it ended.
+    bool enteredA = false, enteredB = false;
+  };
+  std::vector<Pair> contacts;  // trigger overlaps delivered last frame, sorted by ids
+
+  void leaveWorld(Body& b) {
+    if (!b.inWorld) return;
+    world.removeCollisionObject(&b.bt);
+    b.inWorld = false;
+  }
+
+  Body* bodyFor(const Component& c) const {
+    auto it = byOwner.find(&c);
+    return it == byOwner.end() ? nullptr : it->second;
+  }
+
+  // Puts a body where its object is, in the shape its fields give, entering the world if it
+  // was outside.
+  void place(Body& b, const FieldKey& fields);
+};
+
+}  // namespace skarm
