@@ -1,6 +1,6 @@
-# Sources are listed by hand in every folder. This check makes a file that was added to a
-# folder but not to its list a configure error instead of code that silently never builds
-# (a test that never runs). A file a configuration leaves out on purpose (a clang-only fuzz
+# Folders and sources are listed by hand. This check makes a file or folder that was added
+# but not listed a configure error instead of code that silently never builds (a test that
+# never runs). A file a configuration leaves out on purpose (a clang-only fuzz
 # driver, the window front end's stand-in) is named with skarm_not_built().
 
 function(skarm_not_built)
@@ -10,9 +10,11 @@ function(skarm_not_built)
   endforeach()
 endfunction()
 
-# The sources of every target defined in `dir` and the folders below it.
-function(skarm_listed_sources dir out)
+# The sources of every target defined in `dir` and the folders below it; `folders_out` gets
+# the folders themselves.
+function(skarm_listed_sources dir out folders_out)
   set(found "")
+  set(folders ${dir})
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(sources ${target} SOURCES)
@@ -27,16 +29,34 @@ function(skarm_listed_sources dir out)
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(subdir ${subdirs})
-    skarm_listed_sources(${subdir} below)
+    skarm_listed_sources(${subdir} below below_folders)
     list(APPEND found ${below})
+    list(APPEND folders ${below_folders})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
+  set(${folders_out} ${folders} PARENT_SCOPE)
 endfunction()
 
 function(skarm_check_sources dirs)
-  skarm_listed_sources(${PROJECT_SOURCE_DIR} listed)
+  skarm_listed_sources(${PROJECT_SOURCE_DIR} listed added)
   get_property(not_built GLOBAL PROPERTY SKARM_NOT_BUILT)
   set(missing "")
+  # A folder of its own (top level, under platform/, or below a listed folder) that no list
+  # adds is as silent as an unlisted file. The benchmarks are left out by an option.
+  file(GLOB top_lists ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt)
+  set(lists ${top_lists})
+  foreach(dir ${dirs})
+    file(GLOB_RECURSE below ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    list(APPEND lists ${below})
+  endforeach()
+  foreach(list_file ${lists})
+    get_filename_component(folder ${list_file} DIRECTORY)
+    if(NOT folder IN_LIST added AND NOT folder STREQUAL "${PROJECT_SOURCE_DIR}/benchmarks"
+       AND NOT EXISTS ${folder}/CMakeCache.txt)
+      file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${folder})
+      list(APPEND missing "${name}/ (a folder no list adds)")
+    endif()
+  endforeach()
   foreach(dir ${dirs})
     file(GLOB_RECURSE files ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
     foreach(file ${files})
@@ -48,6 +68,6 @@ function(skarm_check_sources dirs)
   endforeach()
   if(missing)
     list(JOIN missing "\n  " names)
-    message(FATAL_ERROR "source files no target lists (add them to their folder's CMakeLists.txt):\n  ${names}")
+    message(FATAL_ERROR "not part of the build (add each to its folder's list):\n  ${names}")
   endif()
 endfunction()
