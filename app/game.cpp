@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "menu/game_context.h"
 #include "platform/anim/animation_system.h"
+#include "platform/audio/audio_system.h"
 #include "platform/device/data_folder.h"
 #include "platform/http/http_system.h"
 #include "platform/physics/physics_world.h"
@@ -58,6 +59,8 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   engine.addSystem(std::make_unique<UiEventSystem>());
   engine.addSystem(std::make_unique<PhysicsWorld>());
   engine.addSystem(std::make_unique<AnimationSystem>());
+  // The mixer is there in every build; only the window build opens a device that plays it.
+  engine.addSystem(std::make_unique<AudioSystem>());
   registerAllScenes(engine);
   return game;
 }

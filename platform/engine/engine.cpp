@@ -257,6 +257,12 @@ std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
   return out;
 }
 
+const std::vector<Object*>& Engine::taggedObjects(std::string_view tag) const {
+  static const std::vector<Object*> kNone;
+  auto it = tagIndex_.find(tag);
+  return it == tagIndex_.end() ? kNone : it->second;
+}
+
 size_t Engine::countWithTag(std::string_view tag) const {
   auto it = tagIndex_.find(tag);
   if (it == tagIndex_.end()) return 0;

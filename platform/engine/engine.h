@@ -104,6 +104,10 @@ class Engine {
   Object* findWithTag(std::string_view tag) const;              // first active one
   std::vector<Object*> findAllWithTag(std::string_view tag) const;  // active ones, creation order
   size_t countWithTag(std::string_view tag) const;                    // findAllWithTag's size, no list
+  // Every object carrying the tag, active or not, in findAllWithTag's order: for a walk that
+  // asks activeInHierarchy itself instead of building a list. Valid until a tag changes or
+  // the frame ends.
+  const std::vector<Object*>& taggedObjects(std::string_view tag) const;
   Object* find(std::string_view name) const;                    // first active object by name
   std::vector<Object*> roots() const;                           // scene roots, persistent first
 

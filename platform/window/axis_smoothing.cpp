@@ -1,4 +1,4 @@
-#include "platform/render/axis_smoothing.h"
+#include "platform/window/axis_smoothing.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/render/tick_scheduler.h"
+#include "platform/window/tick_scheduler.h"
 
 namespace skarm {
 namespace {

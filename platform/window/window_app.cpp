@@ -1,6 +1,5 @@
-#include "platform/render/window_app.h"
+#include "platform/window/window_app.h"
 
-#include <GLES3/gl3.h>
 #include <SDL.h>
 
 #include <chrono>
@@ -9,13 +8,12 @@
 #include <thread>
 
 #include "platform/engine/engine.h"
-#include "platform/render/axis_smoothing.h"
 #include "platform/render/renderer.h"
 #include "platform/render/screenshot.h"
-#include "platform/render/tick_scheduler.h"
 #include "platform/text/utf.h"
 #include "platform/ui/event_system.h"
-#include "scenes/look/sprite_art.h"
+#include "platform/window/axis_smoothing.h"
+#include "platform/window/tick_scheduler.h"
 
 namespace skarm {
 
@@ -178,7 +176,8 @@ struct WindowApp::State {
 WindowApp::WindowApp(std::unique_ptr<State> state) : state_(std::move(state)) {}
 WindowApp::~WindowApp() = default;
 
-std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const WindowOptions& options, std::string& error) {
+std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& pictures, const WindowOptions& options,
+                                           std::string& error) {
   if (options.width <= 0 || options.height <= 0 || options.width > 16384 || options.height > 16384) {
     error = "window size out of range: " + std::to_string(options.width) + "x" + std::to_string(options.height);
     return nullptr;
@@ -226,9 +225,7 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const WindowOptions& 
     if (const char* env = std::getenv("SKARM_FONT")) fontPath = env;
   if (fontPath.empty()) fontPath = SKARM_FONT_PATH;
   std::string warning;
-  if (!state->renderer->init(readWholeFile(fontPath), fontPath,
-                             [](std::string_view name, SpritePicture& out) { return paintSprite(name, out); }, error,
-                             warning)) {
+  if (!state->renderer->init(readWholeFile(fontPath), fontPath, pictures, error, warning)) {
     error = "renderer: " + error;
     return nullptr;
   }
@@ -268,7 +265,7 @@ void WindowApp::drawFrame() {
   state_->renderer->draw(state_->engine, static_cast<int>(d.x), static_cast<int>(d.y));
 }
 
-void WindowApp::waitForDrawing() const { glFinish(); }
+void WindowApp::waitForDrawing() const { state_->renderer->finish(); }
 
 void WindowApp::present() { SDL_GL_SwapWindow(state_->window); }
 

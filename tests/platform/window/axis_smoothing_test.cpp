@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/render/axis_smoothing.h"
+#include "platform/window/axis_smoothing.h"
 
 namespace skarm {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/render/synthetic_events.h"
+#include "platform/window/synthetic_events.h"
 
 #include <SDL.h>
 

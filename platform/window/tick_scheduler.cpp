@@ -1,4 +1,4 @@
-#include "platform/render/tick_scheduler.h"
+#include "platform/window/tick_scheduler.h"
 
 #include <algorithm>
 #include <cmath>

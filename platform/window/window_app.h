@@ -13,6 +13,7 @@
 namespace skarm {
 
 class Engine;
+class PictureSource;
 
 struct WindowOptions {
   int width = 1280;
@@ -28,7 +29,10 @@ struct WindowOptions {
 
 class WindowApp {
  public:
-  static std::unique_ptr<WindowApp> open(Engine& engine, const WindowOptions& options, std::string& error);
+  // `pictures` paints the sprites the scenes name (the program's look library); it outlives
+  // the window.
+  static std::unique_ptr<WindowApp> open(Engine& engine, const PictureSource& pictures, const WindowOptions& options,
+                                         std::string& error);
   ~WindowApp();
 
   // Runs until the window closes or beforeTick returns false; beforeTick runs before every tick
