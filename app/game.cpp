@@ -1,10 +1,13 @@
 #include "app/game.h"
 
+#include "app/game_components.h"
+
 #include <random>
 
 #include "core/settings.h"
 #include "menu/game_context.h"
 #include "platform/anim/animation_system.h"
+#include "platform/audio/audio_system.h"
 #include "platform/device/data_folder.h"
 #include "platform/http/http_system.h"
 #include "platform/physics/physics_world.h"
@@ -58,7 +61,10 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   engine.addSystem(std::make_unique<UiEventSystem>());
   engine.addSystem(std::make_unique<PhysicsWorld>());
   engine.addSystem(std::make_unique<AnimationSystem>());
-  registerAllScenes(engine);
+  // The mixer is there in every build; only the window build opens a device that plays it.
+  engine.addSystem(std::make_unique<AudioSystem>());
+  registerGameComponents(game->registry_);
+  registerAllScenes(engine, game->registry_);
   return game;
 }
 

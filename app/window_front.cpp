@@ -6,6 +6,8 @@
 #include "app/game.h"
 #include "app/headless_runner.h"
 #include "app/script_runner.h"
+#include "platform/audio/audio_system.h"
+#include "platform/browser/browser.h"
 #include "platform/window/window_app.h"
 #include "scenes/look/sprite_art.h"
 
@@ -24,6 +26,10 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
     std::fprintf(stderr, "skarm: %s\n", error.c_str());
     return 1;
   }
+  setUrlOpener(openUrlInSystemBrowser);
+  // A machine without sound plays on mute; the game itself does not change.
+  if (AudioSystem* audio = game.engine().system<AudioSystem>(); audio && !audio->openDevice(error))
+    std::fprintf(stderr, "skarm: %s\n", error.c_str());
   if (script) script->setScreenshotHook([&window](const std::string& path) { return window->saveScreenshot(path); });
   bool scriptFailed = false;
   long ticks = 0;

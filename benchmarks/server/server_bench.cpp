@@ -119,22 +119,18 @@ int main(int argc, char** argv) {
   policy.createsPerHour = 0;
   policy.httpThreads = std::max(16, threads);
 
-  // The trivial handler: same library, same pool size, same socket options.
-  httplib::Server trivial;
-  trivial.new_task_queue = [&] { return new httplib::ThreadPool(static_cast<size_t>(policy.httpThreads)); };
-  trivial.set_tcp_nodelay(true);
-  trivial.Post("/login", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok.", "text/plain"); });
-  trivial.Post("/event", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok.", "text/plain"); });
-  // The game server raises the library's listen backlog of 5 (see http_front.cpp); without
-  // the same here, simultaneous connects cost the trivial side one-second SYN retries.
-  int trivialSocket = -1;
-  trivial.set_socket_options([&](int sock) {
-    httplib::default_socket_options(sock);
-    trivialSocket = sock;
-  });
-  const int trivialPort = trivial.bind_to_any_port("127.0.0.1");
-  if (trivialSocket >= 0) ::listen(trivialSocket, 1024);
-  std::thread trivialThread([&] { trivial.listen_after_bind(); });
+  // The trivial handler: the same HTTP server with the game's limits, answering at once.
+  HttpServer trivial(httpLimitsOf(policy));
+  auto ok = [](const HttpRequest&) { return Reply{200, "ok.", false}; };
+  trivial.route("POST", "/login", ok);
+  trivial.route("POST", "/event", ok);
+  std::string trivialError;
+  if (!trivial.bind("127.0.0.1", 0, trivialError)) {
+    std::fprintf(stderr, "server_bench: %s\n", trivialError.c_str());
+    return 1;
+  }
+  const int trivialPort = trivial.port();
+  std::thread trivialThread([&] { trivial.serve(); });
 
   auto dir = std::filesystem::temp_directory_path() / ("skarm_server_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -13,6 +13,7 @@
 
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
+#include "raw_connection.h"
 #include "server_fixture.h"
 
 namespace skarm::server::testing {
@@ -254,6 +255,19 @@ TEST_F(ServerProgram, SigtermDuringTrafficLosesNoAnsweredChange) {
     EXPECT_TRUE(body.find(answered) != std::string::npos || body.find(next) != std::string::npos)
         << "device " << d << " acknowledged n" << acknowledged[d] << ": " << body;
   }
+}
+
+TEST_F(ServerProgram, SigtermEndsWhileClientsTrickleOrIdle) {
+  auto server = launch();
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<RawConnection>(server->port));
+    clients.back()->send("POST /login HTTP/1.1\r\nHost: t\r\nX-Slow: a");
+  }
+  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<RawConnection>(server->port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  clients.front()->send("b");
+  EXPECT_EQ(server->stop(SIGTERM), 0);  // bounded: a stop that hangs is killed and fails
 }
 
 TEST_F(ServerProgram, ReadsTheGameSettingsFile) {
