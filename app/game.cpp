@@ -1,5 +1,7 @@
 #include "app/game.h"
 
+#include "app/game_components.h"
+
 #include <random>
 
 #include "core/settings.h"
@@ -61,7 +63,8 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   engine.addSystem(std::make_unique<AnimationSystem>());
   // The mixer is there in every build; only the window build opens a device that plays it.
   engine.addSystem(std::make_unique<AudioSystem>());
-  registerAllScenes(engine);
+  registerGameComponents(game->registry_);
+  registerAllScenes(engine, game->registry_);
   return game;
 }
 

@@ -6,10 +6,12 @@
 #include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "menu/game_context.h"
 #include "net/event_report.h"
 #include "net/records_json.h"
 #include "platform/device/device_info.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/http/form_fields.h"
 #include "platform/http/http_client.h"
@@ -38,12 +40,17 @@ void Loading::start() {
   else startRoutine(createAccount());
 }
 
-void Loading::remapReferences(const ReferenceMap& map) {
-  bannedpanel = map.map(bannedpanel);
-  loading = map.map(loading);
-  UpdatePanel = map.map(UpdatePanel);
-  noConnectionPanel = map.map(noConnectionPanel);
-  noConnectionText = map.map(noConnectionText);
+void Loading::awake() {
+  if (dataFolder.empty()) dataFolder = gameContext().dataFolder;
+}
+
+void Loading::visitFields(FieldVisitor& v) {
+  v.field("bannedpanel", bannedpanel);
+  v.field("loading", loading);
+  v.field("UpdatePanel", UpdatePanel);
+  v.field("noConnectionPanel", noConnectionPanel);
+  v.field("noConnectionText", noConnectionText);
+  v.field("versionApk", versionApk);
 }
 
 FormFields Loading::deviceForm() const {

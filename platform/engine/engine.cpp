@@ -3,9 +3,42 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/engine/fields.h"
 #include "platform/text/utf.h"
 
 namespace skarm {
+
+namespace {
+
+// Points a copy's references into its own tree: every reference a component declares, so
+// a field added later is copied right without anyone remembering to.
+class RemapVisitor final : public FieldVisitor {
+ public:
+  explicit RemapVisitor(const ReferenceMap& map) : map_(map) {}
+  void field(const char*, bool&) override {}
+  void field(const char*, int&) override {}
+  void field(const char*, float&) override {}
+  void field(const char*, std::string&) override {}
+  void field(const char*, std::u16string&) override {}
+  void field(const char*, std::vector<std::u16string>&) override {}
+  void field(const char*, Vec2&) override {}
+  void field(const char*, Vec3&) override {}
+  void field(const char*, Color&) override {}
+  void field(const char*, Sprite&) override {}
+  void field(const char*, std::vector<Sprite>&) override {}
+  void field(const char*, uint32_t&) override {}
+  void field(const char*, std::vector<NamedAction>& actions) override {
+    for (NamedAction& a : actions) a.target = map_.map(a.target);
+  }
+  void reference(const char*, ReferenceSlot& slot) override { slot.remap(map_); }
+  void referenceList(const char*, ReferenceListSlot& slot) override { slot.remap(map_); }
+  void choice(const char*, int&, std::initializer_list<const char*>) override {}
+
+ private:
+  const ReferenceMap& map_;
+};
+
+}  // namespace
 
 Engine::Engine() {
   logSink_ = [](const std::string& line) { std::printf("log %s\n", line.c_str()); };
@@ -187,6 +220,8 @@ Object& Engine::instantiate(const Object& original, Object* parent) {
   std::vector<std::pair<Component*, Component*>> pairs;
   copyTree(original, copy, map, pairs);
   for (auto& [from, to] : pairs) {
+    RemapVisitor remap(map);
+    to->visitFields(remap);
     to->remapReferences(map);
     registerComponent(*to);
   }

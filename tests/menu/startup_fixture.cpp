@@ -6,6 +6,7 @@
 #include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
+#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 
 namespace skarm::test {
@@ -26,7 +27,8 @@ void StartupTest::SetUp() {
   engine.addSystem(std::make_unique<HttpSystem>(http));
   engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
   engine.addSystem(std::make_unique<UiEventSystem>());
-  registerStartupScenes(engine);
+  registerGameComponents(registry);
+  registerStartupScenes(engine, registry);
 }
 
 void StartupTest::TearDown() { useSettings(Settings::defaults()); }

@@ -13,6 +13,8 @@
 #include "platform/store/pref_store.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
+#include "app/game_components.h"
+#include "platform/engine/component_registry.h"
 #include "scenes/scene_groups.h"
 #include "tests/platform/render/window_fixture.h"
 
@@ -33,7 +35,8 @@ class LoadingSceneLook : public WindowTest {
     engine.addSystem(std::make_unique<HttpSystem>(http));
     engine.addSystem(std::make_unique<UiEventSystem>());
     useGameContext({dir.string()});
-    registerStartupScenes(engine);
+    registerGameComponents(registry);
+    registerStartupScenes(engine, registry);
     ASSERT_TRUE(engine.loadSceneNow("LoadingScene"));
     openWindow();
   }
@@ -77,6 +80,7 @@ class LoadingSceneLook : public WindowTest {
   fs::path dir;
   std::unique_ptr<PrefStore> store;
   HttpClient http;
+  ComponentRegistry registry;  // only read while a scene is built
 };
 
 TEST_F(LoadingSceneLook, ProgressAndEveryPanelAreReadable) {
