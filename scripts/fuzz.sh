@@ -25,7 +25,12 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/artifacts/$t"
   # -timeout: an input that takes this long is a hang; -rss_limit_mb: one that eats memory.
-  "$out/fuzz/fuzz_$t" "$out/corpus/$t" "$here/fuzz/corpus/$t" "$here/fuzz/regressions/$t" \
+  # The HTTP target's server frees a connection on its own threads after the input is done,
+  # which libFuzzer's per-input leak check takes for a leak; leaks are the other targets' and
+  # the sanitizer test run's to find.
+  leaks=1
+  if [ "$t" = http ]; then leaks=0; fi
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=$leaks" "$out/fuzz/fuzz_$t" "$out/corpus/$t" "$here/fuzz/corpus/$t" "$here/fuzz/regressions/$t" \
     -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$t/" >"$out/fuzz_$t.log" 2>&1 &
   pids+=($!)
