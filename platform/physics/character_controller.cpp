@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/physics/physics_world.h"
 
@@ -60,6 +61,14 @@ void CharacterController::onDisable() {
 
 void CharacterController::onDestroy() {
   if (auto* world = engine().system<PhysicsWorld>()) world->untrack(*this);
+}
+
+void CharacterController::visitFields(FieldVisitor& v) {
+  v.field("radius", radius);
+  v.field("height", height);
+  v.field("center", center);
+  v.field("skinWidth", skinWidth);
+  v.field("stepOffset", stepOffset);
 }
 
 }  // namespace skarm
