@@ -4,7 +4,7 @@ namespace skarm {
 
 void registerAllScenes(Engine& engine, const ComponentRegistry& registry) {
   registerStartupScenes(engine, registry);
-  registerBattleScenes(engine);
+  registerBattleScenes(engine, registry);
   registerTestScenes(engine);
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/game_components.h"
 #include "battle/health.h"
+#include "platform/engine/component_registry.h"
 #include "platform/store/store_system.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/colliders.h"
@@ -48,6 +50,20 @@ ScratchStore& scratch() {
   return s;
 }
 
+// The game's component types, for the battle's interface file.
+const ComponentRegistry& registry() {
+  static const ComponentRegistry r = [] {
+    ComponentRegistry made;
+    registerGameComponents(made);
+    return made;
+  }();
+  return r;
+}
+
+void registerCrystor(Engine& engine) {
+  engine.registerScene("CrystorScene", [](Engine& e) { buildCrystorScene(e, registry()); });
+}
+
 std::unique_ptr<Engine> battleEngine() {
   auto engine = std::make_unique<Engine>();
   engine->setLogSink([](const std::string&) {});
@@ -68,7 +84,7 @@ void BM_BuildCrystorScene(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = battleEngine();
-    engine->registerScene("CrystorScene", buildCrystorScene);
+    registerCrystor(*engine);
     state.ResumeTiming();
     engine->loadSceneNow("CrystorScene");
     engine->step();
@@ -84,7 +100,7 @@ BENCHMARK(BM_BuildCrystorScene)->Unit(benchmark::kMillisecond);
 // attack, projectiles ride and hit, bars and models follow.
 void BM_CrystorBattleFrame(benchmark::State& state) {
   auto engine = battleEngine();
-  engine->registerScene("CrystorScene", buildCrystorScene);
+  registerCrystor(*engine);
   engine->loadSceneNow("CrystorScene");
   engine->step();
   engine->step();
