@@ -14,8 +14,7 @@ CharacterController::CharacterController(const CharacterController& other)
       radius(other.radius),
       height(other.height),
       center(other.center),
-      skinWidth(other.skinWidth),
-      stepOffset(other.stepOffset) {
+      skinWidth(other.skinWidth) {
   wantsFrameCalls_ = false;
 }
 
@@ -68,7 +67,6 @@ void CharacterController::visitFields(FieldVisitor& v) {
   v.field("height", height);
   v.field("center", center);
   v.field("skinWidth", skinWidth);
-  v.field("stepOffset", stepOffset);
 }
 
 }  // namespace skarm
