@@ -123,12 +123,18 @@ class Engine {
   // One frame of the game logic.
   // Frame order: input -> physics contacts -> starts -> updates -> routines -> late updates ->
   // end of frame (destroy queue, scene switch, systems' frame end: the store commit). Drawing
-  // follows, outside.
+  // follows, outside. Physics contacts form only between colliders whose layers meet by the
+  // collision world's layer matrix, which is asked before any exact overlap test.
   void step();
   // Every system's last turn (the store commits, reports in flight finish); call before exit.
   void shutdown(double maxWaitSeconds = 2.0);
 
-  // For components and objects (internal).
+  bool inFrame() const { return inFrame_; }  // inside step()
+
+ private:
+  // The engine's own bookkeeping, called by objects and components as they change.
+  friend class Object;
+  friend class Component;
   void registerComponent(Component& component);
   void onActivated(Object& object);
   void onDeactivated(Object& object);
@@ -137,9 +143,7 @@ class Engine {
   std::unique_ptr<Object> detachObject(Object& object);
   void adoptRoot(std::unique_ptr<Object> object);
   void addRoutineOwner(Component& component);
-  bool inFrame() const { return inFrame_; }
 
- private:
   void sortFrameComponents();
   void runStarts();
   void runUpdates(bool late);
