@@ -287,9 +287,7 @@ Object& buildGround(Engine& engine, const std::string& name, Vec3 centre, Vec2 s
   auto& box = ground.addComponent<BoxCollider>();
   box.size = {size.x, 1.0f, size.y};
   box.center = {0, -0.5f, 0};
-  Object& look = meshChild(engine, ground, "Surface", MeshShape::Plane, {0, 0, 0}, {size.x / 10, 1, size.y / 10},
-                           color);
-  (void)look;
+  meshChild(engine, ground, "Surface", MeshShape::Plane, {0, 0, 0}, {size.x / 10, 1, size.y / 10}, color);
   return ground;
 }
 

@@ -128,7 +128,12 @@ class Engine {
   // Every system's last turn (the store commits, reports in flight finish); call before exit.
   void shutdown(double maxWaitSeconds = 2.0);
 
-  // For components and objects (internal).
+  bool inFrame() const { return inFrame_; }  // inside step()
+
+ private:
+  // The engine's own bookkeeping, called by objects and components as they change.
+  friend class Object;
+  friend class Component;
   void registerComponent(Component& component);
   void onActivated(Object& object);
   void onDeactivated(Object& object);
@@ -137,9 +142,7 @@ class Engine {
   std::unique_ptr<Object> detachObject(Object& object);
   void adoptRoot(std::unique_ptr<Object> object);
   void addRoutineOwner(Component& component);
-  bool inFrame() const { return inFrame_; }
 
- private:
   void sortFrameComponents();
   void runStarts();
   void runUpdates(bool late);

@@ -71,14 +71,17 @@ class PhysicsWorld : public EngineSystem {
   };
   const QueryCounts& queryCounts() const { return counts_; }
 
-  // For the physics components (internal).
+ private:
+  // The physics components' way in: they join and leave the world, mark it changed and move.
+  friend class Collider;
+  friend class CharacterController;
+  friend class FallingBody;
   void track(Component& body);
   void untrack(Component& body);
   void noteChanged() { dirty_ = true; }
   CollisionFlags moveCharacter(CharacterController& controller, Vec3 motion);
   void fall(FallingBody& body, float distance);
 
- private:
   struct Impl;
   void syncBodies(bool full) const;
   void deliverTriggers();
