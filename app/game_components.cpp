@@ -1,10 +1,12 @@
 #include "app/game_components.h"
 
+#include "boxes/boxes_components.h"
 #include "menu/menu_components.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine_components.h"
 #include "platform/ui/ui_components.h"
 #include "scenes/scene_files.h"
+#include "shop/shop_components.h"
 
 namespace skarm {
 
@@ -12,6 +14,8 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerEngineComponents(registry);
   registerUiComponents(registry);
   registerMenuComponents(registry);
+  registerBoxesComponents(registry);
+  registerShopComponents(registry);
   useLookPictures(registry);
 }
 

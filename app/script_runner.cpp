@@ -1,11 +1,13 @@
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "app/scene_dump.h"
+#include "platform/ads/local_ad_service.h"
 #include "platform/engine/engine.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
@@ -170,6 +172,15 @@ std::optional<ScriptRunner> ScriptRunner::parse(std::string_view text, const std
       if (!expect(1, "screenshot FILE")) return std::nullopt;
       c.op = Op::Screenshot;
       c.name = args[0];
+    } else if (verb == "advert") {
+      // "not ready" reads like the two words it is.
+      if (args.size() == 2 && args[0] == "not" && args[1] == "ready") args = {"not-ready"};
+      if (!expect(1, "advert finished|skipped|failed|not-ready|ready")) return std::nullopt;
+      static const std::vector<std::string> outcomes{"finished", "skipped", "failed", "not-ready", "ready"};
+      if (std::find(outcomes.begin(), outcomes.end(), args[0]) == outcomes.end())
+        return bad("advert must be followed by finished, skipped, failed, not-ready or ready, not \"" + args[0] + "\"");
+      c.op = Op::Advert;
+      c.name = args[0];
     } else {
       return bad("unknown command \"" + verb + "\"");
     }
@@ -255,6 +266,15 @@ bool ScriptRunner::run(Engine& engine, const Command& c) {
       if (!screenshot_) return fail(c, "screenshot needs the window build; this run has no window");
       if (!screenshot_(c.name)) return fail(c, "screenshot: cannot save " + c.name);
       return true;
+    case Op::Advert: {
+      auto* ads = engine.system<LocalAdService>();
+      if (!ads) return fail(c, "advert " + c.name + ": this run has no local advert service (Adverts = \"none\")");
+      if (c.name == "finished") ads->decide(ShowResult::Finished);
+      else if (c.name == "skipped") ads->decide(ShowResult::Skipped);
+      else if (c.name == "failed") ads->decide(ShowResult::Failed);
+      else ads->setReady(c.name == "ready");
+      return true;
+    }
     case Op::Frames:
     case Op::UntilScene: break;
   }

@@ -11,6 +11,8 @@
 //   load-scene NAME          ask for a scene, as a button would
 //   dump-scene FILE          write the active scene's objects as JSON
 //   screenshot FILE          save a picture of the window (window build only)
+//   advert finished|skipped|failed   how the local advert on screen, or the next one, ends
+//   advert not-ready | advert ready  the local advert is (not) ready to be shown
 //
 // A line whose first non-blank character is '#' is a comment, and so is everything after a
 // '#' that follows a blank, except in `type`, whose text is the whole rest of the line.
@@ -45,7 +47,7 @@ class ScriptRunner {
   int currentLine() const;
 
  private:
-  enum class Op { Frames, UntilScene, Press, Type, TouchDown, TouchMove, TouchUp, Axis, LoadScene, DumpScene, Screenshot };
+  enum class Op { Frames, UntilScene, Press, Type, TouchDown, TouchMove, TouchUp, Axis, LoadScene, DumpScene, Screenshot, Advert };
   struct Command {
     Op op;
     int line = 0;

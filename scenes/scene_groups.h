@@ -12,6 +12,8 @@ void registerAllScenes(Engine& engine, const ComponentRegistry& registry);
 // Each group lives in its own file.
 // "LoadingScene", and "MenuScene" until the menu exists.
 void registerStartupScenes(Engine& engine, const ComponentRegistry& registry);
+// "ShopScene", the reward screens, the reveal, "CharacterShop" and "ShopPromo".
+void registerShopScenes(Engine& engine, const ComponentRegistry& registry);
 void registerBattleScenes(Engine& engine);  // the battle scenes of every mode
 void registerTestScenes(Engine& engine);    // fixed scenes for screenshots and benchmarks
 
