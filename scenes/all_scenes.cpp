@@ -4,8 +4,9 @@ namespace skarm {
 
 void registerAllScenes(Engine& engine, const ComponentRegistry& registry) {
   registerStartupScenes(engine, registry);
+  registerMenuScenes(engine, registry);
   registerShopScenes(engine, registry);
-  registerBattleScenes(engine);
+  registerBattleScenes(engine, registry);
   registerTestScenes(engine);
 }
 
