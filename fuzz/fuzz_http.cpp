@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "core/settings.h"
@@ -96,11 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // request deadline bounds it all. 20 s without a close is a hang.
   char buffer[4096];
   std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) skarm::fuzz::broken("the server kept a finished connection open");
     pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 20000);
+    // libFuzzer's own timer interrupts the wait now and then; that is no answer yet.
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) skarm::fuzz::broken("the server kept a finished connection open");
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got.append(buffer, static_cast<size_t>(n));
     SKARM_FUZZ_CHECK(got.size() < (1u << 20));  // a reply never grows past its request's bounds
