@@ -45,7 +45,7 @@ std::string storeDumpJson(const PrefStore& store) {
       return jsonQuote(u"<hidden: " + formatInt(static_cast<int64_t>(e.text.size())) + u" code units>");
     return jsonQuote(keyInfo && keyInfo->valueCiphered ? utils.Cipher(e.text) : e.text);
   };
-  auto add = [&](std::u16string name, std::string value) {
+  auto add = [&](const std::u16string& name, std::string value) {
     // Two stored keys can come to the same shown name only through keys written in a wrong
     // form; the later one gets a mark so the object keeps unique names and loses nothing.
     std::u16string shownName = name;

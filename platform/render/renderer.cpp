@@ -165,8 +165,8 @@ std::vector<uint8_t> Renderer::readPixels(int width, int height) const {
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   // GL reads from the bottom row up; pictures are stored from the top.
   const size_t row = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height / 2; ++y)
-    std::swap_ranges(pixels.begin() + y * row, pixels.begin() + (y + 1) * row, pixels.begin() + (height - 1 - y) * row);
+  for (size_t y = 0, h = static_cast<size_t>(height); y < h / 2; ++y)
+    std::swap_ranges(pixels.data() + y * row, pixels.data() + (y + 1) * row, pixels.data() + (h - 1 - y) * row);
   return pixels;
 }
 
