@@ -1,21 +1,19 @@
 #include "app/game.h"
 
+#include "app/game_components.h"
+
 #include <random>
 
 #include "core/settings.h"
 #include "menu/game_context.h"
+#include "platform/anim/animation_system.h"
+#include "platform/audio/audio_system.h"
 #include "platform/device/data_folder.h"
+#include "platform/http/http_system.h"
+#include "platform/physics/physics_world.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/event_system.h"
 #include "scenes/scene_groups.h"
-
-#if __has_include("platform/physics/physics_world.h")
-#include "platform/physics/physics_world.h"
-#define SKARM_HAS_PHYSICS 1
-#endif
-#if __has_include("platform/anim/animation_system.h")
-#include "platform/anim/animation_system.h"
-#define SKARM_HAS_ANIMATION 1
-#endif
 
 namespace skarm {
 
@@ -55,17 +53,18 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   useGameContext({game->dataFolder_});
 
   Engine& engine = game->engine_;
-  engine.setStore(game->store_.get());
-  engine.setHttp(&game->http_);
   engine.random().setSeed(setup.seed ? *setup.seed : std::random_device{}());
+  // The services first: the HTTP poll opens a frame and the store commit closes it; at
+  // shutdown the store commits before the wait for reports in flight.
+  engine.addSystem(std::make_unique<StoreSystem>(*game->store_));
+  engine.addSystem(std::make_unique<HttpSystem>(game->http_));
   engine.addSystem(std::make_unique<UiEventSystem>());
-#ifdef SKARM_HAS_PHYSICS
   engine.addSystem(std::make_unique<PhysicsWorld>());
-#endif
-#ifdef SKARM_HAS_ANIMATION
   engine.addSystem(std::make_unique<AnimationSystem>());
-#endif
-  registerAllScenes(engine);
+  // The mixer is there in every build; only the window build opens a device that plays it.
+  engine.addSystem(std::make_unique<AudioSystem>());
+  registerGameComponents(game->registry_);
+  registerAllScenes(engine, game->registry_);
   return game;
 }
 

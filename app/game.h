@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
 #include "platform/store/pref_store.h"
@@ -42,6 +43,7 @@ class Game {
   void shutdown();
 
   Engine& engine() { return engine_; }
+  const ComponentRegistry& registry() const { return registry_; }
   HttpClient& http() { return http_; }
   PrefStore& store() { return *store_; }
   const std::string& dataFolder() const { return dataFolder_; }
@@ -51,7 +53,9 @@ class Game {
  private:
   Game() = default;
 
-  // The engine goes first on destruction: its objects may still use the store and client.
+  // The engine goes first on destruction: its objects may still use the store, the client
+  // and the registry's actions.
+  ComponentRegistry registry_;
   std::string dataFolder_;
   std::unique_ptr<PrefStore> store_;
   HttpClient http_;

@@ -8,10 +8,7 @@
 #include "app/headless_runner.h"
 #include "app/script_runner.h"
 #include "app/store_tool.h"
-
-#ifdef SKARM_HAS_WINDOW
-#include "platform/render/window_app.h"
-#endif
+#include "app/window_front.h"
 
 namespace skarm {
 namespace {
@@ -66,10 +63,8 @@ int play(const CommandLine& cl) {
     script = ScriptRunner::load(cl.scriptFile, error);
     if (!script) return fail(error);
   }
-#ifndef SKARM_HAS_WINDOW
-  if (!cl.headless)
-    return fail("this build has no window; run it with --headless, or build with the window front end (SKARM_WINDOW)");
-#endif
+  std::string why;
+  if (!cl.headless && !hasWindow(why)) return fail(why);
   if (cl.headless && !cl.screenshotFile.empty())
     return fail("--screenshot needs the window; it cannot be used with --headless", 2);
 
@@ -82,37 +77,7 @@ int play(const CommandLine& cl) {
 
   if (cl.headless) return runHeadless(*game, script ? &*script : nullptr, cl.frames);
 
-#ifdef SKARM_HAS_WINDOW
-  WindowOptions options;
-  options.screenshotPath = cl.screenshotFile;
-  // Without a frame count the picture waits for one tick, so the scene's start code has run.
-  if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
-  auto window = WindowApp::open(game->engine(), options, error);
-  if (!window) return fail(error);
-  if (script) script->setScreenshotHook([&window](const std::string& path) { return window->saveScreenshot(path); });
-  bool scriptFailed = false;
-  long ticks = 0;
-  const int windowCode = window->run([&] {
-    if (stopRequested()) return false;
-    // With --screenshot the window takes its picture after the frame count and closes itself.
-    if (cl.frames && cl.screenshotFile.empty() && ticks >= *cl.frames) return false;
-    if (script) {
-      const ScriptRunner::Status status = script->beforeTick(game->engine());
-      if (status == ScriptRunner::Status::Failed) {
-        std::fprintf(stderr, "script failed: %s\n", script->error().c_str());
-        scriptFailed = true;
-        return false;
-      }
-      if (status == ScriptRunner::Status::Finished) return false;
-    }
-    ++ticks;
-    return true;
-  });
-  game->shutdown();
-  return scriptFailed ? 1 : windowCode;
-#else
-  return 1;
-#endif
+  return playInWindow(*game, script ? &*script : nullptr, cl);
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ void Bot::start() {
 }
 
 void Bot::update() {
-  GetObjects();
-  nearestObject = GetNearestObject();
+  nearestObject = searchCandidates();
   const float d = GetDistance(nearestObject.get());
   minimalDistance = d;
   // No target, or only the remembered one that has since been switched off: roam instead of
@@ -75,6 +74,25 @@ Object* Bot::GetNearestObject() {
   for (const Ref<Object>& candidate : objects) {
     if (CheckDistance(GetDistance(candidate.get()))) tempNearestObject = candidate;
   }
+  return tempNearestObject.get();
+}
+
+Object* Bot::searchCandidates() {
+  // GetObjects and GetNearestObject in one walk over the engine's own tag lists, which every
+  // bot shares, instead of two new lists per bot and frame. The candidates and their order
+  // are GetObjects' ("Objects", the other bots, the player; active ones only), and the test is
+  // GetNearestObject's, whose bound does not change during the walk: the last qualifying
+  // candidate wins.
+  Object* found = nullptr;
+  auto consider = [&](Object* candidate) {
+    if (CheckDistance(GetDistance(candidate))) found = candidate;
+  };
+  for (Object* o : engine().taggedObjects("Objects"))
+    if (o->activeInHierarchy()) consider(o);
+  for (Object* o : engine().taggedObjects("Bot"))
+    if (o != &object() && o->activeInHierarchy()) consider(o);
+  if (Object* p = player.get(); p && p->activeSelf()) consider(p);
+  if (found) tempNearestObject = found;
   return tempNearestObject.get();
 }
 

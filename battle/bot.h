@@ -29,6 +29,8 @@ class Bot : public ComponentOf<Bot> {
   Ref<Object> tempNearestObject;
   Ref<Object> nearestObject;
   float minimalDistance = 0.0f;
+  // The candidate lists as GetObjects builds them; the frame's own search walks the shared
+  // tag lists instead (searchCandidates), so these hold what the last GetObjects call found.
   std::vector<Ref<Object>> tempObjects;
   std::vector<Ref<Object>> objects;
   Ref<Object> skarmer;
@@ -52,6 +54,8 @@ class Bot : public ComponentOf<Bot> {
   bool CheckDistance(float distance) const;
 
  private:
+  // The frame's target search: GetObjects followed by GetNearestObject, without the lists.
+  Object* searchCandidates();
   void turnAndWalk(Vec3 goal);
   void roam();
   void setMove(bool moving);

@@ -7,13 +7,14 @@
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
+#include "platform/store/store_system.h"
 
 namespace skarm {
 
 Ref<Object>* CameraController::modelFor(std::u16string_view id) { return modelField(*this, id); }
 
 void CameraController::start() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   const std::u16string id = prefs.getString(keys::SkarmerBattle);
   engine().log(id);
   // Before the first choice in the menu nothing is stored: the starter is shown then, as the

@@ -9,6 +9,7 @@
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
+#include "platform/store/store_system.h"
 #include "platform/text/utf.h"
 
 namespace skarm {
@@ -27,7 +28,7 @@ std::string vectorText(Vec3 v) {
 Ref<Object>* Chaser::modelFor(std::u16string_view id) { return modelField(*this, id); }
 
 void Chaser::start() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   const std::u16string id = prefs.getString(keys::SkarmerBattle);
   engine().log(id);
   // A matching field the scene left empty would leave nothing to chase: the editor's target

@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "platform/physics/character_controller.h"
+#include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
 
@@ -76,7 +77,7 @@ void hero::checkBattleEnd() {
 
 void hero::finishBattle(bool won) {
   engine().loadScene("MenuScene");
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   const int32_t t = prefs.getInt(keys::Trophies);
   int result;
   if (won) {
@@ -111,7 +112,7 @@ void hero::pickUpCoin(Object& coin) {
   if (money) money->text = u"Money: " + formatInt(moneyCount);
   if (moneyCount % kCoinsPerSpeedRaise == 0 && moneyCount >= kCoinsPerSpeedRaise && moneyCount <= kLastSpeedRaise)
     speedMove += 1.0f;
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   coins = prefs.getNumber(keys::Coins);
   prefs.setString(keys::Coins, formatInt(addCapped(coins, 1)));
   prefs.save();

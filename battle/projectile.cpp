@@ -7,9 +7,11 @@ namespace skarm {
 void Projectile::start() { isAttacking = true; }
 
 void Projectile::onTriggerStay(Object& other) {
+  // The cheap checks first: a spent projectile, or its own attacker, needs no lookup. The
+  // three checks only read, so their order does not change what happens.
+  if (!isAttacking || &other == object().parent()) return;
   Health* h = other.getComponent<Health>();
-  if (!h || !isAttacking) return;
-  if (&other == object().parent()) return;
+  if (!h) return;
   h->hp -= Damage;
   isAttacking = false;
 }

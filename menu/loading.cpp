@@ -6,13 +6,18 @@
 #include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "menu/game_context.h"
 #include "net/event_report.h"
 #include "net/records_json.h"
 #include "platform/device/device_info.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/http/form_fields.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
+#include "platform/http/reply_wait.h"
+#include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
 
@@ -29,18 +34,23 @@ constexpr std::array<std::u16string_view, 2> kFlags80{u"Gorv", u"Nebb"};
 }  // namespace
 
 void Loading::start() {
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   const std::u16string token = prefs.getString(keys::Token);
   if (token.size() == static_cast<size_t>(protocol::TokenLength)) startRoutine(Login());
   else startRoutine(createAccount());
 }
 
-void Loading::remapReferences(const ReferenceMap& map) {
-  bannedpanel = map.map(bannedpanel);
-  loading = map.map(loading);
-  UpdatePanel = map.map(UpdatePanel);
-  noConnectionPanel = map.map(noConnectionPanel);
-  noConnectionText = map.map(noConnectionText);
+void Loading::awake() {
+  if (dataFolder.empty()) dataFolder = gameContext().dataFolder;
+}
+
+void Loading::visitFields(FieldVisitor& v) {
+  v.field("bannedpanel", bannedpanel);
+  v.field("loading", loading);
+  v.field("UpdatePanel", UpdatePanel);
+  v.field("noConnectionPanel", noConnectionPanel);
+  v.field("noConnectionText", noConnectionText);
+  v.field("versionApk", versionApk);
 }
 
 FormFields Loading::deviceForm() const {
@@ -60,26 +70,26 @@ void Loading::show(std::u16string_view progress) {
 
 Routine Loading::createAccount() {
   const std::u16string reply =
-      co_await waitForReply(engine().http().post(serverUrl(protocol::CreatePath), deviceForm()));
+      co_await waitForReply(httpClient(engine()).post(serverUrl(protocol::CreatePath), deviceForm()));
   // An empty reply means the server was not reached. Logging in with an empty token could
   // only fail, so the creation is tried again instead; there is no token yet to lose.
   if (reply.empty()) {
     showNoConnection(Step::Create);
     co_return;
   }
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::Token, reply);
   startRoutine(Login());
 }
 
 Routine Loading::Login() {
   show(u"10%");
-  StoredPrefs prefs(engine().store(), utils);
+  StoredPrefs prefs(prefStore(engine()), utils);
   FormFields form = deviceForm();
   show(u"20%");
   show(u"30%");
   form.add(protocol::FieldToken, prefs.getString(keys::Token));
-  const std::u16string reply = co_await waitForReply(engine().http().post(serverUrl(protocol::LoginPath), form));
+  const std::u16string reply = co_await waitForReply(httpClient(engine()).post(serverUrl(protocol::LoginPath), form));
 
   show(u"40%");
   if (noConnectionPanel) noConnectionPanel->setActive(false);

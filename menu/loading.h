@@ -29,7 +29,9 @@ class Loading : public ComponentOf<Loading> {
   // The state shown while the server cannot be reached, with its message and retry button.
   Ref<Object> noConnectionPanel;
   Ref<Text> noConnectionText;
-  std::string dataFolder;  // where DeviceInfo keeps the install's identifier
+  // Where DeviceInfo keeps the install's identifier: the game context's data folder, taken
+  // at awake, since it belongs to the device rather than to the scene.
+  std::string dataFolder;
 
   Account account;
   UtilsMy utils;
@@ -39,7 +41,8 @@ class Loading : public ComponentOf<Loading> {
   static constexpr int kMaxRetrySeconds = 30;
 
   void start() override;
-  void remapReferences(const ReferenceMap& map) override;
+  void awake() override;
+  void visitFields(FieldVisitor& v) override;
 
   Routine createAccount();
   Routine Login();

@@ -7,6 +7,9 @@
 #include "platform/engine/engine.h"
 #include "platform/http/form_fields.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
+#include "platform/http/reply_wait.h"
+#include "platform/store/store_system.h"
 
 namespace skarm {
 
@@ -17,7 +20,7 @@ std::string serverUrl(std::string_view path) {
 }
 
 FormFields eventReportForm(Engine& engine, std::u16string_view eventName, std::u16string_view value) {
-  StoredPrefs prefs(engine.store());
+  StoredPrefs prefs(prefStore(engine));
   const UtilsMy& utils = prefs.utils();
   const std::u16string token = prefs.getString(keys::Token);
   FormFields form;
@@ -30,7 +33,7 @@ FormFields eventReportForm(Engine& engine, std::u16string_view eventName, std::u
 }
 
 ReplyAwaiter postEventReport(Engine& engine, std::u16string_view eventName, std::u16string_view value) {
-  return waitForReply(engine.http().post(serverUrl(protocol::EventPath), eventReportForm(engine, eventName, value)));
+  return waitForReply(httpClient(engine).post(serverUrl(protocol::EventPath), eventReportForm(engine, eventName, value)));
 }
 
 Routine reportEvent(Engine& engine, std::u16string eventName, std::u16string value) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/engine/routine.h"
+#include "platform/http/reply_wait.h"
 
 namespace skarm {
 

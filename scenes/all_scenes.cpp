@@ -2,8 +2,8 @@
 
 namespace skarm {
 
-void registerAllScenes(Engine& engine) {
-  registerStartupScenes(engine);
+void registerAllScenes(Engine& engine, const ComponentRegistry& registry) {
+  registerStartupScenes(engine, registry);
   registerBattleScenes(engine);
   registerTestScenes(engine);
 }

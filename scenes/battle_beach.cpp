@@ -1,6 +1,7 @@
 // "SkarmBallBeachScene": a walled beach with the skarm ball. The stick drives the fighter and
 // the ball at once (the ball with its own drift), both sweep up the power-up orbs lying in
 // the sand, and the camera circles the fighter with swipes. Five bots to beat.
+#include "battle/battle_layers.h"
 #include "battle/collector.h"
 #include "battle/joystick.h"
 #include "battle/logic_client_bot.h"
@@ -27,6 +28,7 @@ constexpr float kHalf = 25;
 Object& powerUpOrb(Engine& engine, Vec3 where, int n) {
   Object& orb = engine.createObject("PowerUp" + std::to_string(n));
   orb.transform().setPosition(where);
+  orb.setLayer(battle_layers::Pickup);
   auto& trigger = orb.addComponent<SphereCollider>();
   trigger.isTrigger = true;
   trigger.radius = 0.7f;

@@ -2,6 +2,7 @@
 #include "scenes/battle_common.h"
 
 #include "battle/attack.h"
+#include "battle/battle_layers.h"
 #include "battle/bot.h"
 #include "battle/camera_controller.h"
 #include "battle/camera_swipe.h"
@@ -74,7 +75,10 @@ void fillHealth(Engine& engine, Object& fighter, Health& health, const FighterSt
 }  // namespace
 
 void ensureBattleSystems(Engine& engine) {
-  if (!engine.system<PhysicsWorld>()) engine.addSystem(std::make_unique<PhysicsWorld>());
+  if (!engine.system<PhysicsWorld>()) {
+    engine.addSystem(std::make_unique<PhysicsWorld>());
+    battle_layers::applyTo(*engine.system<PhysicsWorld>());
+  }
   if (!engine.system<AnimationSystem>()) engine.addSystem(std::make_unique<AnimationSystem>());
   if (!engine.system<UiEventSystem>()) engine.addSystem(std::make_unique<UiEventSystem>());
 }
@@ -153,6 +157,7 @@ Object& buildHpBar(Engine& engine, Object& fighter, Color fill) {
 
 Object& buildProjectileTemplate(Engine& engine, const std::string& name, Color color) {
   Object& t = engine.createTemplate(name);
+  t.setLayer(battle_layers::Projectile);
   // The burst is centred 5 up and 6 ahead before its spread; this brings it down around the
   // fighter's own spot and just ahead, since bots walk right up onto what they attack.
   t.transform().setLocalPosition({-1.0f, -4.5f, -8.0f});
@@ -166,6 +171,7 @@ Object& buildProjectileTemplate(Engine& engine, const std::string& name, Color c
 
 Object& buildGemTemplate(Engine& engine) {
   Object& gem = engine.createTemplate("Gem");
+  gem.setLayer(battle_layers::Pickup);
   auto& trigger = gem.addComponent<SphereCollider>();
   trigger.isTrigger = true;
   trigger.radius = 0.6f;
@@ -281,9 +287,7 @@ Object& buildGround(Engine& engine, const std::string& name, Vec3 centre, Vec2 s
   auto& box = ground.addComponent<BoxCollider>();
   box.size = {size.x, 1.0f, size.y};
   box.center = {0, -0.5f, 0};
-  Object& look = meshChild(engine, ground, "Surface", MeshShape::Plane, {0, 0, 0}, {size.x / 10, 1, size.y / 10},
-                           color);
-  (void)look;
+  meshChild(engine, ground, "Surface", MeshShape::Plane, {0, 0, 0}, {size.x / 10, 1, size.y / 10}, color);
   return ground;
 }
 

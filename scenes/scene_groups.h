@@ -3,13 +3,16 @@
 
 namespace skarm {
 
+class ComponentRegistry;
 class Engine;
 
-void registerAllScenes(Engine& engine);
+// The registry names the components scene files use; it must outlive the engine.
+void registerAllScenes(Engine& engine, const ComponentRegistry& registry);
 
 // Each group lives in its own file.
-void registerStartupScenes(Engine& engine);  // "LoadingScene", and "MenuScene" until the menu exists
-void registerBattleScenes(Engine& engine);   // the battle scenes of every mode
-void registerTestScenes(Engine& engine);     // fixed scenes for screenshots and benchmarks
+// "LoadingScene", and "MenuScene" until the menu exists.
+void registerStartupScenes(Engine& engine, const ComponentRegistry& registry);
+void registerBattleScenes(Engine& engine);  // the battle scenes of every mode
+void registerTestScenes(Engine& engine);    // fixed scenes for screenshots and benchmarks
 
 }  // namespace skarm

@@ -3,10 +3,11 @@
 //
 // Every change of an account goes through updateAccount or redeemPromo, each one
 // transaction: an implementation must make the read, the decision and the write atomic
-// with respect to every other change of the same account (SQLite: one writer at a time;
-// a server database: SELECT ... FOR UPDATE).
+// with respect to every other change of the same account, also across server processes
+// (SQLite: one writer at a time; PostgreSQL: the account's row locked for the change).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,7 +45,16 @@ struct PromoCode {
   int32_t used = 0;
 };
 
-enum class PromoOutcome { Granted, Unknown, Expired, UsedUp, AlreadyRedeemed, NoAccount, Banned };
+// Unavailable: the store could not answer (database gone, retries used up); nothing changed.
+enum class PromoOutcome { Granted, Unknown, Expired, UsedUp, AlreadyRedeemed, NoAccount, Banned, Unavailable };
+
+// What a store did since it opened, for the operator's metrics.
+struct StoreCounters {
+  std::atomic<uint64_t> commits{0};    // transactions that changed something and were committed
+  std::atomic<uint64_t> rollbacks{0};  // transactions given up (an error, or a change that was refused)
+  std::atomic<uint64_t> retries{0};    // transactions run again after a conflict or a lost connection
+  std::atomic<uint64_t> errors{0};     // calls answered with a failure
+};
 
 class AccountStore {
  public:
@@ -63,6 +73,9 @@ class AccountStore {
 
   // Loads the account, lets `change` decide, and writes it back in the same transaction
   // if `change` returns true. False if there is no such account or the store failed.
+  // `change` may run more than once (first on the last committed state, so that a refusal
+  // needs no write lock; again after a conflict), so it decides from the account alone and
+  // whatever it reports is what its last run set.
   virtual bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) = 0;
 
   // Checks the account and the code, records the redemption and credits the coins in one
@@ -72,6 +85,13 @@ class AccountStore {
   // Adds the code or replaces its coins, uses and expiry (its redemptions stay).
   virtual bool putPromo(const PromoCode& promo) = 0;
   virtual std::optional<PromoCode> findPromo(const std::string& code) = 0;
+
+  // True when the database answers a trivial query now (the health check).
+  virtual bool ping() = 0;
+  const StoreCounters& counters() const { return counters_; }
+
+ protected:
+  StoreCounters counters_;
 };
 
 }  // namespace skarm::server

@@ -16,8 +16,11 @@ struct Form {
   const std::string* find(std::string_view name) const;
 };
 
-// nullopt for a malformed body (a bad %-escape).
+// nullopt for a malformed body: a bad %-escape, or a name or value that is not UTF-8.
 std::optional<Form> parseForm(std::string_view body);
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isUtf8(std::string_view bytes);
 
 std::string urlEncode(std::string_view bytes);
 std::string encodeForm(const std::vector<std::pair<std::string, std::string>>& fields);

@@ -83,12 +83,12 @@ bool GameService::overLongField(const Form& form) const {
 
 Reply GameService::create(const Form& form, const std::string& client) {
   if (overLongField(form)) {
-    logLine("refused /create from " + client + ": a field is too long");
+    logRefusal("refused /create from " + client + ": a field is too long");
     return text("no.", 400);
   }
   const std::string token = newToken();
   if (token.empty()) {
-    logLine("refused /create from " + client + ": the secure random source failed");
+    logRefusal("refused /create from " + client + ": the secure random source failed");
     return text("try later.", 503);
   }
   StoredAccount start;
@@ -104,7 +104,7 @@ Reply GameService::create(const Form& form, const std::string& client) {
                   field(form, protocol::FieldOsVersion)};
   auto id = store_.createAccount(tokenHash(token), start);
   if (!id) {
-    logLine("refused /create from " + client + ": the account could not be stored");
+    logRefusal("refused /create from " + client + ": the account could not be stored");
     return text("try later.", 503);
   }
   logLine("created " + who(*id) + " for " + client);
@@ -115,11 +115,11 @@ Reply GameService::login(const Form& form, const std::string& client) {
   const std::string token = field(form, protocol::FieldToken);
   auto account = token.empty() ? std::nullopt : store_.loadAccountByTokenHash(tokenHash(token));
   if (!account) {
-    logLine("refused /login from " + client + ": unknown token");
+    logRefusal("refused /login from " + client + ": unknown token");
     return text(kUnknownTokenReply);
   }
   if (account->banned) {
-    logLine("refused /login of " + who(account->id) + ": banned");
+    logRefusal("refused /login of " + who(account->id) + ": banned");
     return text(toUtf8(protocol::ReplyBanned));
   }
   Account record = accountRecord(*account);
@@ -160,21 +160,21 @@ Reply GameService::event(const Form& form, const std::string& client) {
   if (name == ev::BuyCharacter) kind = EventKind::Shop;
 
   if (overLongField(form)) {
-    logLine("refused /event from " + client + ": a field is too long");
+    logRefusal("refused /event from " + client + ": a field is too long");
     return refuseEvent(kind, u"The request was too long.");
   }
   const auto sent = parseInt32(checksum);
   if (!sent || *sent != eventChecksum(token.size(), value.size(), name.size(), settings_.EventChecksumFactor)) {
-    logLine("refused /event from " + client + ": checksum mismatch");
+    logRefusal("refused /event from " + client + ": checksum mismatch");
     return refuseEvent(kind, u"The request could not be checked. Please try again.");
   }
   auto id = token.empty() ? std::nullopt : store_.findIdByTokenHash(tokenHash(toUtf8(token)));
   if (!id) {
-    logLine("refused /event from " + client + ": unknown token");
+    logRefusal("refused /event from " + client + ": unknown token");
     return refuseEvent(kind, u"Your account is not known to the server. Please restart the game.");
   }
   if (!perAccount_.allow("account:" + std::to_string(*id))) {
-    logLine("refused /event of " + who(*id) + ": rate limit");
+    logRefusal("refused /event of " + who(*id) + ": rate limit");
     return refuseEvent(kind, u"Too many requests. Please wait a moment.");
   }
   if (name == ev::OpenBoxFree) return openFreeBox(*id, value);
@@ -200,10 +200,10 @@ GameService::Change GameService::changeAccount(int32_t id, const std::function<b
 
 Reply GameService::refuseChange(EventKind kind, int32_t id, Change outcome) const {
   if (outcome == Change::Banned) {
-    logLine("refused /event of " + who(id) + ": banned");
+    logRefusal("refused /event of " + who(id) + ": banned");
     return refuseEvent(kind, u"This account is banned.");
   }
-  logLine("refused /event of " + who(id) + ": the account could not be changed");
+  logRefusal("refused /event of " + who(id) + ": the account could not be changed");
   if (kind == EventKind::Report) return text("try later.", 503);
   return refuseEvent(kind, kStoreTrouble);
 }
@@ -211,7 +211,7 @@ Reply GameService::refuseChange(EventKind kind, int32_t id, Change outcome) cons
 Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
   const bool big = value == u"big";
   if (!big && value != u"box") {
-    logLine("refused open_box_free of " + who(id) + ": unknown box");
+    logRefusal("refused open_box_free of " + who(id) + ": unknown box");
     return refuseEvent(EventKind::Box, u"There is no such box.");
   }
   const int64_t now = clock_.nowSeconds();
@@ -222,7 +222,7 @@ Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
   });
   if (outcome != Change::Done) return refuseChange(EventKind::Box, id, outcome);
   if (result.code == 3)
-    logLine("refused open_box_free " + toUtf8(value) + " of " + who(id) + ": timer");
+    logRefusal("refused open_box_free " + toUtf8(value) + " of " + who(id) + ": timer");
   else
     logLine("opened " + toUtf8(value) + " box for " + who(id) + ": " + describePrize(result));
   return json(boxJson(result));
@@ -231,7 +231,7 @@ Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
 Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
   const bool gold = value == u"big_gold";
   if (!gold && value != u"big_gems") {
-    logLine("refused open_box_pay of " + who(id) + ": unknown payment");
+    logRefusal("refused open_box_pay of " + who(id) + ": unknown payment");
     return refuseEvent(EventKind::Box, u"There is no such box.");
   }
   Box result;
@@ -241,7 +241,7 @@ Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
   });
   if (outcome != Change::Done) return refuseChange(EventKind::Box, id, outcome);
   if (result.code == 3)
-    logLine("refused open_box_pay " + toUtf8(value) + " of " + who(id) + ": balance too low");
+    logRefusal("refused open_box_pay " + toUtf8(value) + " of " + who(id) + ": balance too low");
   else
     logLine("sold a big box for " + toUtf8(value) + " to " + who(id) + ": " + describePrize(result));
   return json(boxJson(result));
@@ -253,7 +253,7 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
   if (value == u"slot_2") slot = 2;
   if (value == u"slot_3") slot = 3;
   if (slot == 0) {
-    logLine("refused by_character of " + who(id) + ": unknown slot");
+    logRefusal("refused by_character of " + who(id) + ": unknown slot");
     return refuseEvent(EventKind::Shop, u"There is no such offer.");
   }
   // The slot as it stands when the report arrives; an offer changes at midnight UTC.
@@ -267,7 +267,7 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
   if (result.code == 0)
     logLine("sold " + toUtf8(result.name) + " for " + std::to_string(offer.price) + " coins to " + who(id));
   else
-    logLine("refused by_character slot " + std::to_string(slot) + " of " + who(id) + ": " + toUtf8(result.Reason));
+    logRefusal("refused by_character slot " + std::to_string(slot) + " of " + who(id) + ": " + toUtf8(result.Reason));
   return json(shopJson(result));
 }
 
@@ -280,7 +280,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
   if (event == ev::SkarmersUnlock) apply = [&](StoredAccount& a) { return applyAdvertPrize(a, value, now, policy_); };
   const std::string eventName = toUtf8(event).substr(0, 40);
   if (!apply) {
-    logLine("ignored unknown event \"" + eventName + "\" of " + who(id));
+    logRefusal("ignored unknown event \"" + eventName + "\" of " + who(id));
     return text("ignored.");
   }
   std::string refusal;
@@ -290,7 +290,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
   });
   if (outcome != Change::Done) return refuseChange(EventKind::Report, id, outcome);
   if (!refusal.empty()) {
-    logLine("refused " + eventName + " of " + who(id) + ": " + refusal);
+    logRefusal("refused " + eventName + " of " + who(id) + ": " + refusal);
     return text(toUtf8(protocol::ReplyNo));
   }
   return text("ok.");
@@ -301,16 +301,16 @@ Reply GameService::promo(const Form& form, const std::string& client) {
   const std::string token = field(form, protocol::FieldPromoToken);
   const std::string no = toUtf8(protocol::ReplyNo);
   if (overLongField(form)) {
-    logLine("refused /shop/promo from " + client + ": a field is too long");
+    logRefusal("refused /shop/promo from " + client + ": a field is too long");
     return text(no);
   }
   auto id = token.empty() ? std::nullopt : store_.findIdByTokenHash(tokenHash(token));
   if (!id) {
-    logLine("refused /shop/promo from " + client + ": unknown token");
+    logRefusal("refused /shop/promo from " + client + ": unknown token");
     return text(no);
   }
   if (!perAccount_.allow("account:" + std::to_string(*id))) {
-    logLine("refused /shop/promo of " + who(*id) + ": rate limit");
+    logRefusal("refused /shop/promo of " + who(*id) + ": rate limit");
     return text(no);
   }
   int32_t coins = 0;
@@ -318,12 +318,15 @@ Reply GameService::promo(const Form& form, const std::string& client) {
     case PromoOutcome::Granted:
       logLine("promo code granted " + std::to_string(coins) + " coins to " + who(*id));
       return text(toUtf8(formatInt(coins)));
-    case PromoOutcome::Unknown: logLine("refused /shop/promo of " + who(*id) + ": unknown code"); break;
-    case PromoOutcome::Expired: logLine("refused /shop/promo of " + who(*id) + ": code expired"); break;
-    case PromoOutcome::UsedUp: logLine("refused /shop/promo of " + who(*id) + ": code used up"); break;
-    case PromoOutcome::AlreadyRedeemed: logLine("refused /shop/promo of " + who(*id) + ": already redeemed"); break;
-    case PromoOutcome::NoAccount: logLine("refused /shop/promo of " + who(*id) + ": no account"); break;
-    case PromoOutcome::Banned: logLine("refused /shop/promo of " + who(*id) + ": banned"); break;
+    case PromoOutcome::Unknown: logRefusal("refused /shop/promo of " + who(*id) + ": unknown code"); break;
+    case PromoOutcome::Expired: logRefusal("refused /shop/promo of " + who(*id) + ": code expired"); break;
+    case PromoOutcome::UsedUp: logRefusal("refused /shop/promo of " + who(*id) + ": code used up"); break;
+    case PromoOutcome::AlreadyRedeemed: logRefusal("refused /shop/promo of " + who(*id) + ": already redeemed"); break;
+    case PromoOutcome::NoAccount: logRefusal("refused /shop/promo of " + who(*id) + ": no account"); break;
+    case PromoOutcome::Banned: logRefusal("refused /shop/promo of " + who(*id) + ": banned"); break;
+    case PromoOutcome::Unavailable:
+      logLine("refused /shop/promo of " + who(*id) + ": the database could not be reached");
+      break;
   }
   return text(no);
 }

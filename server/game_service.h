@@ -13,14 +13,9 @@
 #include "server/form.h"
 #include "server/policy.h"
 #include "server/rate_limiter.h"
+#include "server/reply.h"
 
 namespace skarm::server {
-
-struct Reply {
-  int status = 200;
-  std::string body;
-  bool json = false;
-};
 
 // What "/login" answers for a token the server does not know. Deliberately neither "ban."
 // nor a record: the game then treats it as no connection and keeps its token.

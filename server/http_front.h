@@ -1,43 +1,44 @@
-// The game service behind cpp-httplib: routes, size and rate limits, and the listening
+// The game's endpoints on the HTTP server: routes, size and rate limits, and the listening
 // socket. Tests and benchmarks run it in-process on port 0; main() runs it for real.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include "server/game_service.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/http_server.h"
+#include "server/rate_limiter.h"
 
 namespace skarm::server {
+
+// The HTTP limits a policy asks for.
+HttpLimits httpLimitsOf(const Policy& policy);
 
 class HttpFront {
  public:
   explicit HttpFront(GameService& service);
+  // With other HTTP limits than the policy's (the tests' shorter deadlines).
+  HttpFront(GameService& service, const HttpLimits& limits);
   ~HttpFront();
 
   // Binds; port 0 takes a free port. False and `error` if the address cannot be bound.
   bool bind(const std::string& address, int port, std::string& error);
-  int port() const { return port_; }
+  int port() const { return http_.port(); }
   std::string url() const;  // http://ADDR:PORT
 
   // Serves until stop(); returns false if serving failed.
   bool serve();
   void stop();
 
+  // Further endpoints (operations, health) go on the same server through this.
+  HttpServer& http() { return http_; }
+
  private:
   GameService& service_;
-  std::unique_ptr<httplib::Server> http_;
+  HttpServer http_;
   RateLimiter perClient_;
   RateLimiter creates_;
   std::string address_;
-  int port_ = 0;
-  int listenSocket_ = -1;
-  std::atomic<bool> serving_{false};
-  std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace skarm::server

@@ -2,11 +2,21 @@
 // accounts are named by their numeric ID.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace skarm::server {
 
 void logLine(std::string_view text);
 void setLogQuiet(bool quiet);  // benchmarks switch the per-request lines off
+
+// A refused request or connection: rate-bounded and summed up per line and interval (see
+// refusal_log.h). flushRefusals writes the summary of an interval that is over, or with
+// `force` the one under way (at a stop).
+void logRefusal(std::string_view line);
+void flushRefusals(bool force);
+
+// Tests read the log through this: every line goes to the sink, quiet or not. Empty: stderr only.
+void setLogSink(std::function<void(std::string_view)> sink);
 
 }  // namespace skarm::server

@@ -53,17 +53,18 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
     std::cerr << "skarm-server: " << error << "\n";
     return 2;
   }
-  auto store = openStore(dbPath);
-  if (!store) return 1;
-
   // SIGINT and SIGTERM go to one waiting thread only, which stops the listener; the
-  // handlers then finish their requests and every transaction is already committed.
+  // handlers then finish their requests and every transaction is already committed. They
+  // are blocked before any thread starts (the store's writer is one), as threads inherit it.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  auto store = openStore(dbPath);
+  if (!store) return 1;
 
   SystemClock clock;
   GameService service(*store, policy, settings, clock);

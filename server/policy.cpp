@@ -247,7 +247,7 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
 
   if (auto* t = table("limits")) {
     if (!r.onlyKeys(*t, "limits", {"http_threads", "max_body_bytes", "max_field_length", "requests_per_second",
-                                   "burst", "account_requests_per_second", "account_burst", "creates_per_hour"}) ||
+                                   "burst", "account_requests_per_second", "account_burst", "creates_per_hour", "connections_per_address"}) ||
         !r.integer(*t, "http_threads", "limits", p.httpThreads, 1, 256) ||
         !r.integer(*t, "max_body_bytes", "limits", p.maxBodyBytes, 256, 1 << 20) ||
         !r.integer(*t, "max_field_length", "limits", p.maxFieldUnits, 16, 4096) ||
@@ -255,7 +255,8 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
         !r.number(*t, "burst", "limits", p.requestBurst, 1, 1e6) ||
         !r.number(*t, "account_requests_per_second", "limits", p.accountRequestsPerSecond, 0, 1e6) ||
         !r.number(*t, "account_burst", "limits", p.accountBurst, 1, 1e6) ||
-        !r.integer(*t, "creates_per_hour", "limits", p.createsPerHour, 0, 1000000))
+        !r.integer(*t, "creates_per_hour", "limits", p.createsPerHour, 0, 1000000) ||
+        !r.integer(*t, "connections_per_address", "limits", p.connectionsPerAddress, 1, 65536))
       return done(false);
   }
   if (!r.error.empty()) return done(false);

@@ -57,6 +57,7 @@ struct Policy {
   int64_t trophyWinMinIntervalSeconds = 20;
 
   int httpThreads = 32;
+  int connectionsPerAddress = 128;  // open connections per client address (phones behind one router share it)
   size_t maxBodyBytes = 4096;
   size_t maxFieldUnits = 256;
   double requestsPerSecond = 20;   // per client address (several phones may share one); 0 = off

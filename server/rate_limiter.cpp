@@ -4,27 +4,50 @@
 
 namespace skarm::server {
 
-bool RateLimiter::allow(const std::string& key) {
+namespace {
+// Two forgotten per call outpace the one a new client adds, so the table shrinks back.
+constexpr size_t kExaminedPerCall = 2;
+}  // namespace
+
+double RateLimiter::refilled(const Bucket& b, Clock::time_point now) const {
+  const double elapsed = std::max(0.0, std::chrono::duration<double>(now - b.last).count());
+  return std::min(burst_, b.tokens + elapsed * rate_);
+}
+
+bool RateLimiter::allow(const std::string& key, Clock::time_point now) {
   if (rate_ <= 0) return true;
-  const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);
-  // Forget clients whose bucket has refilled, so a stream of new addresses cannot grow the map forever.
-  if (buckets_.size() > 50000) {
-    for (auto it = buckets_.begin(); it != buckets_.end();) {
-      double elapsed = std::chrono::duration<double>(now - it->second.last).count();
-      it = (it->second.tokens + elapsed * rate_ >= burst_) ? buckets_.erase(it) : std::next(it);
-    }
+  examined_ = 0;
+  while (examined_ < kExaminedPerCall && !byUse_.empty()) {
+    ++examined_;
+    const Bucket& oldest = byUse_.back();
+    if (oldest.key == key || (refilled(oldest, now) < burst_ && buckets_.size() < maxClients_)) break;
+    buckets_.erase(oldest.key);
+    byUse_.pop_back();
   }
-  auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
-  Bucket& b = it->second;
-  if (!fresh) {
-    double elapsed = std::chrono::duration<double>(now - b.last).count();
-    b.tokens = std::min(burst_, b.tokens + elapsed * rate_);
-    b.last = now;
+  auto found = buckets_.find(key);
+  if (found == buckets_.end()) {
+    byUse_.push_front(Bucket{key, burst_, now});
+    found = buckets_.emplace(key, byUse_.begin()).first;
+  } else {
+    byUse_.splice(byUse_.begin(), byUse_, found->second);
+    found->second->tokens = refilled(*found->second, now);
+    found->second->last = now;
   }
+  Bucket& b = *found->second;
   if (b.tokens < 1) return false;
   b.tokens -= 1;
   return true;
+}
+
+size_t RateLimiter::clients() const {
+  std::lock_guard lock(mutex_);
+  return buckets_.size();
+}
+
+size_t RateLimiter::examinedLastCall() const {
+  std::lock_guard lock(mutex_);
+  return examined_;
 }
 
 }  // namespace skarm::server

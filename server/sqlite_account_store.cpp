@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <unordered_map>
 
 #include "platform/text/utf.h"
 #include "server/log.h"
+#include "server/sqlite_sync_counter.h"
 
 namespace skarm::server {
 
@@ -154,7 +156,7 @@ bool exec(SqliteConnection& c, const char* sql) { return sqlite3_exec(c.db, sql,
 std::unique_ptr<SqliteConnection> connect(const std::string& path, bool create, std::string& error) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, flags, countingSqliteVfs()) != SQLITE_OK) {
     error = "cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return nullptr;
@@ -183,7 +185,8 @@ SqliteConnection::~SqliteConnection() {
 // Borrows an idle reader connection, opening one while fewer than kMaxReaders exist.
 class SqliteAccountStore::ReadLease {
  public:
-  static constexpr int kMaxReaders = 8;
+  // Every pool thread may read at once; a reader costs a file handle and a page cache.
+  static constexpr int kMaxReaders = 32;
   explicit ReadLease(SqliteAccountStore& store) : store_(store) {
     std::unique_lock lock(store_.readMutex_);
     store_.readFree_.wait(lock, [&] { return !store_.idleReaders_.empty() || store_.openReaders_ < kMaxReaders; });
@@ -216,6 +219,12 @@ class SqliteAccountStore::ReadLease {
   std::unique_ptr<SqliteConnection> connection_;
 };
 
+struct SqliteAccountStore::Pending {
+  const WriteJob* job;
+  bool ok = false;
+  bool done = false;
+};
+
 SqliteAccountStore::SqliteAccountStore(std::string path, std::unique_ptr<SqliteConnection> writer)
     : path_(std::move(path)), writer_(std::move(writer)) {}
 
@@ -227,13 +236,106 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& 
     error = "database " + path + ": " + error;
     return nullptr;
   }
+  store->writerThread_ = std::thread([s = store.get()] { s->writerLoop(); });
   return store;
 }
 
-SqliteAccountStore::~SqliteAccountStore() = default;
+SqliteAccountStore::~SqliteAccountStore() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  if (writerThread_.joinable()) writerThread_.join();
+}
+
+bool SqliteAccountStore::submit(const WriteJob& job) {
+  Pending pending{&job};
+  std::unique_lock lock(queueMutex_);
+  if (stopping_) return false;
+  queue_.push_back(&pending);
+  queued_.notify_one();
+  committed_.wait(lock, [&] { return pending.done; });
+  if (!pending.ok) ++counters_.errors;
+  return pending.ok;
+}
+
+void SqliteAccountStore::writerLoop() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Pending*> batch;
+  size_t released = 0;
+  Clock::duration lastCommit{};
+  while (true) {
+    {
+      std::unique_lock lock(queueMutex_);
+      queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      // The callers just answered usually send their next change within a fraction of a
+      // commit; without waiting for them the busy callers split into two batches that take
+      // turns, each waiting for the other's fsync. Only under concurrency, and never longer
+      // than half a commit, so a lone caller is not slowed down.
+      const size_t waiting = queue_.size();
+      if (released > 1 || waiting > 1) {
+        const auto wait = std::min<Clock::duration>(lastCommit / 2, std::chrono::milliseconds(2));
+        queued_.wait_for(lock, wait, [&] { return stopping_ || queue_.size() >= waiting + released; });
+      }
+      if (queue_.empty()) return;  // stopping, and nobody waits any more
+      batch.swap(queue_);
+    }
+    const auto start = Clock::now();
+    commitBatch(batch);
+    lastCommit = Clock::now() - start;
+    {
+      std::lock_guard lock(queueMutex_);
+      for (Pending* p : batch) p->done = true;
+    }
+    committed_.notify_all();
+    released = batch.size();
+    batch.clear();
+  }
+}
+
+// Every job gets a savepoint, so a job that fails takes back only its own writes; the
+// batch then commits once. A failed commit fails every job of the batch: none of them is
+// answered as done, and none of their changes is there.
+void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
+  SqliteConnection& c = *writer_;
+  if (!exec(c, "BEGIN IMMEDIATE")) {
+    logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c.db));
+    return;
+  }
+  for (Pending* p : batch) {
+    if (!exec(c, "SAVEPOINT job")) break;
+    p->ok = (*p->job)(c);
+    if (sqlite3_get_autocommit(c.db)) {
+      // SQLite rolled the whole transaction back (a full disk, an I/O error): every job
+      // before this one is gone with it.
+      for (Pending* q : batch) q->ok = false;
+      ++counters_.rollbacks;
+      return;
+    }
+    if (!p->ok) {
+      exec(c, "ROLLBACK TO job");
+      ++counters_.rollbacks;
+    }
+    exec(c, "RELEASE job");
+  }
+  if (!exec(c, "COMMIT")) {
+    logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c.db));
+    exec(c, "ROLLBACK");
+    for (Pending* p : batch) p->ok = false;
+    return;
+  }
+  ++counters_.commits;
+}
+
+bool SqliteAccountStore::ping() {
+  ReadLease lease(*this);
+  if (!lease.get()) return false;
+  Statement s(*lease.get(), "SELECT count(*) FROM sqlite_master");
+  return s.step() == SQLITE_ROW;
+}
 
 bool SqliteAccountStore::migrate(std::string& error) {
-  std::lock_guard lock(writeMutex_);
   SqliteConnection& c = *writer_;
   Transaction tx(c);
   if (!tx.begun()) {
@@ -270,25 +372,27 @@ bool SqliteAccountStore::migrate(std::string& error) {
 }
 
 std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& tokenHash, const StoredAccount& a) {
-  std::lock_guard lock(writeMutex_);
-  SqliteConnection& c = *writer_;
-  Transaction tx(c);
-  if (!tx.begun()) return std::nullopt;
-  Statement s(c,
+  int32_t created = 0;
+  const bool ok = submit([&](SqliteConnection& c) {
+    Statement s(c,
               "INSERT INTO accounts (token_hash, trophies, coins, gems, name, icon, created_at, device_id, "
               "system_language, created_version, device_model, os_version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
-  s.bindText(1, tokenHash).bind(2, a.trophies).bind(3, a.coins).bind(4, a.gems);
-  s.bindText(5, toUtf8(a.name)).bindText(6, toUtf8(a.icon)).bind(7, a.createdAt);
-  s.bindText(8, a.device.deviceId).bindText(9, a.device.systemLanguage).bindText(10, a.device.createdVersion);
-  s.bindText(11, a.device.deviceModel).bindText(12, a.device.osVersion);
-  if (!s.run()) return std::nullopt;
-  const int64_t id = sqlite3_last_insert_rowid(c.db);
-  // The game keeps the id in 32 bits; past that an account cannot be represented.
-  if (id <= 0 || id > INT32_MAX) return std::nullopt;
-  StoredAccount stored = a;
-  stored.id = static_cast<int32_t>(id);
-  if (!write(c, stored, {}) || !tx.commit()) return std::nullopt;
-  return stored.id;
+    s.bindText(1, tokenHash).bind(2, a.trophies).bind(3, a.coins).bind(4, a.gems);
+    s.bindText(5, toUtf8(a.name)).bindText(6, toUtf8(a.icon)).bind(7, a.createdAt);
+    s.bindText(8, a.device.deviceId).bindText(9, a.device.systemLanguage).bindText(10, a.device.createdVersion);
+    s.bindText(11, a.device.deviceModel).bindText(12, a.device.osVersion);
+    if (!s.run()) return false;
+    const int64_t id = sqlite3_last_insert_rowid(c.db);
+    // The game keeps the id in 32 bits; past that an account cannot be represented.
+    if (id <= 0 || id > INT32_MAX) return false;
+    StoredAccount stored = a;
+    stored.id = static_cast<int32_t>(id);
+    if (!write(c, stored, {})) return false;
+    created = stored.id;
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return created;
 }
 
 std::optional<int32_t> SqliteAccountStore::findIdByTokenHash(const std::string& tokenHash) {
@@ -375,64 +479,70 @@ bool SqliteAccountStore::write(SqliteConnection& c, const StoredAccount& a, cons
 }
 
 bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {
-  std::lock_guard lock(writeMutex_);
-  SqliteConnection& c = *writer_;
-  Transaction tx(c);
-  if (!tx.begun()) return false;
-  auto account = load(c, id);
-  if (!account) return false;
-  const std::set<std::u16string> before = account->owned;
-  if (!change(*account)) return true;  // nothing to write; the rollback ends the read
-  account->id = id;
-  return write(c, *account, before) && tx.commit();
+  // Decided on the last committed state first: a refusal (a box still closed, a short
+  // balance) is then answered from a reader without queueing behind the commits.
+  {
+    auto snapshot = loadAccount(id);
+    if (!snapshot) return false;
+    if (!change(*snapshot)) return true;
+  }
+  return submit([&](SqliteConnection& c) {
+    auto account = load(c, id);
+    if (!account) return false;
+    const std::set<std::u16string> before = account->owned;
+    if (!change(*account)) return true;  // nothing to write after all
+    account->id = id;
+    return write(c, *account, before);
+  });
 }
 
 PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) {
-  std::lock_guard lock(writeMutex_);
-  SqliteConnection& c = *writer_;
-  Transaction tx(c);
-  if (!tx.begun()) return PromoOutcome::Unknown;
-  auto account = load(c, id);
-  if (!account) return PromoOutcome::NoAccount;
-  if (account->banned) return PromoOutcome::Banned;
+  PromoOutcome outcome = PromoOutcome::Unavailable;
   int32_t grant = 0;
-  {
-    Statement p(c, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
-    p.bindBlob(1, code);
-    if (p.step() != SQLITE_ROW) return PromoOutcome::Unknown;
-    grant = p.int32(0);
-    const int32_t maxUses = p.int32(1), used = p.int32(3);
-    const int64_t expiresAt = p.integer(2);
-    if (expiresAt != 0 && now >= expiresAt) return PromoOutcome::Expired;
-    if (maxUses > 0 && used >= maxUses) return PromoOutcome::UsedUp;
-  }
-  {
-    Statement r(c, "SELECT 1 FROM promo_redemptions WHERE code = ? AND account_id = ?");
-    r.bindBlob(1, code).bind(2, id);
-    if (r.step() == SQLITE_ROW) return PromoOutcome::AlreadyRedeemed;
-  }
-  Statement r(c, "INSERT INTO promo_redemptions (code, account_id, redeemed_at) VALUES (?, ?, ?)");
-  r.bindBlob(1, code).bind(2, id).bind(3, now);
-  Statement u(c, "UPDATE promos SET used = used + 1 WHERE code = ?");
-  u.bindBlob(1, code);
-  const std::set<std::u16string> before = account->owned;
-  account->coins = clampedAdd(account->coins, grant);
-  if (!r.run() || !u.run() || !write(c, *account, before) || !tx.commit()) return PromoOutcome::Unknown;
-  coins = grant;
-  return PromoOutcome::Granted;
+  // Refusals return true: nothing was written, and the job's savepoint is simply released.
+  const bool ok = submit([&](SqliteConnection& c) {
+    auto account = load(c, id);
+    if (!account) return (outcome = PromoOutcome::NoAccount), true;
+    if (account->banned) return (outcome = PromoOutcome::Banned), true;
+    {
+      Statement p(c, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
+      p.bindBlob(1, code);
+      if (p.step() != SQLITE_ROW) return (outcome = PromoOutcome::Unknown), true;
+      grant = p.int32(0);
+      const int32_t maxUses = p.int32(1), used = p.int32(3);
+      const int64_t expiresAt = p.integer(2);
+      if (expiresAt != 0 && now >= expiresAt) return (outcome = PromoOutcome::Expired), true;
+      if (maxUses > 0 && used >= maxUses) return (outcome = PromoOutcome::UsedUp), true;
+    }
+    {
+      Statement r(c, "SELECT 1 FROM promo_redemptions WHERE code = ? AND account_id = ?");
+      r.bindBlob(1, code).bind(2, id);
+      if (r.step() == SQLITE_ROW) return (outcome = PromoOutcome::AlreadyRedeemed), true;
+    }
+    Statement r(c, "INSERT INTO promo_redemptions (code, account_id, redeemed_at) VALUES (?, ?, ?)");
+    r.bindBlob(1, code).bind(2, id).bind(3, now);
+    Statement u(c, "UPDATE promos SET used = used + 1 WHERE code = ?");
+    u.bindBlob(1, code);
+    const std::set<std::u16string> before = account->owned;
+    account->coins = clampedAdd(account->coins, grant);
+    if (!r.run() || !u.run() || !write(c, *account, before)) return false;
+    outcome = PromoOutcome::Granted;
+    return true;
+  });
+  if (!ok) return PromoOutcome::Unavailable;
+  if (outcome == PromoOutcome::Granted) coins = grant;
+  return outcome;
 }
 
 bool SqliteAccountStore::putPromo(const PromoCode& promo) {
-  std::lock_guard lock(writeMutex_);
-  SqliteConnection& c = *writer_;
-  Transaction tx(c);
-  if (!tx.begun()) return false;
-  Statement s(c,
-              "INSERT INTO promos (code, coins, max_uses, expires_at) VALUES (?, ?, ?, ?) "
-              "ON CONFLICT(code) DO UPDATE SET coins=excluded.coins, max_uses=excluded.max_uses, "
-              "expires_at=excluded.expires_at");
-  s.bindBlob(1, promo.code).bind(2, promo.coins).bind(3, promo.maxUses).bind(4, promo.expiresAt);
-  return s.run() && tx.commit();
+  return submit([&](SqliteConnection& c) {
+    Statement s(c,
+                "INSERT INTO promos (code, coins, max_uses, expires_at) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(code) DO UPDATE SET coins=excluded.coins, max_uses=excluded.max_uses, "
+                "expires_at=excluded.expires_at");
+    s.bindBlob(1, promo.code).bind(2, promo.coins).bind(3, promo.maxUses).bind(4, promo.expiresAt);
+    return s.run();
+  });
 }
 
 std::optional<PromoCode> SqliteAccountStore::findPromo(const std::string& code) {

@@ -1,12 +1,18 @@
 // The default account store: one SQLite file in WAL mode. The operator's admin commands
 // open the same file from another process while the server runs; SQLite's file locks and a
 // busy timeout keep the two apart.
+//
+// Changes are group-committed: one writer thread takes every change queued meanwhile, runs
+// each in a savepoint of one transaction and commits them with one fsync; each caller is
+// answered only once the commit that holds its change is on disk.
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/account_store.h"
@@ -31,13 +37,22 @@ class SqliteAccountStore final : public AccountStore {
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
   bool putPromo(const PromoCode& promo) override;
   std::optional<PromoCode> findPromo(const std::string& code) override;
+  bool ping() override;
 
   static constexpr int kSchemaVersion = 1;
 
  private:
   class ReadLease;
+  // One change for the writer thread: true if it did what it should (its savepoint stays).
+  using WriteJob = std::function<bool(SqliteConnection&)>;
+  struct Pending;
+
   SqliteAccountStore(std::string path, std::unique_ptr<SqliteConnection> writer);
   bool migrate(std::string& error);
+  // Queues the job and waits until the transaction holding it is committed (true) or given up.
+  bool submit(const WriteJob& job);
+  void writerLoop();
+  void commitBatch(std::vector<Pending*>& batch);
   static std::optional<StoredAccount> load(SqliteConnection& c, int32_t id);
   static bool write(SqliteConnection& c, const StoredAccount& account, const std::set<std::u16string>& ownedBefore);
 
@@ -46,7 +61,13 @@ class SqliteAccountStore final : public AccountStore {
   // connection of their own so that logins never queue behind a commit (WAL readers see
   // the last committed state).
   std::unique_ptr<SqliteConnection> writer_;
-  std::mutex writeMutex_;
+  std::mutex queueMutex_;
+  std::condition_variable queued_;
+  std::condition_variable committed_;
+  std::vector<Pending*> queue_;
+  bool stopping_ = false;
+  std::thread writerThread_;
+
   std::mutex readMutex_;
   std::condition_variable readFree_;
   std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "battle/health.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/colliders.h"
 #include "platform/store/pref_store.h"
@@ -51,7 +52,7 @@ std::unique_ptr<Engine> battleEngine() {
   auto engine = std::make_unique<Engine>();
   engine->setLogSink([](const std::string&) {});
   engine->setErrorSink([](const std::string&) {});
-  engine->setStore(&scratch().store());
+  engine->addSystem(std::make_unique<StoreSystem>(scratch().store()));
   return engine;
 }
 

@@ -9,8 +9,9 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/graphics.h"
-#include "platform/render/window_app.h"
+#include "platform/window/window_app.h"
 #include "platform/text/numbers.h"
+#include "scenes/look/sprite_art.h"
 #include "scenes/scene_groups.h"
 
 using namespace skarm;
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   options.height = 720;
   options.fixedStep = true;
   std::string error;
-  auto app = WindowApp::open(engine, options, error);
+  auto app = WindowApp::open(engine, lookPictures(), options, error);
   if (!app) {
     std::fprintf(stderr, "render_bench: %s\n", error.c_str());
     return 1;

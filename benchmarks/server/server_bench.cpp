@@ -28,6 +28,8 @@
 #include "server/http_front.h"
 #include "server/log.h"
 #include "server/sqlite_account_store.h"
+#include "server/sqlite_sync_counter.h"
+#include "server/tokens.h"
 
 using namespace skarm;
 using namespace skarm::server;
@@ -36,7 +38,8 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 struct Figures {
-  double perSecond = 0, p50us = 0, p99us = 0;
+  double perSecond = 0, p50us = 0, p99us = 0, worstUs = 0;
+  double syncsPerRequest = -1;  // fsyncs of the database per request, where it writes
   int failed = 0;
 };
 
@@ -76,6 +79,7 @@ Figures load(int port, const std::string& path, int threads, int requests,
   f.perSecond = static_cast<double>(all.size()) / seconds;
   f.p50us = all[all.size() / 2];
   f.p99us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+  f.worstUs = all.back();
   f.failed = failed;
   return f;
 }
@@ -91,13 +95,38 @@ Figures median(std::vector<Figures> runs) {
   f.perSecond = pick(&Figures::perSecond);
   f.p50us = pick(&Figures::p50us);
   f.p99us = pick(&Figures::p99us);
+  f.worstUs = pick(&Figures::worstUs);
+  f.syncsPerRequest = pick(&Figures::syncsPerRequest);
   for (const auto& r : runs) f.failed += r.failed;
   return f;
 }
 
+// The disk's own reference: the time of one 4 KB write and fsync in the database's folder.
+// A durable change cannot be answered sooner than its fsync, so `clients / fsync time` is
+// the most that any commit scheme can answer.
+double fsyncMicros(const std::filesystem::path& dir) {
+  const auto path = dir / "fsync_probe";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  char block[4096] = {};
+  constexpr int kRounds = 100;
+  auto start = Steady::now();
+  for (int i = 0; i < kRounds; ++i) {
+    std::fwrite(block, 1, sizeof block, f);
+    std::fflush(f);
+    ::fsync(::fileno(f));
+  }
+  const double us = std::chrono::duration<double, std::micro>(Steady::now() - start).count() / kRounds;
+  std::fclose(f);
+  std::filesystem::remove(path);
+  return us;
+}
+
 void print(const char* what, const Figures& f, const Figures* baseline) {
-  std::printf("%-34s %10.0f req/s   p50 %7.0f us   p99 %7.0f us", what, f.perSecond, f.p50us, f.p99us);
-  if (baseline) std::printf("   %5.1f%% of trivial", 100.0 * f.perSecond / baseline->perSecond);
+  std::printf("%-36s %9.0f req/s  p50 %6.0f us  p99 %6.0f us  worst %7.0f us", what, f.perSecond, f.p50us, f.p99us,
+              f.worstUs);
+  if (baseline) std::printf("  %5.1f%% of trivial", 100.0 * f.perSecond / baseline->perSecond);
+  if (f.syncsPerRequest >= 0) std::printf("  %.3f fsync/request", f.syncsPerRequest);
   if (f.failed) std::printf("   (%d failed)", f.failed);
   std::printf("\n");
 }
@@ -105,7 +134,7 @@ void print(const char* what, const Figures& f, const Figures* baseline) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int threads = 8, requests = 2000, rounds = 3;
+  int threads = 16, requests = 2000, rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--threads")) threads = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--requests")) requests = std::max(10, std::atoi(argv[i + 1]));
@@ -119,22 +148,18 @@ int main(int argc, char** argv) {
   policy.createsPerHour = 0;
   policy.httpThreads = std::max(16, threads);
 
-  // The trivial handler: same library, same pool size, same socket options.
-  httplib::Server trivial;
-  trivial.new_task_queue = [&] { return new httplib::ThreadPool(static_cast<size_t>(policy.httpThreads)); };
-  trivial.set_tcp_nodelay(true);
-  trivial.Post("/login", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok.", "text/plain"); });
-  trivial.Post("/event", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok.", "text/plain"); });
-  // The game server raises the library's listen backlog of 5 (see http_front.cpp); without
-  // the same here, simultaneous connects cost the trivial side one-second SYN retries.
-  int trivialSocket = -1;
-  trivial.set_socket_options([&](int sock) {
-    httplib::default_socket_options(sock);
-    trivialSocket = sock;
-  });
-  const int trivialPort = trivial.bind_to_any_port("127.0.0.1");
-  if (trivialSocket >= 0) ::listen(trivialSocket, 1024);
-  std::thread trivialThread([&] { trivial.listen_after_bind(); });
+  // The trivial handler: the same HTTP server with the game's limits, answering at once.
+  HttpServer trivial(httpLimitsOf(policy));
+  auto ok = [](const HttpRequest&) { return Reply{200, "ok.", false}; };
+  trivial.route("POST", "/login", ok);
+  trivial.route("POST", "/event", ok);
+  std::string trivialError;
+  if (!trivial.bind("127.0.0.1", 0, trivialError)) {
+    std::fprintf(stderr, "server_bench: %s\n", trivialError.c_str());
+    return 1;
+  }
+  const int trivialPort = trivial.port();
+  std::thread trivialThread([&] { trivial.serve(); });
 
   auto dir = std::filesystem::temp_directory_path() / ("skarm_server_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -176,31 +201,56 @@ int main(int argc, char** argv) {
     httplib::Client c("127.0.0.1", front.port());
     c.Post("/event", eventForm(token, u"open_box_free", u"box"), "application/x-www-form-urlencoded");
   }
-  std::vector<std::string> loginForms, iconForms, boxForms;
+  std::vector<std::string> loginForms, boxForms;
   for (const auto& token : tokens) {
     loginForms.push_back(encodeForm({{"anroidID", "bench"}, {"SystemLanguage", "English"}, {"createdVersion", "1.0"},
                                      {"deviceModel", "Bench"}, {"osVersion", "Linux"}, {"Token", token}}));
-    iconForms.push_back(eventForm(token, u"edit_icon", u"Tuvo"));
     boxForms.push_back(eventForm(token, u"open_box_free", u"box"));
   }
+  // Every write request renames its account to a name no request before it used, so every
+  // one of them must reach the disk; the names are checked afterwards.
+  int round = 0;
+  auto nameOf = [&](int t, int i) {
+    return u"b" + fromUtf8(std::to_string(round)) + u"t" + fromUtf8(std::to_string(t)) + u"n" +
+           fromUtf8(std::to_string(i));
+  };
+  auto renameForm = [&](int t, int i) { return eventForm(tokens[t], u"edit_name", nameOf(t, i)); };
+  auto measureWrites = [&] {
+    const uint64_t syncsBefore = sqliteSyncCount();
+    Figures f = load(front.port(), "/event", threads, requests, renameForm);
+    f.syncsPerRequest = static_cast<double>(sqliteSyncCount() - syncsBefore) / (threads * requests);
+    return f;
+  };
 
   std::printf("%d client threads x %d requests each, loopback, server pool %d threads; median of %d rounds\n",
               threads, requests, policy.httpThreads, rounds);
   // The machine is shared and loopback figures wander, so every round measures all four
   // one after the other and each figure is the median over the rounds.
-  std::vector<Figures> base, login, boxRefused, icon;
+  std::vector<Figures> base, login, boxRefused, rename;
   load(trivialPort, "/login", threads, requests / 10, [&](int t, int) { return loginForms[t]; });  // warm-up
-  for (int round = 0; round < rounds; ++round) {
+  for (round = 0; round < rounds; ++round) {
     base.push_back(load(trivialPort, "/login", threads, requests, [&](int t, int) { return loginForms[t]; }));
     login.push_back(load(front.port(), "/login", threads, requests, [&](int t, int) { return loginForms[t]; }));
     boxRefused.push_back(load(front.port(), "/event", threads, requests, [&](int t, int) { return boxForms[t]; }));
-    icon.push_back(load(front.port(), "/event", threads, requests, [&](int t, int) { return iconForms[t]; }));
+    rename.push_back(measureWrites());
   }
   const Figures trivialFigures = median(base);
+  const double fsyncUs = fsyncMicros(dir);
+  std::printf("disk: one 4 KB write + fsync takes %.0f us, so %d clients can get at most %.0f durable answers/s\n",
+              fsyncUs, threads, fsyncUs > 0 ? threads * 1e6 / fsyncUs : 0.0);
   print("trivial handler", trivialFigures, nullptr);
   print("/login", median(login), &trivialFigures);
-  print("/event open_box_free (refused)", median(boxRefused), &trivialFigures);
-  print("/event edit_icon (one commit)", median(icon), &trivialFigures);
+  print("/event open_box_free (refused, read)", median(boxRefused), &trivialFigures);
+  print("/event edit_name (durable change)", median(rename), &trivialFigures);
+
+  // The proof that the writes were done: each account holds the last name it was given.
+  --round;
+  int wrong = 0;
+  for (int t = 0; t < threads; ++t) {
+    auto a = store->loadAccountByTokenHash(tokenHash(tokens[t]));
+    if (!a || a->name != nameOf(t, requests - 1)) ++wrong;
+  }
+  std::printf("stored names checked: %d of %d accounts hold their last name\n", threads - wrong, threads);
 
   front.stop();
   serving.join();
@@ -208,5 +258,5 @@ int main(int argc, char** argv) {
   trivialThread.join();
   store.reset();
   std::filesystem::remove_all(dir);
-  return 0;
+  return wrong == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/ref.h"
@@ -15,6 +16,12 @@ class Engine;
 class ReferenceMap;
 class FieldVisitor;
 
+// The identity of one component type: each ComponentOf<T> has one, compared by address, so a
+// lookup by type never compares names.
+struct ComponentTypeId {
+  char unused = 0;
+};
+
 class Component : public Lifetime {
  public:
   Component() = default;
@@ -25,6 +32,13 @@ class Component : public Lifetime {
   // The type name as written in the code, e.g. "MapGenerator"; used by scene dumps.
   virtual std::string typeName() const = 0;
   virtual std::unique_ptr<Component> clone() const = 0;
+
+  // Whether this component is of the component type `type` or derived from it (see
+  // ComponentOf): what a lookup by type asks, as one pointer comparison per level.
+  virtual bool isOfType(const ComponentTypeId* type) const {
+    (void)type;
+    return false;
+  }
 
   // The fields set in the scene (see fields.h): a scene file sets them, a dump shows them.
   virtual void visitFields(FieldVisitor&) {}
@@ -88,10 +102,27 @@ template <class Derived, class Base = Component>
 class ComponentOf : public Base {
  public:
   using Base::Base;
+  using ComponentSelf = Derived;
+  static constexpr ComponentTypeId kComponentType{};
+  bool isOfType(const ComponentTypeId* type) const override {
+    return type == &kComponentType || Base::isOfType(type);
+  }
   std::string typeName() const override { return Derived::kTypeName; }
   std::unique_ptr<Component> clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
 };
+
+// A type with an identity of its own (a ComponentOf), as opposed to a shared base class such as
+// a collider of any shape.
+template <class T>
+concept HasComponentType = requires { typename T::ComponentSelf; } && std::is_same_v<typename T::ComponentSelf, T>;
+
+// `c` as a T, or null: by the type's identity where it has one, by dynamic_cast otherwise.
+template <class T>
+T* componentAs(Component* c) {
+  if constexpr (HasComponentType<T>) return c->isOfType(&T::kComponentType) ? static_cast<T*>(c) : nullptr;
+  else return dynamic_cast<T*>(c);
+}
 
 }  // namespace skarm

@@ -1,6 +1,7 @@
 // Every component type a scene file may name, with how to add one to an object and, for
-// controllers, the button actions it offers by name ("Menu.loadShopScene"). Each folder of
-// controllers registers its own types in one function (registerMenuComponents and the like).
+// controllers, the button actions it offers by name ("Menu.loadShopScene"), and the pictures
+// scene files may name. Each folder registers its own types in one function
+// (registerUiComponents, registerMenuComponents and the like); the program calls them all.
 //
 //   registry.add<Menu>().action("loadShopScene", &Menu::loadShopScene);
 #pragma once
@@ -8,10 +9,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/engine/component.h"
+#include "platform/engine/graphics.h"
 #include "platform/engine/object.h"
 
 namespace skarm {
@@ -63,8 +66,17 @@ class ComponentRegistry {
     return it == e->actions.end() ? nullptr : &it->second;
   }
 
+  // The pictures a scene file may name, with their native sizes: the look library's lookup,
+  // which the program hands in (the engine does not know the game's pictures).
+  using PictureLookup = std::function<std::optional<Sprite>(std::string_view)>;
+  void setPictures(PictureLookup lookup) { pictures_ = std::move(lookup); }
+  std::optional<Sprite> picture(std::string_view name) const {
+    return pictures_ ? pictures_(name) : std::nullopt;
+  }
+
  private:
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
+  PictureLookup pictures_;
 };
 
 }  // namespace skarm

@@ -3,11 +3,42 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/http/http_client.h"
-#include "platform/store/pref_store.h"
+#include "platform/engine/fields.h"
 #include "platform/text/utf.h"
 
 namespace skarm {
+
+namespace {
+
+// Points a copy's references into its own tree: every reference a component declares, so
+// a field added later is copied right without anyone remembering to.
+class RemapVisitor final : public FieldVisitor {
+ public:
+  explicit RemapVisitor(const ReferenceMap& map) : map_(map) {}
+  void field(const char*, bool&) override {}
+  void field(const char*, int&) override {}
+  void field(const char*, float&) override {}
+  void field(const char*, std::string&) override {}
+  void field(const char*, std::u16string&) override {}
+  void field(const char*, std::vector<std::u16string>&) override {}
+  void field(const char*, Vec2&) override {}
+  void field(const char*, Vec3&) override {}
+  void field(const char*, Color&) override {}
+  void field(const char*, Sprite&) override {}
+  void field(const char*, std::vector<Sprite>&) override {}
+  void field(const char*, uint32_t&) override {}
+  void field(const char*, std::vector<NamedAction>& actions) override {
+    for (NamedAction& a : actions) a.target = map_.map(a.target);
+  }
+  void reference(const char*, ReferenceSlot& slot) override { slot.remap(map_); }
+  void referenceList(const char*, ReferenceListSlot& slot) override { slot.remap(map_); }
+  void choice(const char*, int&, std::initializer_list<const char*>) override {}
+
+ private:
+  const ReferenceMap& map_;
+};
+
+}  // namespace
 
 Engine::Engine() {
   logSink_ = [](const std::string& line) { std::printf("log %s\n", line.c_str()); };
@@ -21,16 +52,6 @@ Engine::~Engine() {
   templates_.clear();
   persistentRoots_.clear();
   systems_.clear();
-}
-
-PrefStore& Engine::store() const {
-  if (!store_) throw std::logic_error("the engine has no store");
-  return *store_;
-}
-
-HttpClient& Engine::http() const {
-  if (!http_) throw std::logic_error("the engine has no HTTP client");
-  return *http_;
 }
 
 void Engine::log(std::u16string_view line) { log(std::string_view(toUtf8(line))); }
@@ -199,6 +220,8 @@ Object& Engine::instantiate(const Object& original, Object* parent) {
   std::vector<std::pair<Component*, Component*>> pairs;
   copyTree(original, copy, map, pairs);
   for (auto& [from, to] : pairs) {
+    RemapVisitor remap(map);
+    to->visitFields(remap);
     to->remapReferences(map);
     registerComponent(*to);
   }
@@ -267,6 +290,12 @@ std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
   for (Object* o : it->second)
     if (o->activeInHierarchy()) out.push_back(o);
   return out;
+}
+
+const std::vector<Object*>& Engine::taggedObjects(std::string_view tag) const {
+  static const std::vector<Object*> kNone;
+  auto it = tagIndex_.find(tag);
+  return it == tagIndex_.end() ? kNone : it->second;
 }
 
 size_t Engine::countWithTag(std::string_view tag) const {
@@ -376,9 +405,10 @@ void Engine::addSystem(std::unique_ptr<EngineSystem> system) { systems_.push_bac
 void Engine::step() {
   inFrame_ = true;
   // Frame order: input -> physics contacts -> starts -> updates -> routines -> late updates ->
-  // end of frame (destroy queue, scene switch, store commit). Drawing follows, outside.
+  // end of frame (destroy queue, scene switch, systems' frame end: the store commit). Drawing
+  // follows, outside.
   input_.beginFrame();
-  if (http_) http_->poll();
+  for (auto& s : systems_) s->onFrameStart(*this);
   for (auto& s : systems_) s->onInput(*this);
   for (auto& s : systems_) s->onPhysics(*this);
   runStarts();
@@ -431,7 +461,7 @@ bool Engine::routineReady(const RoutineWait& wait) const {
     case RoutineWait::Kind::None: return true;
     case RoutineWait::Kind::Seconds: return time() + 1e-9 >= wait.resumeAtTime;
     case RoutineWait::Kind::Frame: return frameCount_ >= wait.resumeAtFrame;
-    case RoutineWait::Kind::Reply: return !wait.request || wait.request->done();
+    case RoutineWait::Kind::Condition: return !wait.condition || wait.condition();
   }
   return true;
 }
@@ -533,13 +563,12 @@ void Engine::endOfFrame() {
     name.swap(pendingScene_);
     switchScene(name);
   }
-  if (store_ && store_->hasUnsavedChanges()) store_->save();
+  for (auto& s : systems_) s->onFrameEnd(*this);
   ++frameCount_;
 }
 
-void Engine::shutdown(double maxNetworkSeconds) {
-  if (store_ && store_->hasUnsavedChanges()) store_->save();
-  if (http_) http_->finishAll(maxNetworkSeconds);
+void Engine::shutdown(double maxWaitSeconds) {
+  for (auto& s : systems_) s->onShutdown(*this, maxWaitSeconds);
 }
 
 }  // namespace skarm

@@ -1,5 +1,7 @@
 // The engine the game's controllers run on: scenes of objects with components, a fixed-tick
-// frame loop, step routines, time, randomness, input and the device services.
+// frame loop, step routines, time, randomness and input. Services (the store, the HTTP
+// client) are not part of it: the program installs them as engine systems, and controllers
+// reach them through the functions beside each service (prefStore(), httpClient()).
 #pragma once
 
 #include <functional>
@@ -17,19 +19,24 @@
 namespace skarm {
 
 class Engine;
-class PrefStore;
-class HttpClient;
 
 // Builds a scene's content: creates objects, adds components, sets their fields.
 using SceneBuilder = std::function<void(Engine&)>;
 
-// A part of the engine that takes its turn in the frame (physics, UI events, animation).
+// A part of the engine or a service of the program that takes its turn in the frame
+// (physics, UI events, animation; the store's commit, the HTTP poll). Systems take each
+// turn in the order they were added.
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void onInput(Engine&) {}          // after input is read, before contacts
+  virtual void onFrameStart(Engine&) {}     // after input is read, before every other turn
+  virtual void onInput(Engine&) {}          // after the frame start, before contacts
   virtual void onPhysics(Engine&) {}        // contact callbacks
   virtual void onAfterLateUpdate(Engine&) {}
+  virtual void onFrameEnd(Engine&) {}       // after the destroy queue and the scene switch
+  // Engine::shutdown: last chance to keep what the game wrote; may wait up to the given time
+  // for work in flight.
+  virtual void onShutdown(Engine&, double /*maxWaitSeconds*/) {}
   virtual void onObjectDestroyed(Object&) {}
   virtual void onSceneLoaded(Engine&) {}
 };
@@ -45,13 +52,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Services. The store and the HTTP client belong to whoever runs the engine.
-  void setStore(PrefStore* store) { store_ = store; }
-  void setHttp(HttpClient* http) { http_ = http; }
-  PrefStore& store() const;
-  HttpClient& http() const;
-  bool hasStore() const { return store_ != nullptr; }
-  bool hasHttp() const { return http_ != nullptr; }
   Input& input() { return input_; }
   Random& random() { return random_; }
 
@@ -104,6 +104,10 @@ class Engine {
   Object* findWithTag(std::string_view tag) const;              // first active one
   std::vector<Object*> findAllWithTag(std::string_view tag) const;  // active ones, creation order
   size_t countWithTag(std::string_view tag) const;                    // findAllWithTag's size, no list
+  // Every object carrying the tag, active or not, in findAllWithTag's order: for a walk that
+  // asks activeInHierarchy itself instead of building a list. Valid until a tag changes or
+  // the frame ends.
+  const std::vector<Object*>& taggedObjects(std::string_view tag) const;
   Object* find(std::string_view name) const;                    // first active object by name
   std::vector<Object*> roots() const;                           // scene roots, persistent first
 
@@ -118,12 +122,18 @@ class Engine {
 
   // One frame of the game logic.
   // Frame order: input -> physics contacts -> starts -> updates -> routines -> late updates ->
-  // end of frame (destroy queue, scene switch, store commit). Drawing follows, outside.
+  // end of frame (destroy queue, scene switch, systems' frame end: the store commit). Drawing
+  // follows, outside.
   void step();
-  // Commits the store and lets reports in flight finish; call before exit.
-  void shutdown(double maxNetworkSeconds = 2.0);
+  // Every system's last turn (the store commits, reports in flight finish); call before exit.
+  void shutdown(double maxWaitSeconds = 2.0);
 
-  // For components and objects (internal).
+  bool inFrame() const { return inFrame_; }  // inside step()
+
+ private:
+  // The engine's own bookkeeping, called by objects and components as they change.
+  friend class Object;
+  friend class Component;
   void registerComponent(Component& component);
   void onActivated(Object& object);
   void onDeactivated(Object& object);
@@ -132,9 +142,7 @@ class Engine {
   std::unique_ptr<Object> detachObject(Object& object);
   void adoptRoot(std::unique_ptr<Object> object);
   void addRoutineOwner(Component& component);
-  bool inFrame() const { return inFrame_; }
 
- private:
   void sortFrameComponents();
   void runStarts();
   void runUpdates(bool late);
@@ -152,8 +160,6 @@ class Engine {
   bool routineReady(const RoutineWait& wait) const;
   void stopRoutinesInTree(Object& object);
 
-  PrefStore* store_ = nullptr;
-  HttpClient* http_ = nullptr;
   Input input_;
   Random random_;
   std::function<void(const std::string&)> logSink_, errorSink_;

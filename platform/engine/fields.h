@@ -6,10 +6,15 @@
 //     v.field("bannedpanel", bannedpanel);   // Ref<Object>
 //     v.field("loading", loading);           // Ref<Text>: the first Text on the named object
 //     v.field("versionApk", versionApk);
+//     v.field("alignment", alignment, {"UpperLeft", "UpperCenter", ...});  // an enum by name
 //   }
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/graphics.h"
@@ -45,6 +50,14 @@ class ReferenceListSlot {
   virtual std::string targetType() const = 0;
 };
 
+// A button action bound by name ("Loading.Retry"): the registered action `run` of the
+// component `target`. Scene files bind them; a copy made by instantiate points its own.
+struct NamedAction {
+  std::string name;
+  Ref<Component> target;
+  std::function<void(Component&)> run;
+};
+
 class FieldVisitor {
  public:
   virtual ~FieldVisitor() = default;
@@ -59,8 +72,21 @@ class FieldVisitor {
   virtual void field(const char* name, Color& value) = 0;  // Vec4
   // A picture, written in a scene file by its look-library name.
   virtual void field(const char* name, Sprite& value) = 0;
+  virtual void field(const char* name, std::vector<Sprite>& value) = 0;
+  virtual void field(const char* name, uint32_t& value) = 0;  // masks, written as a number
+  virtual void field(const char* name, std::vector<NamedAction>& value) = 0;
   virtual void reference(const char* name, ReferenceSlot& slot) = 0;
   virtual void referenceList(const char* name, ReferenceListSlot& slot) = 0;
+  // An enumeration, written by the name of its value; `names` lists them in value order.
+  virtual void choice(const char* name, int& value, std::initializer_list<const char*> names) = 0;
+
+  template <class E>
+    requires std::is_enum_v<E>
+  void field(const char* name, E& value, std::initializer_list<const char*> names) {
+    int v = static_cast<int>(value);
+    choice(name, v, names);
+    value = static_cast<E>(v);
+  }
 
   template <class T>
   void field(const char* name, Ref<T>& ref);

@@ -37,6 +37,7 @@ inline constexpr uint32_t Everything = 0xFFFFFFFFu;
 class Camera : public ComponentOf<Camera> {
  public:
   static constexpr const char* kTypeName = "Camera";
+  void visitFields(FieldVisitor& v) override;
   Camera() { wantsFrameCalls_ = false; }
 
   enum class Clear { SolidColor, DepthOnly, Nothing };
@@ -53,6 +54,7 @@ class Camera : public ComponentOf<Camera> {
 class DirectionalLight : public ComponentOf<DirectionalLight> {
  public:
   static constexpr const char* kTypeName = "Light";
+  void visitFields(FieldVisitor& v) override;
   DirectionalLight() { wantsFrameCalls_ = false; }
   Color color{1, 1, 1, 1};
   float intensity = 1.0f;
@@ -66,6 +68,7 @@ enum class MeshShape { Box, Cylinder, Capsule, Sphere, Plane };
 class MeshRenderer : public ComponentOf<MeshRenderer> {
  public:
   static constexpr const char* kTypeName = "MeshRenderer";
+  void visitFields(FieldVisitor& v) override;
   MeshRenderer() { wantsFrameCalls_ = false; }
   MeshShape shape = MeshShape::Box;
   Color color = colors::White;
@@ -75,6 +78,7 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
  public:
   static constexpr const char* kTypeName = "SpriteRenderer";
+  void visitFields(FieldVisitor& v) override;
   SpriteRenderer() { wantsFrameCalls_ = false; }
   Sprite sprite;
   Vec2 size{1, 1};
@@ -86,6 +90,7 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer> {
 class TextMesh : public ComponentOf<TextMesh> {
  public:
   static constexpr const char* kTypeName = "TextMesh";
+  void visitFields(FieldVisitor& v) override;
   TextMesh() { wantsFrameCalls_ = false; }
   std::u16string text;
   float characterSize = 1.0f;  // world height of a line

@@ -122,14 +122,14 @@ class Object : public Lifetime {
   template <class T>
   T* getComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = componentAs<T>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = componentAs<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     return out;
   }
   // This object and its descendants, depth first. Inactive ones only when asked.
@@ -156,7 +156,7 @@ class Object : public Lifetime {
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy() && !template_) return;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = componentAs<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     for (const auto& child : children_)
       if (includeInactive || child->active_) child->collectInChildren<T>(out, includeInactive);
   }

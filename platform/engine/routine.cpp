@@ -5,7 +5,6 @@
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
-#include "platform/http/http_client.h"
 
 namespace skarm {
 
@@ -53,16 +52,11 @@ void NextFrameAwaiter::await_suspend(Routine::Handle h) const {
   p.wait.resumeAtFrame = engine.frameCount() + (engine.inFrame() ? 1 : 0);
 }
 
-// Like every other wait, a reply is read on a later frame, never inside the starting call.
-bool ReplyAwaiter::await_ready() const noexcept { return false; }
-
-void ReplyAwaiter::await_suspend(Routine::Handle h) const {
+void WaitUntilAwaiter::await_suspend(Routine::Handle h) {
   auto& p = h.promise();
   p.wait = {};
-  p.wait.kind = RoutineWait::Kind::Reply;
-  p.wait.request = request;
+  p.wait.kind = RoutineWait::Kind::Condition;
+  p.wait.condition = std::move(condition);
 }
-
-std::u16string ReplyAwaiter::await_resume() const { return request ? request->text() : u""; }
 
 }  // namespace skarm

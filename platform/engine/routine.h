@@ -3,7 +3,8 @@
 //
 //   Routine Loading::Login() {
 //     co_await waitSeconds(0.5f);
-//     std::u16string reply = co_await waitForReply(engine().http().post(url, form));
+//     co_await waitUntil([this] { return ready; });
+//     std::u16string reply = co_await waitForReply(httpClient(engine()).post(url, form));  // platform/http
 //     ...
 //   }
 //
@@ -14,20 +15,20 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace skarm {
 
 class Component;
-class HttpRequest;
 
 // What a suspended routine waits for; the engine checks it once a frame.
 struct RoutineWait {
-  enum class Kind { None, Seconds, Frame, Reply } kind = Kind::None;
+  enum class Kind { None, Seconds, Frame, Condition } kind = Kind::None;
   double resumeAtTime = 0;
   uint64_t resumeAtFrame = 0;
-  std::shared_ptr<const HttpRequest> request;
+  std::function<bool()> condition;  // Kind::Condition: resume once it holds; empty holds
 };
 
 class Routine {
@@ -92,18 +93,19 @@ struct NextFrameAwaiter {
   void await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}
 };
-struct ReplyAwaiter {
-  std::shared_ptr<const HttpRequest> request;
-  bool await_ready() const noexcept;
-  void await_suspend(Routine::Handle h) const;
-  std::u16string await_resume() const;
+// Like every other wait, the condition is first checked on a later frame, never inside the
+// starting call, even when it already holds.
+struct WaitUntilAwaiter {
+  std::function<bool()> condition;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h);
+  void await_resume() const noexcept {}
 };
 
 inline WaitSecondsAwaiter waitSeconds(float seconds) { return {seconds}; }
 inline NextFrameAwaiter nextFrame() { return {}; }
-// Suspends until the request has completed and gives its reply text ("" when it failed).
-inline ReplyAwaiter waitForReply(std::shared_ptr<const HttpRequest> request) {
-  return {std::move(request)};
-}
+// Suspends until `condition` holds, checked once a frame between the updates and the late
+// updates. The condition must not capture anything that dies before the routine does.
+inline WaitUntilAwaiter waitUntil(std::function<bool()> condition) { return {std::move(condition)}; }
 
 }  // namespace skarm

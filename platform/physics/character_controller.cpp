@@ -13,8 +13,7 @@ CharacterController::CharacterController(const CharacterController& other)
       radius(other.radius),
       height(other.height),
       center(other.center),
-      skinWidth(other.skinWidth),
-      stepOffset(other.stepOffset) {
+      skinWidth(other.skinWidth) {
   wantsFrameCalls_ = false;
 }
 

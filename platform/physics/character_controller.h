@@ -25,12 +25,11 @@ class CharacterController : public ComponentOf<CharacterController> {
   float height = 2.0f;        // whole length, caps included
   Vec3 center{0, 1, 0};       // local space of the object
   float skinWidth = 0.02f;    // gap kept from what it slides along
-  // Kept with the other editor values, not climbed: nothing pulls our fighters down again, so
-  // a fighter that stepped onto a low crate would run on at that height in mid-air.
-  float stepOffset = 0.3f;
 
   // Moves the object by `motion` (world units), sweeping the capsule and sliding along solid
   // colliders (triggers never block). Colliders on this object and its children are ignored.
+  // It climbs no steps: nothing pulls our fighters down again, so a fighter that stepped onto
+  // a low crate would run on at that height in mid-air.
   // The first frame it touches an object, that object and this one get onCollisionEnter with
   // each other. Without a physics world the object simply moves.
   CollisionFlags Move(Vec3 motion);

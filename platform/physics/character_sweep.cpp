@@ -93,6 +93,8 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
   const float skin = std::max(0.0f, controller.skinWidth);
   QueryFilter filter;
   filter.self = &self;
+  filter.layers = &w.layers;
+  filter.layer = self.layer();
 
   // Something moved into us since the last move (a block placed on us, a body walked in by its
   // transform): step out of it first, or every sweep would start stuck.
@@ -185,6 +187,8 @@ void PhysicsWorld::fall(FallingBody& body, float distance) {
   const Vec3 start = t.position();
   QueryFilter filter;
   filter.self = &self;
+  filter.layers = &w.layers;
+  filter.layer = self.layer();
 
   // The object's own solid or trigger collider lands; without one its origin does.
   Body* own = nullptr;

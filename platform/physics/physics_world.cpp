@@ -55,6 +55,9 @@ void PhysicsWorld::onSceneLoaded(Engine& engine) {
   }
 }
 
+void PhysicsWorld::setLayersMeet(int a, int b, bool meet) { impl_->layers.set(a, b, meet); }
+bool PhysicsWorld::layersMeet(int a, int b) const { return impl_->layers.meet(a, b); }
+
 size_t PhysicsWorld::bodyCount() const {
   syncBodies(false);
   return static_cast<size_t>(impl_->world.getNumCollisionObjects());

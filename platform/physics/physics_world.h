@@ -14,7 +14,8 @@
 // another object), both objects' components hear onTriggerEnter on the first such frame and
 // onTriggerStay on every frame including the first; onTriggerExit when the overlap ends, also
 // by the other side being switched off. A side switched off or destroyed hears nothing more,
-// and only a side that heard the beginning hears the end.
+// and only a side that heard the beginning hears the end. Only bodies whose layers meet (see
+// setLayersMeet) ever touch.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,12 @@ class PhysicsWorld : public EngineSystem {
 
   // The first solid collider or character body along a ray (triggers are passed through).
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance) const;
+  // Which layers' colliders meet (the layer matrix): every pair of layers meets until told
+  // otherwise, and the rule holds both ways round. Bodies on layers that do not meet never
+  // form trigger contacts and never block each other's sweeps; the rule is checked before any
+  // exact overlap test, so such pairs cost nothing. Layers outside 0 to 31 meet everything.
+  void setLayersMeet(int a, int b, bool meet);
+  bool layersMeet(int a, int b) const;
   // How many collision bodies the world holds at the moment (active ones only).
   size_t bodyCount() const;
 
@@ -64,14 +71,17 @@ class PhysicsWorld : public EngineSystem {
   };
   const QueryCounts& queryCounts() const { return counts_; }
 
-  // For the physics components (internal).
+ private:
+  // The physics components' way in: they join and leave the world, mark it changed and move.
+  friend class Collider;
+  friend class CharacterController;
+  friend class FallingBody;
   void track(Component& body);
   void untrack(Component& body);
   void noteChanged() { dirty_ = true; }
   CollisionFlags moveCharacter(CharacterController& controller, Vec3 motion);
   void fall(FallingBody& body, float distance);
 
- private:
   struct Impl;
   void syncBodies(bool full) const;
   void deliverTriggers();

@@ -79,14 +79,37 @@ uint64_t chainStamp(const Object& object);
 FieldKey fieldsOf(const Body& b);
 overlap::Shape exactShapeOf(const Body& b);
 
+// Which layers' colliders meet: a row of bits per layer, every bit set until told otherwise.
+// Layers outside the 32 a row can name meet everything.
+struct LayerMatrix {
+  uint32_t rows[32];
+  LayerMatrix() {
+    for (uint32_t& r : rows) r = ~0u;
+  }
+  static bool named(int layer) { return layer >= 0 && layer < 32; }
+  bool meet(int a, int b) const {
+    return !named(a) || !named(b) || (rows[a] >> static_cast<unsigned>(b) & 1u) != 0;
+  }
+  void set(int a, int b, bool meets) {
+    if (!named(a) || !named(b)) return;
+    const uint32_t bitA = 1u << static_cast<unsigned>(a), bitB = 1u << static_cast<unsigned>(b);
+    rows[a] = meets ? rows[a] | bitB : rows[a] & ~bitB;
+    rows[b] = meets ? rows[b] | bitA : rows[b] & ~bitA;
+  }
+};
+
 // Filters shared by every query: active bodies only, never triggers (unless asked), never the
-// asking object or its children.
+// asking object or its children, only layers that meet the asker's (when it has one).
 struct QueryFilter {
   const Object* self = nullptr;
   bool withTriggers = false;
+  const LayerMatrix* layers = nullptr;
+  int layer = 0;
+  bool meets(const Body* b) const { return !layers || layers->meet(layer, b->object->layer()); }
   bool accepts(const Body* b) const {
     if (!b || !b->active()) return false;
     if (b->trigger && !withTriggers) return false;
+    if (!meets(b)) return false;
     if (self && isSelfOrBelow(b->object, self)) return false;
     return true;
   }
@@ -108,7 +131,7 @@ struct BoxQuery : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
     Body* b = bodyOf(proxy);
     if (!b || b->object == skipObject) return true;
-    if (justSynced ? (b->inWorld && !b->removed) : filter.accepts(b)) found.push_back(b);
+    if (justSynced ? (b->inWorld && !b->removed && filter.meets(b)) : filter.accepts(b)) found.push_back(b);
     return true;
   }
 };
@@ -161,6 +184,8 @@ struct PhysicsWorld::Impl {
   Impl() { broadphase.m_deferedcollide = true; }
   ~Impl();
 
+  LayerMatrix layers;
+
   std::vector<std::unique_ptr<Body>> bodies;  // in tracking order
   std::unordered_map<const Component*, Body*> byOwner;
   uint64_t lastId = 0;
@@ -168,7 +193,7 @@ struct PhysicsWorld::Impl {
   // Bodies that moved in the last second of full syncs; the catch-up before a sweep looks at
   // these (and at new ones) only, so 650 resting blocks cost nothing between frames.
   uint64_t fullSyncs = 0;
-  int insertedSinceRebuild = 0;
+  int arrivedSinceSync = 0;  // arrivals in the world since the last full sync
   std::vector<Body*> moving;
   std::vector<Body*> triggers;  // in the world at the last full sync, in tracking order
 

@@ -63,10 +63,10 @@ glm::mat4 Renderer::cameraViewProjection(const Camera& camera, float aspect) {
   return proj * view;
 }
 
-bool Renderer::init(const std::vector<unsigned char>& font, const std::string& fontName, SpritePainter painter,
+bool Renderer::init(const std::vector<unsigned char>& font, const std::string& fontName, const PictureSource& pictures,
                     std::string& error, std::string& warning) {
   if (!meshes_.init(error) || !quads_.init(error)) return false;
-  sprites_.setPainter(std::move(painter));
+  sprites_.setPictures(&pictures);
   std::string fontError;
   if (font.empty()) {
     warning = "cannot read the font " + fontName + "; texts are not drawn";
@@ -169,5 +169,7 @@ std::vector<uint8_t> Renderer::readPixels(int width, int height) const {
     std::swap_ranges(pixels.data() + y * row, pixels.data() + (y + 1) * row, pixels.data() + (h - 1 - y) * row);
   return pixels;
 }
+
+void Renderer::finish() const { glFinish(); }
 
 }  // namespace skarm

@@ -22,13 +22,15 @@ class Camera;
 class Renderer {
  public:
   // Shaders, meshes and the font. A missing font is not fatal: texts are then not drawn and
-  // `warning` says why.
-  bool init(const std::vector<unsigned char>& font, const std::string& fontName, SpritePainter painter,
+  // `warning` says why. `pictures` paints the sprites and outlives the renderer.
+  bool init(const std::vector<unsigned char>& font, const std::string& fontName, const PictureSource& pictures,
             std::string& error, std::string& warning);
   void draw(Engine& engine, int width, int height);
   const DrawStats& lastStats() const { return stats_; }
   // The drawn pixels, RGBA, rows from the top.
   std::vector<uint8_t> readPixels(int width, int height) const;
+  // Waits until the GPU has finished the frame, for timing.
+  void finish() const;
 
   // The view-projection matrix a camera draws with, for a viewport of the given aspect.
   static glm::mat4 cameraViewProjection(const Camera& camera, float aspect);

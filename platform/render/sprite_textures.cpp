@@ -37,7 +37,7 @@ const SpriteTexture* SpriteTextures::find(std::string_view name) {
   if (auto it = textures_.find(name); it != textures_.end()) return it->second.id ? &it->second : nullptr;
   SpriteTexture t;
   SpritePicture picture;
-  if (painter_ && painter_(name, picture) && picture.width > 0 && picture.height > 0 &&
+  if (pictures_ && pictures_->paint(name, picture) && picture.width > 0 && picture.height > 0 &&
       picture.rgba.size() == static_cast<size_t>(picture.width) * picture.height * 4) {
     t.id = upload(picture.rgba.data(), picture.width, picture.height, false);
     t.width = picture.width, t.height = picture.height, t.border = picture.border;

@@ -1,19 +1,16 @@
-// Textures of the look library's pictures, painted and uploaded the first time a sprite
-// name is drawn. An unknown name is remembered as such and drawn as a plain rectangle.
+// Textures of the program's pictures, painted and uploaded the first time a sprite name is
+// drawn. An unknown name is remembered as such and drawn as a plain rectangle.
 #pragma once
 
 #include <GLES3/gl3.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "scenes/look/picture_painter.h"
+#include "platform/render/picture_source.h"
 
 namespace skarm {
-
-using SpritePainter = std::function<bool(std::string_view name, SpritePicture& out)>;
 
 struct SpriteTexture {
   GLuint id = 0;
@@ -27,8 +24,9 @@ class SpriteTextures {
   SpriteTextures& operator=(const SpriteTextures&) = delete;
   ~SpriteTextures();
 
-  void setPainter(SpritePainter painter) { painter_ = std::move(painter); }
-  // nullptr for a name the painter does not know.
+  // The source outlives the textures; nullptr draws every sprite as a plain rectangle.
+  void setPictures(const PictureSource* pictures) { pictures_ = pictures; }
+  // nullptr for a name the picture source does not know.
   const SpriteTexture* find(std::string_view name);
   // A 1x1 white texture for plain rectangles.
   GLuint white();
@@ -38,7 +36,7 @@ class SpriteTextures {
   static GLuint upload(const uint8_t* pixels, int width, int height, bool oneChannel);
 
  private:
-  SpritePainter painter_;
+  const PictureSource* pictures_ = nullptr;
   std::map<std::string, SpriteTexture, std::less<>> textures_;
   GLuint white_ = 0;
 };

@@ -7,6 +7,43 @@
 
 namespace skarm {
 
+namespace {
+
+// Graphic's own fields, first in every graphic's list.
+void visitGraphic(FieldVisitor& v, Graphic& g) {
+  v.field("color", g.color);
+  v.field("raycastTarget", g.raycastTarget);
+}
+
+}  // namespace
+
+void Image::visitFields(FieldVisitor& v) {
+  visitGraphic(v, *this);
+  v.field("sprite", sprite);
+  v.field("preserveAspect", preserveAspect);
+}
+
+void Text::visitFields(FieldVisitor& v) {
+  visitGraphic(v, *this);
+  v.field("text", text);
+  v.field("fontSize", fontSize);
+  v.field("alignment", alignment,
+          {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft",
+           "LowerCenter", "LowerRight"});
+}
+
+void Button::visitFields(FieldVisitor& v) {
+  v.field("interactable", interactable);
+  v.field("onClick", actions);
+}
+
+void InputField::visitFields(FieldVisitor& v) {
+  v.field("textComponent", textComponent);
+  v.field("placeholder", placeholder);
+  v.field("characterLimit", characterLimit);
+  v.field("interactable", interactable);
+}
+
 void Image::SetNativeSize() {
   if (!sprite.valid()) return;
   if (auto* rt = object().getComponent<RectTransform>()) {
@@ -18,9 +55,12 @@ void Image::SetNativeSize() {
 
 void Button::press() {
   if (!interactable || !isActiveAndEnabled()) return;
-  // Copy: an action may rebind the button or destroy it.
-  auto actions = onClick;
-  for (auto& action : actions)
+  // Copies: an action may rebind the button or destroy it.
+  auto named = actions;
+  for (NamedAction& action : named)
+    if (Component* target = action.target.get(); target && action.run) action.run(*target);
+  auto bound = onClick;
+  for (auto& action : bound)
     if (action) action();
 }
 
@@ -51,11 +91,6 @@ void InputField::backspace() {
   next.pop_back();
   if (!next.empty() && next.back() >= 0xD800 && next.back() <= 0xDBFF) next.pop_back();
   setText(next);
-}
-
-void InputField::remapReferences(const ReferenceMap& map) {
-  textComponent = map.map(textComponent);
-  placeholder = map.map(placeholder);
 }
 
 void InputField::onPointerClick(const PointerEventData&) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/ref.h"
 
@@ -55,6 +56,7 @@ class Graphic : public Component {
 class Image : public ComponentOf<Image, Graphic> {
  public:
   static constexpr const char* kTypeName = "Image";
+  void visitFields(FieldVisitor& v) override;
   Sprite sprite;          // no sprite: a plain rectangle of `color`
   bool preserveAspect = false;
   // Sizes the element to its sprite's own size.
@@ -70,6 +72,7 @@ enum class TextAnchor {
 class Text : public ComponentOf<Text, Graphic> {
  public:
   static constexpr const char* kTypeName = "Text";
+  void visitFields(FieldVisitor& v) override;
   Text() { raycastTarget = false; color = colors::Black; }
   std::u16string text;
   int fontSize = 40;
@@ -81,8 +84,11 @@ class Button : public ComponentOf<Button>, public PointerDownHandler, public Poi
  public:
   static constexpr const char* kTypeName = "Button";
   Button() { wantsFrameCalls_ = false; }
+  void visitFields(FieldVisitor& v) override;
   bool interactable = true;
-  std::vector<std::function<void()>> onClick;  // bound actions, called in order
+  // What a press runs: the actions bound by name in the scene file, then those bound in code.
+  std::vector<NamedAction> actions;
+  std::vector<std::function<void()>> onClick;
   bool pressed = false;                        // drawn darker while held
 
   void addAction(std::function<void()> action) { onClick.push_back(std::move(action)); }
@@ -111,7 +117,7 @@ class InputField : public ComponentOf<InputField>, public PointerClickHandler {
   void setText(std::u16string_view text);
   void appendText(std::u16string_view typed);
   void backspace();
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
   void onPointerClick(const PointerEventData&) override;
 
  private:

@@ -3,9 +3,23 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 
 namespace skarm {
+
+void Canvas::visitFields(FieldVisitor& v) {
+  v.field("referenceResolution", referenceResolution);
+  v.field("sortOrder", sortOrder);
+}
+
+void RectTransform::visitFields(FieldVisitor& v) {
+  v.field("anchorMin", anchorMin);
+  v.field("anchorMax", anchorMax);
+  v.field("pivot", pivot);
+  v.field("sizeDelta", sizeDelta);
+  v.field("anchoredPosition", anchoredPosition);
+}
 
 float Canvas::scaleFactor() const {
   const Engine& e = object().engine();

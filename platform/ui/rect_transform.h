@@ -18,6 +18,7 @@ struct UiRect {
 class Canvas : public ComponentOf<Canvas> {
  public:
   static constexpr const char* kTypeName = "Canvas";
+  void visitFields(FieldVisitor& v) override;
   Canvas() { wantsFrameCalls_ = false; }
   Vec2 referenceResolution{1920, 1080};
   int sortOrder = 0;  // higher draws on top
@@ -30,6 +31,7 @@ class Canvas : public ComponentOf<Canvas> {
 class RectTransform : public ComponentOf<RectTransform> {
  public:
   static constexpr const char* kTypeName = "RectTransform";
+  void visitFields(FieldVisitor& v) override;
   RectTransform() { wantsFrameCalls_ = false; }
 
   Vec2 anchorMin{0.5f, 0.5f};

@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "platform/engine/graphics.h"
+#include "platform/render/picture_source.h"
 
 namespace skarm {
-
-// RGBA pixels, rows from the top, straight (not premultiplied) alpha. `border` is the width
-// in pixels of the edge that keeps its size when the picture is stretched (nine-slice);
-// 0 stretches the whole picture.
-struct SpritePicture {
-  int width = 0;
-  int height = 0;
-  int border = 0;
-  std::vector<uint8_t> rgba;
-};
 
 // Coordinates are fractions of the picture: (0, 0) bottom-left, (1, 1) top-right; lengths
 // are fractions of the picture's smaller side.

@@ -270,4 +270,16 @@ std::vector<std::string> spriteNames() {
   return names;
 }
 
+namespace {
+class LookPictures : public PictureSource {
+ public:
+  bool paint(std::string_view name, SpritePicture& out) const override { return paintSprite(name, out); }
+};
+}  // namespace
+
+const PictureSource& lookPictures() {
+  static const LookPictures pictures;
+  return pictures;
+}
+
 }  // namespace skarm

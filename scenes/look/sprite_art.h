@@ -43,6 +43,8 @@ Sprite modeSprite(std::u16string_view modeName);
 
 // Paints the picture called `name`. False, and nothing painted, for an unknown name.
 bool paintSprite(std::string_view name, SpritePicture& out);
+// The look library as the renderer's picture source (paintSprite); lives for the program.
+const PictureSource& lookPictures();
 // Every name paintSprite knows.
 std::vector<std::string> spriteNames();
 

@@ -1,6 +1,7 @@
 // The loading scene: account creation, login, and the copy of the account into the store.
 #include "core/utils_my.h"
 #include "net/records_json.h"
+#include "platform/store/store_system.h"
 #include "platform/device/device_info.h"
 #include "platform/text/utf.h"
 #include "tests/menu/startup_fixture.h"
@@ -152,7 +153,7 @@ TEST_F(StartupTest, ALoginCopiesTheWholeAccountIntoTheStore) {
   ASSERT_TRUE(reopened) << error;
   EXPECT_EQ(reopened->getString(utils.Cipher(u"tag")), utils.Cipher(u"#2PP"));
   store = std::move(reopened);
-  engine.setStore(store.get());
+  engine.system<StoreSystem>()->setStore(*store);
 }
 
 }  // namespace

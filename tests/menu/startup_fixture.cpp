@@ -2,8 +2,11 @@
 
 #include "core/settings.h"
 #include "menu/game_context.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
+#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 
 namespace skarm::test {
@@ -20,11 +23,12 @@ void StartupTest::SetUp() {
   std::string error;
   store = PrefStore::open(dir.file("prefs.sqlite3"), error);
   ASSERT_TRUE(store) << error;
-  engine.setStore(store.get());
-  engine.setHttp(&http);
+  engine.addSystem(std::make_unique<StoreSystem>(*store));
+  engine.addSystem(std::make_unique<HttpSystem>(http));
   engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
   engine.addSystem(std::make_unique<UiEventSystem>());
-  registerStartupScenes(engine);
+  registerGameComponents(registry);
+  registerStartupScenes(engine, registry);
 }
 
 void StartupTest::TearDown() { useSettings(Settings::defaults()); }

@@ -10,6 +10,7 @@
 
 #include "core/records.h"
 #include "core/stored_prefs.h"
+#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
 #include "platform/store/pref_store.h"
@@ -46,6 +47,7 @@ class StartupTest : public ::testing::Test {
   ScriptedServer server;
   std::unique_ptr<PrefStore> store;
   HttpClient http{HttpOptions{500, 3000, 1 << 20}};
+  ComponentRegistry registry;  // outlives the engine, whose buttons hold its actions
   Engine engine;
   std::vector<std::string> logLines;
 };

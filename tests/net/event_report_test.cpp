@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
 #include "platform/store/pref_store.h"
@@ -68,8 +70,8 @@ class EventReports : public ::testing::Test {
     s.ServerBaseUrl = "http://127.0.0.1:" + std::to_string(port);
     useSettings(s);
     engine.setLogSink(nullptr);
-    engine.setStore(store.get());
-    engine.setHttp(&http);
+    engine.addSystem(std::make_unique<StoreSystem>(*store));
+    engine.addSystem(std::make_unique<HttpSystem>(http));
     engine.registerScene("A", [](Engine& e) { e.createObject("owner").addComponent<Reporter>(); });
     engine.registerScene("B", [](Engine&) {});
     engine.loadSceneNow("A");
@@ -78,7 +80,6 @@ class EventReports : public ::testing::Test {
     server.stop();
     thread.join();
     useSettings(Settings::defaults());
-    engine.setStore(nullptr);
     store.reset();
     std::filesystem::remove_all(dir);
   }

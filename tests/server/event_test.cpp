@@ -72,14 +72,17 @@ TEST_F(ServerEvents, BannedAccountIsRefusedWithReason) {
   EXPECT_EQ(account(token_).lastFreeBox, 0);
 }
 
-TEST_F(ServerEvents, TrophiesMoveOnlyByTenOrMinusSixAndNeverBelowZero) {
+TEST_F(ServerEvents, TrophiesMoveOnlyByTenOrMinusSixAsTheGameCountsThem) {
   struct Step {
     std::u16string value;
     int32_t trophiesAfter;
     const char* reply;
   } steps[] = {
       {u"-6", 0, "ok."},   {u"10", 10, "ok."},  {u"100", 10, "no."}, {u"6", 10, "no."},
-      {u"-6", 4, "ok."},   {u"-6", 0, "ok."},   {u"", 0, "no."},     {u" 10", 0, "no."},
+      // A loss takes 6 only from 6 up; 1 to 5 stay, as on the device, which the next login overwrites.
+      {u"-6", 4, "ok."},   {u"-6", 4, "ok."},   {u"10", 14, "ok."},  {u"-6", 8, "ok."},
+      {u"-6", 2, "ok."},   {u"-6", 2, "ok."},   {u"10", 12, "ok."},  {u"-6", 6, "ok."},
+      {u"-6", 0, "ok."},   {u"", 0, "no."},     {u" 10", 0, "no."},
   };
   for (const auto& s : steps) {
     clock_.advance(60);
@@ -110,8 +113,18 @@ TEST_F(ServerEvents, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
       {u"1234567890123456", R"("1234567890123456")"},
       {u"12345678901234567", nullptr},
       {u"", nullptr},
+      {u"\U0001F600 smile", "\"\xF0\x9F\x98\x80 smile\""},
       {u"tab\there", nullptr},
       {std::u16string(u"nul\0x", 5), nullptr},
+      {u"del\u007F", nullptr},
+      {u"c1\u0085next", nullptr},  // C1 controls, U+0080 to U+009F
+      {u"\u009Bcsi", nullptr},
+      {u"soft\u00ADhyphen", nullptr},  // format characters
+      {u"zero\u200Bwidth", nullptr},
+      {u"\u202Eevil", nullptr},
+      {u"\u2066isolate", nullptr},
+      {u"bom\uFEFF", nullptr},
+      {u"tag\U000E0041", nullptr},
   };
   for (const auto& c : cases) {
     const std::u16string before = account(token_).name;

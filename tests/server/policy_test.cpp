@@ -182,8 +182,15 @@ TEST(ServerFormBody, FieldsKeepTheirOrderAndBytes) {
   EXPECT_TRUE(parseForm("")->fields.empty());
   // What the game's form encoder produces comes back unchanged.
   std::string bytes;
-  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+  for (int c = 0; c < 128; ++c) bytes += static_cast<char>(c);
+  bytes += "\xC3\xA9\xE2\x80\xAE\xEF\xBF\xBF\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF";  // up to U+10FFFF
   EXPECT_EQ(*parseForm(encodeForm({{"k", bytes}}))->find("k"), bytes);
+}
+
+TEST(ServerFormBody, FieldsThatAreNotUtf8AreMalformed) {
+  for (const char* bad : {"a=%FF", "a=%C3", "a=%C3%28", "a=%C0%80", "a=%E0%80%80", "a=%ED%A0%80", "a=%F4%90%80%80",
+                          "a=%F8%88%80%80%80", "%FF=1", "a=ok&b=%80", "a=\xC3"})
+    EXPECT_FALSE(parseForm(bad)) << bad;
 }
 
 }  // namespace

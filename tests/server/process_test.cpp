@@ -13,6 +13,7 @@
 
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
+#include "raw_connection.h"
 #include "server_fixture.h"
 
 namespace skarm::server::testing {
@@ -210,50 +211,69 @@ TEST_F(ServerProgram, StateRepliedBeforeKillNineSurvives) {
   EXPECT_NE(body.find("\"icon\":\"Tuvo\""), std::string::npos) << body;
 }
 
-TEST_F(ServerProgram, SigtermDuringTrafficLosesNoAnsweredChange) {
+// Changes are committed in groups; a reply leaves only once its group is on disk, so
+// neither a stop nor a kill in the middle of the traffic loses an answered change.
+TEST_F(ServerProgram, StopOrKillDuringTrafficLosesNoAnsweredChange) {
   // Heavy traffic from one address is what the limits are for; lift them here.
   std::ofstream(dir_ / "open.toml") << "[limits]\nrequests_per_second = 0\naccount_requests_per_second = 0\n"
                                        "creates_per_hour = 0\n";
-  auto server = launch((dir_ / "open.toml").string());
-  constexpr int kDevices = 6;
-  std::vector<std::string> tokens;
-  {
-    GameClient client(server->port, settings_);
-    for (int d = 0; d < kDevices; ++d) tokens.push_back(client.create("device-" + std::to_string(d)));
-  }
-  // Each device renames itself n1, n2, ... until the server goes away; what matters is the
-  // last name it got "ok." for.
-  std::vector<int> acknowledged(kDevices, 0);
-  std::atomic<int> total{0}, running{kDevices};
-  std::vector<std::thread> devices;
-  for (int d = 0; d < kDevices; ++d) {
-    devices.emplace_back([&, d] {
+  for (int sig : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGKILL");
+    std::filesystem::remove_all(std::filesystem::path(db_).parent_path());
+    auto server = launch((dir_ / "open.toml").string());
+    constexpr int kDevices = 6;
+    std::vector<std::string> tokens;
+    {
       GameClient client(server->port, settings_);
-      for (int i = 1; i <= 5000; ++i) {
-        if (client.event(tokens[d], u"edit_name", u"n" + formatInt(i)).body != "ok.") break;
-        acknowledged[d] = i;
-        ++total;
-      }
-      --running;
-    });
-  }
-  // Stop in the middle of the traffic: once every device got a few answers.
-  while (total < kDevices * 20 && running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_GT(running.load(), 0) << "the devices finished before the stop";
-  EXPECT_EQ(server->stop(SIGTERM), 0);
-  for (auto& t : devices) t.join();
+      for (int d = 0; d < kDevices; ++d) tokens.push_back(client.create("device-" + std::to_string(d)));
+    }
+    // Each device renames itself n1, n2, ... until the server goes away; what matters is the
+    // last name it got "ok." for.
+    std::vector<int> acknowledged(kDevices, 0);
+    std::atomic<int> total{0}, running{kDevices};
+    std::vector<std::thread> devices;
+    for (int d = 0; d < kDevices; ++d) {
+      devices.emplace_back([&, d] {
+        GameClient client(server->port, settings_);
+        for (int i = 1; i <= 5000; ++i) {
+          if (client.event(tokens[d], u"edit_name", u"n" + formatInt(i)).body != "ok.") break;
+          acknowledged[d] = i;
+          ++total;
+        }
+        --running;
+      });
+    }
+    // Stop in the middle of the traffic: once every device got a few answers.
+    while (total < kDevices * 20 && running > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(running.load(), 0) << "the devices finished before the stop";
+    EXPECT_EQ(server->stop(sig), sig == SIGTERM ? 0 : 128 + SIGKILL);
+    for (auto& t : devices) t.join();
 
-  server = launch();
-  GameClient client(server->port, settings_);
-  for (int d = 0; d < kDevices; ++d) {
-    const std::string body = client.login(tokens[d]).body;
-    // The last answered name, or the one after it if the server committed it and stopped
-    // before its reply left.
-    const std::string answered = "\"name\":\"n" + std::to_string(acknowledged[d]) + "\"";
-    const std::string next = "\"name\":\"n" + std::to_string(acknowledged[d] + 1) + "\"";
-    EXPECT_TRUE(body.find(answered) != std::string::npos || body.find(next) != std::string::npos)
-        << "device " << d << " acknowledged n" << acknowledged[d] << ": " << body;
+    server = launch();
+    GameClient check(server->port, settings_);
+    for (int d = 0; d < kDevices; ++d) {
+      const std::string body = check.login(tokens[d]).body;
+      // The last answered name, or the one after it if the server committed it and stopped
+      // before its reply left.
+      const std::string answered = "\"name\":\"n" + std::to_string(acknowledged[d]) + "\"";
+      const std::string next = "\"name\":\"n" + std::to_string(acknowledged[d] + 1) + "\"";
+      EXPECT_TRUE(body.find(answered) != std::string::npos || body.find(next) != std::string::npos)
+          << "device " << d << " acknowledged n" << acknowledged[d] << ": " << body;
+    }
   }
+}
+
+TEST_F(ServerProgram, SigtermEndsWhileClientsTrickleOrIdle) {
+  auto server = launch();
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<RawConnection>(server->port));
+    clients.back()->send("POST /login HTTP/1.1\r\nHost: t\r\nX-Slow: a");
+  }
+  for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<RawConnection>(server->port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  clients.front()->send("b");
+  EXPECT_EQ(server->stop(SIGTERM), 0);  // bounded: a stop that hangs is killed and fails
 }
 
 TEST_F(ServerProgram, ReadsTheGameSettingsFile) {

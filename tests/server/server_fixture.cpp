@@ -111,7 +111,7 @@ void ServerFixture::start(const Policy& policy) {
   stop();
   service_ = std::make_unique<GameService>(*store_, policy, settings_, clock_);
   ASSERT_TRUE(service_->seedPromos());
-  front_ = std::make_unique<HttpFront>(*service_);
+  front_ = limits_ ? std::make_unique<HttpFront>(*service_, *limits_) : std::make_unique<HttpFront>(*service_);
   std::string error;
   ASSERT_TRUE(front_->bind("127.0.0.1", 0, error)) << error;
   port_ = front_->port();

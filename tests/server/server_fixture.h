@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -62,7 +63,8 @@ class ServerFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Restarts the in-process server with another policy (same database, same clock).
+  // Restarts the in-process server with another policy (same database, same clock), and
+  // with `limits_` as its HTTP limits when a test set them.
   void start(const Policy& policy);
   void stop();
 
@@ -74,6 +76,7 @@ class ServerFixture : public ::testing::Test {
   ManualClock clock_{1'800'000'000};
   Settings settings_ = testSettings();
   std::unique_ptr<GameService> service_;
+  std::optional<HttpLimits> limits_;
   std::unique_ptr<HttpFront> front_;
   std::thread serving_;
   std::unique_ptr<GameClient> client_;

@@ -82,6 +82,48 @@ TEST_F(Bots, AMissingPlayerIsFilteredOut) {
   EXPECT_EQ(me.GetDistance(nullptr), 4294967296.0f);
 }
 
+// The frame's search walks the shared tag lists; whatever the field looks like, it must pick
+// what GetObjects followed by GetNearestObject picks, frame after frame.
+TEST_F(Bots, TheFramesSearchPicksWhatTheCandidateListsPick) {
+  Object& player = tagged("Player", "Player", {0, 0, 4});
+  Object& hall = engine.createObject("Hall");
+  std::vector<Bot*> bots;
+  // Standing bots, so that a bot's search sees the same places before the frame as in it.
+  for (int i = 0; i < 6; ++i) {
+    bots.push_back(&bot(("Bot" + std::to_string(i)).c_str(), {1.5f * static_cast<float>(i), 0, 0}));
+    bots.back()->speed = 0;
+  }
+  for (int i = 0; i < 6; ++i) tagged(("Crate" + std::to_string(i)).c_str(), "Objects", {static_cast<float>(i), 0, 2});
+  Object& inHall = tagged("InHall", "Objects", {0, 0, 1});
+  inHall.setParent(&hall);
+  bots[4]->object().setParent(&hall);
+  engine.step();
+  for (int frame = 0; frame < 40; ++frame) {
+    // Things come and go: a hall switched off with what is inside, a bot switched off, the
+    // player hidden, a crate retagged.
+    if (frame == 5) hall.setActive(false);
+    if (frame == 10) bots[1]->object().setActive(false);
+    if (frame == 15) player.setActive(false);
+    if (frame == 20) engine.findWithTag("Objects")->setTag("Untagged");
+    if (frame == 25) hall.setActive(true);
+    if (frame == 30) player.setActive(true);
+    std::vector<Ref<Object>> expected;
+    for (Bot* b : bots) {
+      if (!b->object().activeInHierarchy()) continue;
+      b->GetObjects();
+      const Ref<Object> before = b->tempNearestObject;
+      expected.emplace_back(b->GetNearestObject());
+      b->tempNearestObject = before;
+    }
+    engine.step();
+    size_t i = 0;
+    for (Bot* b : bots) {
+      if (!b->object().activeInHierarchy()) continue;
+      EXPECT_EQ(b->nearestObject, expected[i++]) << "frame " << frame << ", " << b->object().name();
+    }
+  }
+}
+
 TEST_F(Bots, TheFirstTargetIsThePlayerEvenWhenABotIsNearer) {
   Object& player = tagged("Player", "Player", {0, 0, 8});
   Bot& me = bot("Me", {0, 0, 0});

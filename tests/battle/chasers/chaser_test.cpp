@@ -10,6 +10,7 @@
 #include "battle/ai_zuda.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "platform/store/store_system.h"
 #include "platform/anim/animation_system.h"
 #include "platform/engine/engine.h"
 #include "platform/store/pref_store.h"
@@ -31,7 +32,7 @@ class Chasers : public ::testing::Test {
     std::string error;
     store = PrefStore::open(folder.file("store.db"), error);
     ASSERT_TRUE(store) << error;
-    engine.setStore(store.get());
+    engine.addSystem(std::make_unique<StoreSystem>(*store));
     engine.addSystem(std::make_unique<AnimationSystem>());
     engine.setLogSink([this](const std::string& line) { logs.push_back(line); });
   }

@@ -9,6 +9,8 @@
 #include "core/settings.h"
 #include "core/stored_prefs.h"
 #include "core/utils_my.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
 #include "platform/anim/animation_system.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
@@ -31,8 +33,8 @@ class BattleFixture {
     settings.ServerBaseUrl = server.baseUrl();
     useSettings(settings);
     server.script("/event", {"ok"});
-    engine.setStore(store.get());
-    engine.setHttp(&http);
+    engine.addSystem(std::make_unique<StoreSystem>(*store));
+    engine.addSystem(std::make_unique<HttpSystem>(http));
     engine.addSystem(std::make_unique<UiEventSystem>());
     engine.addSystem(std::make_unique<PhysicsWorld>());
     engine.addSystem(std::make_unique<AnimationSystem>());

@@ -30,6 +30,13 @@ class Stepper : public ComponentOf<Stepper> {
     co_await nextFrame();
     log.push_back("f2");
   }
+  bool ready = false;
+  Routine untilReady() {
+    log.push_back("waiting");
+    co_await waitUntil([this] { return ready; });
+    resumedAtFrame = engine().frameCount();
+    log.push_back("ready");
+  }
   Routine chain() {
     co_await nextFrame();
     startRoutine(twoFrames());  // a routine may start another on its owner
@@ -67,6 +74,26 @@ TEST_F(Routines, NextFrameAndChains) {
   engine.step();
   engine.step();
   EXPECT_EQ(stepper->log, (std::vector<std::string>{"f0", "chained", "f1", "f2"}));
+}
+
+TEST_F(Routines, WaitUntilChecksOnLaterFramesOnly) {
+  stepper->ready = true;  // holding already does not resume inside the starting call
+  stepper->startRoutine(stepper->untilReady());
+  EXPECT_EQ(stepper->log, (std::vector<std::string>{"waiting"}));
+  engine.step();
+  EXPECT_EQ(stepper->log, (std::vector<std::string>{"waiting", "ready"}));
+
+  stepper->log.clear();
+  stepper->ready = false;
+  stepper->startRoutine(stepper->untilReady());
+  for (int i = 0; i < 5; ++i) engine.step();
+  EXPECT_EQ(stepper->log, (std::vector<std::string>{"waiting"}));
+  stepper->ready = true;
+  const uint64_t frame = engine.frameCount();
+  engine.step();
+  EXPECT_EQ(stepper->resumedAtFrame, frame);
+  EXPECT_EQ(stepper->log, (std::vector<std::string>{"waiting", "ready"}));
+  EXPECT_EQ(stepper->runningRoutines(), 0u);
 }
 
 TEST_F(Routines, DieWithTheirOwner) {

@@ -7,10 +7,14 @@
 #include <filesystem>
 
 #include "menu/game_context.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
 #include "platform/http/http_client.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
+#include "app/game_components.h"
+#include "platform/engine/component_registry.h"
 #include "scenes/scene_groups.h"
 #include "tests/platform/render/window_fixture.h"
 
@@ -27,11 +31,12 @@ class LoadingSceneLook : public WindowTest {
     std::string error;
     store = PrefStore::open((dir / "store.db").string(), error);
     ASSERT_TRUE(store) << error;
-    engine.setStore(store.get());
-    engine.setHttp(&http);
+    engine.addSystem(std::make_unique<StoreSystem>(*store));
+    engine.addSystem(std::make_unique<HttpSystem>(http));
     engine.addSystem(std::make_unique<UiEventSystem>());
     useGameContext({dir.string()});
-    registerStartupScenes(engine);
+    registerGameComponents(registry);
+    registerStartupScenes(engine, registry);
     ASSERT_TRUE(engine.loadSceneNow("LoadingScene"));
     openWindow();
   }
@@ -75,6 +80,7 @@ class LoadingSceneLook : public WindowTest {
   fs::path dir;
   std::unique_ptr<PrefStore> store;
   HttpClient http;
+  ComponentRegistry registry;  // only read while a scene is built
 };
 
 TEST_F(LoadingSceneLook, ProgressAndEveryPanelAreReadable) {

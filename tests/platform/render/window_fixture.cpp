@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "scenes/look/sprite_art.h"
+
 namespace skarm::test {
 
 void WindowTest::openWindow(WindowOptions options) {
@@ -11,7 +13,7 @@ void WindowTest::openWindow(WindowOptions options) {
   options.height = kHeight;
   options.fixedStep = true;
   std::string error;
-  app = WindowApp::open(engine, options, error);
+  app = WindowApp::open(engine, lookPictures(), options, error);
   if (!app) GTEST_SKIP() << "no display for the window tests: " << error;
   ASSERT_EQ(app->drawableWidth(), kWidth);
   ASSERT_EQ(app->drawableHeight(), kHeight);

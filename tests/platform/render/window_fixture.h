@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
-#include "platform/render/window_app.h"
+#include "platform/window/window_app.h"
 #include "platform/ui/rect_transform.h"
 
 namespace skarm::test {

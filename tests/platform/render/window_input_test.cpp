@@ -2,7 +2,7 @@
 // pointer events, axes and typed text.
 #include <gtest/gtest.h>
 
-#include "platform/render/synthetic_events.h"
+#include "platform/window/synthetic_events.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
 #include "tests/platform/render/window_fixture.h"

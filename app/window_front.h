@@ -1,0 +1,19 @@
+// The play loop in a window. The build links one of two forms: the window front end
+// (window_front.cpp) or, in a build without SDL's video and OpenGL ES, one that says so
+// (window_front_none.cpp).
+#pragma once
+
+#include <string>
+
+namespace skarm {
+
+class Game;
+class ScriptRunner;
+struct CommandLine;
+
+// Whether this build can open a window; when not, `why` tells the player what to do.
+bool hasWindow(std::string& why);
+// Runs the game in a window until it closes, the frame count or the script ends; the exit code.
+int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl);
+
+}  // namespace skarm

@@ -1,0 +1,54 @@
+// The big box's four buttons: free when the server allows it, for coins, for gems, or after a
+// rewarded advert. The server holds the prices and the balance; the device only reports the
+// choice and acts on the reply.
+#pragma once
+
+#include <string>
+
+#include "core/records.h"
+#include "core/utils_my.h"
+#include "platform/ads/ad_service.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+
+namespace skarm {
+
+class Object;
+class Text;
+
+class BoxBigOpenLogic : public ComponentOf<BoxBigOpenLogic> {
+ public:
+  static constexpr const char* kTypeName = "BoxBigOpenLogic";
+
+  // Set in the scene.
+  Ref<Object> panelErrorBoxOpen;
+  Ref<Text> textPanel;
+
+  Box box;
+  std::u16string newString;
+  UtilsMy utils;
+
+  void visitFields(FieldVisitor& v) override;
+
+  // Button actions.
+  void OpenBig();
+  void OpenByGold();
+  void OpenByGems();
+  void openWitchAds();
+
+  Routine timestampNowBig();
+  Routine sendEventBigByGold();
+  Routine sendEventBigByGems();
+  void dayPassedBig();
+  void OpenByGoldBox();
+  void OpenByGemsBox();
+  void OpenBoxWitchAds(ShowResult result);
+
+ private:
+  // Posts the report, reads the reply as a box and hands it to `handler`.
+  Routine openRoutine(std::u16string_view eventName, std::u16string_view value, bool logReply,
+                      void (BoxBigOpenLogic::*handler)());
+};
+
+}  // namespace skarm

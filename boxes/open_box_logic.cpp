@@ -1,0 +1,53 @@
+#include "boxes/open_box_logic.h"
+
+#include "boxes/box_advert.h"
+#include "boxes/box_result.h"
+#include "boxes/box_scenes.h"
+#include "core/protocol.h"
+#include "net/event_report.h"
+#include "net/records_json.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
+#include "platform/ui/elements.h"
+
+namespace skarm {
+
+void OpenBoxLogic::visitFields(FieldVisitor& v) {
+  v.field("panelErrorBoxOpen", panelErrorBoxOpen);
+  v.field("textPanel", textPanel);
+}
+
+void OpenBoxLogic::Open() { startRoutine(timestampNow()); }
+
+Routine OpenBoxLogic::timestampNow() {
+  const std::u16string reply = co_await postEventReport(engine(), protocol::events::OpenBoxFree, u"box");
+  engine().log(reply);
+  // A reply that is no box record (nothing arrived, an error page) changes nothing at all.
+  std::optional<Box> received = readBox(reply);
+  if (!received) co_return;
+  box = *received;
+  dayPassed();
+}
+
+void OpenBoxLogic::dayPassed() {
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No);
+}
+
+void OpenBoxLogic::openWitchAds() {
+  requestAdvert(engine(), [self = Ref<OpenBoxLogic>(this)](ShowResult result) {
+    // The advert may outlive the screen that asked for it.
+    if (self && self->isActiveAndEnabled()) self->OpenBoxWitchAds(result);
+  });
+}
+
+void OpenBoxLogic::OpenBoxWitchAds(ShowResult result) {
+  advertPrize(engine(), utils, result, newString, scenes::BoxOpen, [this](const std::u16string& name) {
+    startRoutine(sendEvent(std::u16string(protocol::events::SkarmersUnlock), name));
+  });
+}
+
+Routine OpenBoxLogic::sendEvent(std::u16string name, std::u16string valuee) {
+  return reportEvent(engine(), std::move(name), std::move(valuee));
+}
+
+}  // namespace skarm

@@ -1,0 +1,55 @@
+// The navigation actions that the buttons of the menu and of the other screens are bound to:
+// most load one scene, thirteen store the chosen battle character and reload the menu, one
+// picks the battle of the chosen mode, and one opens the game's social-group page.
+#pragma once
+
+#include <string_view>
+
+#include "core/utils_my.h"
+#include "platform/engine/component.h"
+
+namespace skarm {
+
+class Menu : public ComponentOf<Menu> {
+ public:
+  static constexpr const char* kTypeName = "Menu";
+
+  UtilsMy utils;
+
+  void skarmerEdit();
+  void loadDebugScene();
+  void loadIconEditScene();
+  void loadCharactersShop();
+  void loadPromocodeShop();
+  void loadBattleScene();
+  void loadBoxOpenScene();
+  void loadEventSelectScene();
+  void loadBoxBigOpenScene();
+  void loadNiloScene();
+  void loadNebbScene();
+  void loadGorvScene();
+  void loadOzziScene();
+  void loadVarlaScene();
+  void loadTIKKScene();
+  void loadTarkoScene();
+  void loadZudaScene();
+  void loadPimiScene();
+  void loadQuennaScene();
+  void loadRavikScene();
+  void loadKazoBrownScene();
+  void loadTIKKVirusScene();
+  void loadGameScene();
+  void loadShopScene();
+  void loadInfoScene();
+  void OpenGroupVk();
+  void loadMenuScene();
+  void loadSettingsScene();
+
+  // The battle scene of a stored "GameMode" value.
+  static std::string_view battleSceneFor(std::u16string_view mode);
+
+ private:
+  void choose(std::u16string_view battleId);
+};
+
+}  // namespace skarm

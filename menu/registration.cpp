@@ -1,0 +1,54 @@
+#include "menu/registration.h"
+
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "net/event_report.h"
+#include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
+#include "platform/engine/fields.h"
+#include "platform/ui/elements.h"
+
+namespace skarm {
+
+namespace {
+void setActive(const Ref<Object>& o, bool active) {
+  if (o) o->setActive(active);
+}
+}  // namespace
+
+void Registration::visitFields(FieldVisitor& v) {
+  v.field("scene1", scene1);
+  v.field("input", input);
+  v.field("scene2", scene2);
+  v.field("TextError", TextError);
+}
+
+void Registration::start() {
+  StoredPrefs prefs(prefStore(engine()), utils);
+  // The server sends the text "null" for an account that has no name yet.
+  if (prefs.getString(keys::NamePlayer) == u"null") setActive(scene1, true);
+}
+
+void Registration::saveName() {
+  const std::u16string name = input ? input->text() : std::u16string();
+  if (name.empty()) {
+    setActive(TextError, true);
+    return;
+  }
+  StoredPrefs prefs(prefStore(engine()), utils);
+  prefs.setString(keys::NamePlayer, name);
+  sendEvent(u"edit_name", name);
+  setActive(scene2, true);
+  setActive(scene1, false);
+}
+
+void Registration::succesPolitika() {
+  setActive(scene1, false);
+  setActive(scene2, false);
+}
+
+void Registration::sendEvent(std::u16string name, std::u16string valuee) {
+  startRoutine(reportEvent(engine(), std::move(name), std::move(valuee)));
+}
+
+}  // namespace skarm

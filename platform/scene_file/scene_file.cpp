@@ -1,0 +1,352 @@
+#include "platform/scene_file/scene_file.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
+#include "platform/scene_file/scene_values.h"
+#include "platform/text/utf.h"
+
+namespace skarm {
+
+Object* SceneFileObjects::find(std::string_view path) const {
+  if (path.size() < 2 || path[0] != '/') return nullptr;
+  path.remove_prefix(1);
+  const size_t slash = path.find('/');
+  const std::string_view rootName = path.substr(0, slash);
+  for (const Ref<Object>& root : roots_) {
+    Object* r = root.get();
+    if (!r || r->isDestroyed() || r->name() != rootName) continue;
+    if (slash == std::string_view::npos) return r;
+    return r->findChild(path.substr(slash + 1));
+  }
+  return nullptr;
+}
+
+namespace {
+
+using namespace scene_file;
+
+// A component's fields as the file writes them, by name, each used at most once.
+class FieldNodes {
+ public:
+  FieldNodes(const YAML::Node& owner, const YAML::Node& map) : owner_(owner) {
+    if (!map || map.IsNull()) return;
+    if (!map.IsMap()) refuse(map, "expected the component's fields as a map of name: value");
+    for (const auto& item : map) {
+      const std::string name = item.first.Scalar();
+      if (!nodes_.emplace(name, std::make_pair(item.first, item.second)).second)
+        refuse(item.first, "field given twice " + quoted(name));
+    }
+  }
+  // The value written for `name`, or null when the file leaves the field as it is.
+  const YAML::Node* take(const char* name) {
+    auto it = nodes_.find(name);
+    if (it == nodes_.end()) return nullptr;
+    used_.insert(name);
+    return &it->second.second;
+  }
+  void refuseUnused(const std::string& typeName) const {
+    for (const auto& [name, nodes] : nodes_)
+      if (!used_.count(name)) refuse(nodes.first, "unknown field of " + typeName + " " + quoted(name));
+  }
+  const YAML::Node& owner() const { return owner_; }
+
+ private:
+  YAML::Node owner_;
+  std::map<std::string, std::pair<YAML::Node, YAML::Node>> nodes_;
+  std::set<std::string> used_;
+};
+
+// The first pass: every plain value. References and actions are only claimed here; they are
+// resolved once all objects exist, so a file may point forward.
+class ValueSetter final : public FieldVisitor {
+ public:
+  ValueSetter(FieldNodes& nodes, const ComponentRegistry& registry) : nodes_(nodes), registry_(registry) {}
+  void field(const char* n, bool& v) override { read(n, v, readBool); }
+  void field(const char* n, int& v) override { read(n, v, readInt); }
+  void field(const char* n, float& v) override { read(n, v, readFloat); }
+  void field(const char* n, std::string& v) override { read(n, v, readText); }
+  void field(const char* n, std::u16string& v) override {
+    if (const YAML::Node* node = nodes_.take(n)) v = fromUtf8(readText(*node));
+  }
+  void field(const char* n, std::vector<std::u16string>& v) override {
+    if (const YAML::Node* node = nodes_.take(n)) {
+      v.clear();
+      for (const std::string& t : readTexts(*node)) v.push_back(fromUtf8(t));
+    }
+  }
+  void field(const char* n, Vec2& v) override { read(n, v, readVec2); }
+  void field(const char* n, Vec3& v) override { read(n, v, readVec3); }
+  void field(const char* n, Color& v) override { read(n, v, readVec4); }
+  void field(const char* n, Sprite& v) override {
+    if (const YAML::Node* node = nodes_.take(n)) v = readSprite(*node, registry_);
+  }
+  void field(const char* n, std::vector<Sprite>& v) override {
+    if (const YAML::Node* node = nodes_.take(n)) {
+      if (!node->IsSequence()) refuse(*node, "expected a list of pictures");
+      v.clear();
+      for (const YAML::Node& item : *node) v.push_back(readSprite(item, registry_));
+    }
+  }
+  void field(const char* n, uint32_t& v) override { read(n, v, readMask); }
+  void field(const char* n, std::vector<NamedAction>&) override { nodes_.take(n); }
+  void reference(const char* n, ReferenceSlot&) override { nodes_.take(n); }
+  void referenceList(const char* n, ReferenceListSlot&) override { nodes_.take(n); }
+  void choice(const char* n, int& v, std::initializer_list<const char*> names) override {
+    if (const YAML::Node* node = nodes_.take(n)) v = readChoice(*node, names);
+  }
+
+ private:
+  template <class T, class Reader>
+  void read(const char* name, T& value, Reader reader) {
+    if (const YAML::Node* node = nodes_.take(name)) value = reader(*node);
+  }
+  FieldNodes& nodes_;
+  const ComponentRegistry& registry_;
+};
+
+// Depth first from the engine's scene roots: the first component of a type, for actions
+// written without a target.
+Component* firstComponentOfType(const std::vector<Object*>& roots, std::string_view typeName) {
+  std::vector<Object*> stack(roots.rbegin(), roots.rend());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (o->isDestroyed()) continue;
+    for (const auto& c : o->components())
+      if (!c->isDestroyed() && c->typeName() == typeName) return c.get();
+    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
+  }
+  return nullptr;
+}
+
+// The second pass: references by path and button actions by name.
+class ReferenceSetter final : public FieldVisitor {
+ public:
+  ReferenceSetter(FieldNodes& nodes, const ComponentRegistry& registry, const SceneFileObjects& objects,
+                  const std::vector<Object*>& sceneRoots)
+      : nodes_(nodes), registry_(registry), objects_(objects), sceneRoots_(sceneRoots) {}
+  void field(const char*, bool&) override {}
+  void field(const char*, int&) override {}
+  void field(const char*, float&) override {}
+  void field(const char*, std::string&) override {}
+  void field(const char*, std::u16string&) override {}
+  void field(const char*, std::vector<std::u16string>&) override {}
+  void field(const char*, Vec2&) override {}
+  void field(const char*, Vec3&) override {}
+  void field(const char*, Color&) override {}
+  void field(const char*, Sprite&) override {}
+  void field(const char*, std::vector<Sprite>&) override {}
+  void field(const char*, uint32_t&) override {}
+  void choice(const char*, int&, std::initializer_list<const char*>) override {}
+
+  void reference(const char* name, ReferenceSlot& slot) override {
+    const YAML::Node* node = nodes_.take(name);
+    if (!node) return;
+    if (!slot.pointAt(object(*node)))
+      refuse(*node, "the object has no " + slot.targetType() + " " + quoted(node->Scalar()));
+  }
+  void referenceList(const char* name, ReferenceListSlot& slot) override {
+    const YAML::Node* node = nodes_.take(name);
+    if (!node) return;
+    if (!node->IsSequence()) refuse(*node, "expected a list of object paths");
+    slot.clear();
+    for (const YAML::Node& item : *node)
+      if (!slot.append(object(item)))
+        refuse(item, "the object has no " + slot.targetType() + " " + quoted(item.Scalar()));
+  }
+  void field(const char* name, std::vector<NamedAction>& actions) override {
+    const YAML::Node* node = nodes_.take(name);
+    if (!node) return;
+    if (!node->IsSequence()) refuse(*node, "expected a list of actions such as [Loading.Retry]");
+    actions.clear();
+    for (const YAML::Node& item : *node) actions.push_back(action(item));
+  }
+
+ private:
+  // Null for a null node; refuses a path that leads nowhere.
+  Object* object(const YAML::Node& node) {
+    if (node.IsNull()) return nullptr;
+    const std::string path = readText(node);
+    if (path.empty() || path[0] != '/') refuse(node, "expected an object path from the scene root such as \"/Canvas/Panel\", not " + quoted(path));
+    Object* found = objects_.find(path);
+    if (!found) refuse(node, "unknown object path " + quoted(path));
+    return found;
+  }
+
+  // "Type.name", or {action: Type.name, target: /path/of/the/object}. yaml-cpp's nodes are
+  // never assigned to one another here: assignment rebinds the document itself.
+  NamedAction action(const YAML::Node& item) {
+    std::optional<YAML::Node> nameNode, targetNode;
+    if (item.IsMap()) {
+      for (const auto& entry : item) {
+        const std::string key = entry.first.Scalar();
+        if (key == "action" && !nameNode) nameNode.emplace(entry.second);
+        else if (key == "target" && !targetNode) targetNode.emplace(entry.second);
+        else refuse(entry.first, "unknown key of an action " + quoted(key));
+      }
+      if (!nameNode) refuse(item, "an action needs its name: {action: Type.name, target: /path}");
+    } else {
+      nameNode.emplace(item);
+    }
+    const std::string name = readText(*nameNode);
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+      refuse(*nameNode, "expected an action as Type.name, not " + quoted(name));
+    const std::string typeName = name.substr(0, dot);
+    const ComponentRegistry::Action* run = registry_.findAction(typeName, name.substr(dot + 1));
+    if (!run) refuse(*nameNode, "unknown action " + quoted(name));
+    Component* target = nullptr;
+    if (targetNode) {
+      Object* o = object(*targetNode);
+      if (!o) refuse(*targetNode, "an action needs a target object");
+      for (const auto& c : o->components())
+        if (!target && !c->isDestroyed() && c->typeName() == typeName) target = c.get();
+      if (!target) refuse(*targetNode, "the object has no " + typeName + " " + quoted(targetNode->Scalar()));
+    } else {
+      target = firstComponentOfType(sceneRoots_, typeName);
+      if (!target) refuse(*nameNode, "no " + typeName + " in the scene for the action " + quoted(name));
+    }
+    return NamedAction{name, Ref<Component>(target), *run};
+  }
+
+  FieldNodes& nodes_;
+  const ComponentRegistry& registry_;
+  const SceneFileObjects& objects_;
+  const std::vector<Object*>& sceneRoots_;
+};
+
+struct PendingComponent {
+  Component* component;
+  YAML::Node owner;   // the component's entry, for messages
+  YAML::Node fields;  // its map of fields, or null
+};
+
+class Builder {
+ public:
+  Builder(Engine& engine, const ComponentRegistry& registry) : engine_(engine), registry_(registry) {}
+
+  void build(const YAML::Node& document) {
+    if (!document.IsMap()) refuse(document, "a scene file is a map with \"objects\" and \"templates\"");
+    std::optional<YAML::Node> objects, templates;
+    for (const auto& item : document) {
+      const std::string key = item.first.Scalar();
+      if (key == "objects" && !objects) objects.emplace(item.second);
+      else if (key == "templates" && !templates) templates.emplace(item.second);
+      else refuse(item.first, "unknown key " + quoted(key) + " (a scene file has \"objects\" and \"templates\")");
+    }
+    if (objects) buildList(*objects, nullptr, false);
+    if (templates) buildList(*templates, nullptr, true);
+    const std::vector<Object*> sceneRoots = engine_.roots();
+    for (PendingComponent& p : pending_) {
+      FieldNodes nodes(p.owner, p.fields);
+      ReferenceSetter setter(nodes, registry_, made_, sceneRoots);
+      p.component->visitFields(setter);
+    }
+    for (auto& [object, active] : activeFlags_)
+      if (!active) object->setActive(false);
+  }
+
+  // On a refusal: everything made so far leaves again.
+  void undo() {
+    for (const Ref<Object>& root : made_.roots())
+      if (Object* r = root.get()) engine_.destroy(*r);
+  }
+
+  SceneFileObjects& made() { return made_; }
+
+ private:
+  void buildList(const YAML::Node& list, Object* parent, bool templates) {
+    if (!list || list.IsNull()) return;
+    if (!list.IsSequence()) refuse(list, "expected a list of objects (each \"- name: ...\")");
+    for (const YAML::Node& item : list) buildObject(item, parent, templates);
+  }
+
+  void buildObject(const YAML::Node& node, Object* parent, bool asTemplate) {
+    if (!node.IsMap()) refuse(node, "expected an object (a map with at least \"name\")");
+    YAML::Node name = node["name"];
+    if (!name || !name.IsScalar() || name.Scalar().empty()) refuse(node, "an object needs a name");
+    Object& o = parent ? engine_.createObject(name.Scalar(), parent)
+                : asTemplate ? engine_.createTemplate(name.Scalar())
+                             : engine_.createObject(name.Scalar());
+    if (!parent) made_.addRoot(o);
+    bool active = true;
+    std::optional<YAML::Node> children;
+    for (const auto& item : node) {
+      const std::string key = item.first.Scalar();
+      const YAML::Node& value = item.second;
+      if (key == "name") continue;
+      if (key == "tag") o.setTag(readText(value));
+      else if (key == "layer") o.setLayer(readLayer(value));
+      else if (key == "active") active = readBool(value);
+      else if (key == "position") o.transform().setLocalPosition(readVec3(value));
+      else if (key == "rotation") o.transform().setLocalEulerAngles(readVec3(value));
+      else if (key == "scale") o.transform().setLocalScale(readVec3(value));
+      else if (key == "components") addComponents(o, value);
+      else if (key == "children" && !children) children.emplace(value);
+      else refuse(item.first, "unknown key of an object " + quoted(key));
+    }
+    if (children) buildList(*children, &o, asTemplate);
+    // Switched off once its children exist, as a builder would, so nothing wakes half-made.
+    activeFlags_.emplace_back(&o, active);
+  }
+
+  static int readLayer(const YAML::Node& node) {
+    if (node.IsScalar() && node.Scalar() == "UI") return layers::UI;
+    if (node.IsScalar() && node.Scalar() == "Default") return layers::Default;
+    const int layer = readInt(node);
+    if (layer < 0 || layer > 31) refuse(node, "a layer is 0..31, Default or UI");
+    return layer;
+  }
+
+  void addComponents(Object& o, const YAML::Node& list) {
+    if (!list.IsSequence()) refuse(list, "expected a list of components (each \"- Type: {field: value}\")");
+    for (const YAML::Node& item : list) {
+      if (item.IsMap() && item.size() != 1) refuse(item, "a component is one \"Type: {fields}\" entry");
+      const YAML::Node typeNode = item.IsMap() ? item.begin()->first : item;
+      const YAML::Node fields = item.IsMap() ? item.begin()->second : YAML::Node();
+      const std::string typeName = readText(typeNode);
+      const ComponentRegistry::Entry* entry = registry_.find(typeName);
+      if (!entry) refuse(typeNode, "unknown component " + quoted(typeName));
+      Component& c = entry->addTo(o);
+      FieldNodes nodes(item, fields);
+      ValueSetter setter(nodes, registry_);
+      c.visitFields(setter);
+      nodes.refuseUnused(typeName);
+      pending_.push_back({&c, item, fields});
+    }
+  }
+
+  Engine& engine_;
+  const ComponentRegistry& registry_;
+  SceneFileObjects made_;
+  std::vector<PendingComponent> pending_;
+  std::vector<std::pair<Object*, bool>> activeFlags_;
+};
+
+}  // namespace
+
+bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
+                   std::string_view text, std::string& error, SceneFileObjects* made) {
+  Builder builder(engine, registry);
+  try {
+    const YAML::Node document = YAML::Load(std::string(text));
+    builder.build(document);
+  } catch (const Refusal& r) {
+    error = std::string(fileName) + ":" + std::to_string(r.line) + ": " + r.what;
+    builder.undo();
+    return false;
+  } catch (const YAML::Exception& e) {
+    error = std::string(fileName) + ":" + std::to_string(e.mark.line + 1) + ": not well-formed YAML: " + e.msg;
+    builder.undo();
+    return false;
+  }
+  if (made) *made = builder.made();
+  return true;
+}
+
+}  // namespace skarm

@@ -1,0 +1,50 @@
+// Scene files: a scene's content as a readable text (YAML), built into the engine through the
+// component registry. docs/scene-files.md describes the format; in short:
+//
+//   objects:                       # the scene's roots, in order; `templates:` likewise
+//     - name: Canvas
+//       layer: UI
+//       components:
+//         - Canvas
+//         - RectTransform: {anchorMin: [0, 0], anchorMax: [1, 1], sizeDelta: [0, 0]}
+//       children:
+//         - name: RetryButton
+//           components:
+//             - Image: {sprite: button/yellow}
+//             - Button: {onClick: [Loading.Retry]}
+//
+// Only this library sees the YAML library; everybody else speaks Engine and Object.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/ref.h"
+
+namespace skarm {
+
+class ComponentRegistry;
+class Engine;
+class Object;
+
+// The roots one scene file made (its objects, then its templates), found by path.
+class SceneFileObjects {
+ public:
+  // "/Canvas/Joystick": a root of the file by name, then children by name. Null when none.
+  Object* find(std::string_view path) const;
+  const std::vector<Ref<Object>>& roots() const { return roots_; }
+  void addRoot(Object& root) { roots_.emplace_back(&root); }
+
+ private:
+  std::vector<Ref<Object>> roots_;
+};
+
+// Builds the scene file `text` into the engine's current scene. A file that names something
+// the registry or the file does not know (a component, field, action, picture or object
+// path), or that is not well-formed, is refused with nothing of it left in the scene: false,
+// and `error` reads "<fileName>:<line>: <what went wrong> \"<the name>\"".
+bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
+                   std::string_view text, std::string& error, SceneFileObjects* made = nullptr);
+
+}  // namespace skarm

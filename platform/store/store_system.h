@@ -1,0 +1,35 @@
+// The device store as an engine service. The program installs a StoreSystem with its store;
+// the system commits what the game wrote at the end of every frame and at shutdown, so
+// nothing written is lost when the program is killed after that frame.
+//
+// Controllers reach the store through the engine they run on:
+//
+//   StoredPrefs prefs(prefStore(engine()), utils);
+#pragma once
+
+#include "platform/engine/engine.h"
+#include "platform/store/pref_store.h"
+
+namespace skarm {
+
+class StoreSystem : public EngineSystem {
+ public:
+  explicit StoreSystem(PrefStore& store) : store_(&store) {}
+  PrefStore& store() const { return *store_; }
+  // For a test that reopens the store file between frames.
+  void setStore(PrefStore& store) { store_ = &store; }
+
+  void onFrameEnd(Engine&) override { commit(); }
+  void onShutdown(Engine&, double) override { commit(); }
+
+ private:
+  void commit() {
+    if (store_->hasUnsavedChanges()) store_->save();
+  }
+  PrefStore* store_;
+};
+
+// The store of the engine's StoreSystem; throws std::logic_error when none is installed.
+PrefStore& prefStore(const Engine& engine);
+
+}  // namespace skarm

@@ -1,0 +1,331 @@
+#include "platform/window/window_app.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "platform/engine/engine.h"
+#include "platform/render/renderer.h"
+#include "platform/render/screenshot.h"
+#include "platform/text/utf.h"
+#include "platform/ui/event_system.h"
+#include "platform/window/axis_smoothing.h"
+#include "platform/window/tick_scheduler.h"
+
+namespace skarm {
+
+namespace {
+
+constexpr int kMaxTicksPerFrame = 4;  // after a stall the game catches up this far, then lets go
+constexpr int kMouseFinger = 0;
+
+std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+// Through SDL, so that on a phone a relative path reads from the app's packaged assets.
+std::vector<unsigned char> readWholeFile(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+  if (!file) return bytes;
+  const Sint64 size = SDL_RWsize(file);
+  constexpr Sint64 kMaxFontBytes = 64 << 20;
+  if (size > 0 && size <= kMaxFontBytes) {
+    bytes.resize(static_cast<size_t>(size));
+    if (SDL_RWread(file, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+  }
+  SDL_RWclose(file);
+  return bytes;
+}
+
+}  // namespace
+
+struct WindowApp::State {
+  Engine& engine;
+  WindowOptions options;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  std::unique_ptr<Renderer> renderer;
+  SmoothedAxis horizontal, vertical;
+  std::map<SDL_Scancode, bool> keys;
+  bool mouseDown = false;
+  int mouseFinger = kMouseFinger;  // 0 unless a touch already holds it
+  std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;  // SDL finger -> engine finger id
+  bool quit = false;
+  bool textInput = true;
+  int refreshRate = 60;
+  std::string lastError;
+  std::vector<uint8_t> lastPixels;
+
+  explicit State(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
+  ~State() {
+    renderer.reset();  // its GL objects go while the context still exists
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+
+  bool held(SDL_Scancode code) const {
+    auto it = keys.find(code);
+    return it != keys.end() && it->second;
+  }
+
+  Vec2 drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+
+  // SDL counts window points from the top-left; the engine counts drawable pixels from the
+  // bottom-left.
+  Vec2 fromWindowPoint(int x, int y) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    const Vec2 d = drawableSize();
+    const float sx = ww > 0 ? d.x / static_cast<float>(ww) : 1.0f, sy = wh > 0 ? d.y / static_cast<float>(wh) : 1.0f;
+    return {(static_cast<float>(x) + 0.5f) * sx, d.y - (static_cast<float>(y) + 0.5f) * sy};
+  }
+  Vec2 fromTouchPoint(float x, float y) const {
+    const Vec2 d = drawableSize();
+    return {x * d.x, (1.0f - y) * d.y};
+  }
+
+  int freeFingerId() const {
+    for (int id = 0;; ++id) {
+      bool used = mouseDown && id == mouseFinger;
+      for (const auto& [key, value] : fingers) used = used || value == id;
+      if (!used) return id;
+    }
+  }
+
+  void handle(const SDL_Event& e) {
+    Input& input = engine.input();
+    switch (e.type) {
+      case SDL_QUIT: quit = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+          const Vec2 d = drawableSize();
+          if (d.x > 0 && d.y > 0) engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) quit = true;
+        if (e.key.keysym.sym == SDLK_BACKSPACE) input.typeBackspace();
+        keys[e.key.keysym.scancode] = true;
+        break;
+      case SDL_KEYUP: keys[e.key.keysym.scancode] = false; break;
+      case SDL_TEXTINPUT: input.typeText(fromUtf8(e.text.text)); break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && !mouseDown) {
+          mouseFinger = freeFingerId();
+          mouseDown = true;
+          input.fingerDown(mouseFinger, fromWindowPoint(e.button.x, e.button.y));
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        // Moves reported without the button held (the pointer entering the window, say) are
+        // not a drag.
+        if (mouseDown && e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+          input.fingerMove(mouseFinger, fromWindowPoint(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && mouseDown) {
+          input.fingerMove(mouseFinger, fromWindowPoint(e.button.x, e.button.y));
+          input.fingerUp(mouseFinger);
+          mouseDown = false;
+        }
+        break;
+      case SDL_FINGERDOWN: {
+        const auto key = std::make_pair(e.tfinger.touchId, e.tfinger.fingerId);
+        if (fingers.count(key)) break;
+        const int id = freeFingerId();
+        fingers[key] = id;
+        input.fingerDown(id, fromTouchPoint(e.tfinger.x, e.tfinger.y));
+        break;
+      }
+      case SDL_FINGERMOTION: {
+        auto it = fingers.find({e.tfinger.touchId, e.tfinger.fingerId});
+        if (it != fingers.end()) input.fingerMove(it->second, fromTouchPoint(e.tfinger.x, e.tfinger.y));
+        break;
+      }
+      case SDL_FINGERUP: {
+        auto it = fingers.find({e.tfinger.touchId, e.tfinger.fingerId});
+        if (it == fingers.end()) break;
+        input.fingerMove(it->second, fromTouchPoint(e.tfinger.x, e.tfinger.y));
+        input.fingerUp(it->second);
+        fingers.erase(it);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // The on-screen keyboard (and desktop text events) only while a field takes text.
+  void updateTextInput() {
+    const auto* events = engine.system<UiEventSystem>();
+    const bool want = !events || events->focused() != nullptr;
+    if (want == textInput) return;
+    textInput = want;
+    if (want) SDL_StartTextInput();
+    else SDL_StopTextInput();
+  }
+};
+
+WindowApp::WindowApp(std::unique_ptr<State> state) : state_(std::move(state)) {}
+WindowApp::~WindowApp() = default;
+
+std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& pictures, const WindowOptions& options,
+                                           std::string& error) {
+  if (options.width <= 0 || options.height <= 0 || options.width > 16384 || options.height > 16384) {
+    error = "window size out of range: " + std::to_string(options.width) + "x" + std::to_string(options.height);
+    return nullptr;
+  }
+  // Touches stay touches and the mouse stays the mouse; the front end maps both itself.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // A screenshot run on a machine without a screen still works on the offscreen driver.
+    if (options.screenshotPath.empty() || std::getenv("SDL_VIDEODRIVER")) {
+      error = sdlError("cannot start the video system");
+      return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      error = sdlError("cannot start the video system");
+      return nullptr;
+    }
+  }
+  auto state = std::make_unique<State>(engine, options);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  state->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                   options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!state->window) {
+    error = sdlError("cannot open the window");
+    return nullptr;
+  }
+  state->gl = SDL_GL_CreateContext(state->window);
+  if (!state->gl) {
+    error = sdlError("cannot create an OpenGL ES 3.0 context");
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(state->window, state->gl);
+  SDL_GL_SetSwapInterval(1);  // without vsync run() paces itself
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(state->window, &mode) == 0 && mode.refresh_rate > 0) state->refreshRate = mode.refresh_rate;
+
+  state->renderer = std::make_unique<Renderer>();
+  std::string fontPath = options.fontPath;
+  if (fontPath.empty())
+    if (const char* env = std::getenv("SKARM_FONT")) fontPath = env;
+  if (fontPath.empty()) fontPath = SKARM_FONT_PATH;
+  std::string warning;
+  if (!state->renderer->init(readWholeFile(fontPath), fontPath, pictures, error, warning)) {
+    error = "renderer: " + error;
+    return nullptr;
+  }
+  if (!warning.empty()) engine.logError(warning);
+  const Vec2 d = state->drawableSize();
+  engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
+  state->updateTextInput();
+  return std::unique_ptr<WindowApp>(new WindowApp(std::move(state)));
+}
+
+bool WindowApp::pumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) state_->handle(e);
+  return !state_->quit;
+}
+
+void WindowApp::tick() {
+  State& s = *state_;
+  const float dt = s.engine.deltaTime();
+  s.horizontal.setKeys(s.held(SDL_SCANCODE_LEFT) || s.held(SDL_SCANCODE_A), s.held(SDL_SCANCODE_RIGHT) || s.held(SDL_SCANCODE_D));
+  s.vertical.setKeys(s.held(SDL_SCANCODE_DOWN) || s.held(SDL_SCANCODE_S), s.held(SDL_SCANCODE_UP) || s.held(SDL_SCANCODE_W));
+  // The keyboard writes an axis only while it moves it, so a script's `axis` value or a
+  // gamepad is not overwritten by idle keys every tick.
+  auto drive = [&](const char* name, SmoothedAxis& axis) {
+    const float before = axis.value();
+    const float after = axis.advance(dt);
+    if (after != 0.0f || before != 0.0f) s.engine.input().setAxis(name, after);
+  };
+  drive("Horizontal", s.horizontal);
+  drive("Vertical", s.vertical);
+  s.engine.step();
+  s.updateTextInput();
+}
+
+void WindowApp::drawFrame() {
+  const Vec2 d = state_->drawableSize();
+  state_->renderer->draw(state_->engine, static_cast<int>(d.x), static_cast<int>(d.y));
+}
+
+void WindowApp::waitForDrawing() const { state_->renderer->finish(); }
+
+void WindowApp::present() { SDL_GL_SwapWindow(state_->window); }
+
+std::vector<uint8_t> WindowApp::readPixels() const {
+  return state_->renderer->readPixels(drawableWidth(), drawableHeight());
+}
+
+int WindowApp::drawableWidth() const { return static_cast<int>(state_->drawableSize().x); }
+int WindowApp::drawableHeight() const { return static_cast<int>(state_->drawableSize().y); }
+const DrawStats& WindowApp::lastDrawStats() const { return state_->renderer->lastStats(); }
+const std::string& WindowApp::lastError() const { return state_->lastError; }
+
+bool WindowApp::saveScreenshot(const std::string& path) {
+  // Drawn now, from the scene as the last tick left it, and read before any swap.
+  drawFrame();
+  std::string error;
+  if (!writePng(path, drawableWidth(), drawableHeight(), readPixels(), error)) {
+    state_->lastError = error;
+    state_->engine.logError(error);
+    return false;
+  }
+  return true;
+}
+
+int WindowApp::run(const std::function<bool()>& beforeTick) {
+  using Clock = std::chrono::steady_clock;
+  State& s = *state_;
+  const double tickSeconds = Engine::kTickSeconds;
+  const auto frameBudget = std::chrono::duration<double>(1.0 / std::max(1, s.refreshRate));
+  const int screenshotAt = s.options.screenshotPath.empty() ? -1 : s.options.screenshotAfterFrames;
+  int ticks = 0;
+  auto shoot = [&] { return saveScreenshot(s.options.screenshotPath) ? 0 : 1; };
+  if (screenshotAt == 0) return shoot();
+
+  TickScheduler scheduler(tickSeconds, kMaxTicksPerFrame);
+  auto last = Clock::now();
+  // A displayed frame: device events -> the ticks real time owes (at most kMaxTicksPerFrame,
+  // each being the engine's own frame order) -> draw -> present -> wait for the display.
+  while (pumpEvents()) {
+    const auto frameStart = Clock::now();
+    const int due = s.options.fixedStep ? 1 : scheduler.ticksFor(std::chrono::duration<double>(frameStart - last).count());
+    last = frameStart;
+    for (int i = 0; i < due; ++i) {
+      if (beforeTick && !beforeTick()) return 0;
+      tick();
+      ++ticks;
+      if (ticks == screenshotAt) return shoot();
+    }
+    drawFrame();
+    present();
+    if (!s.options.fixedStep) {
+      // With working vsync the swap has waited already, and a sleep could only miss the next
+      // refresh. Some drivers accept vsync without waiting (offscreen, Xvfb): a frame done in
+      // under half the budget shows that, and then the loop waits for the display's rate.
+      const auto spent = Clock::now() - frameStart;
+      const bool vsyncWaits = SDL_GL_GetSwapInterval() != 0 && spent >= frameBudget * 0.5;
+      if (!vsyncWaits && spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+    }
+  }
+  return 0;
+}
+
+}  // namespace skarm

@@ -1,0 +1,43 @@
+// The scene files the game ships (scenes/files/*.yaml, built into the binary), and the one
+// line that makes a scene of one:
+//
+//   registerSceneFile(engine, registry, "LoadingScene", "loading.yaml");
+//
+// docs/scene-files.md describes the format.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skarm {
+
+class ComponentRegistry;
+class Engine;
+class SceneFileObjects;
+
+struct EmbeddedSceneFile {
+  std::string_view name;  // "loading.yaml"
+  std::string_view text;
+};
+
+// Every shipped scene file, in file-name order.
+const std::vector<EmbeddedSceneFile>& embeddedSceneFiles();
+std::optional<std::string_view> sceneFileText(std::string_view fileName);
+
+// Registers the scene `sceneName` as the content of the shipped file `fileName`. The
+// registry must outlive the engine. A file the loader refuses leaves the scene empty, with
+// the loader's message in the engine's error log.
+void registerSceneFile(Engine& engine, const ComponentRegistry& registry, std::string sceneName,
+                       std::string fileName);
+
+// For builders that add generated content to a fixed part: builds the shipped file into the
+// scene being built. False, with the message in the error log, when it is refused.
+bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
+                          SceneFileObjects* made = nullptr);
+
+// The look library's pictures by name, for ComponentRegistry::setPictures.
+void useLookPictures(ComponentRegistry& registry);
+
+}  // namespace skarm

@@ -1,0 +1,475 @@
+#include "server/http_server.h"
+
+#include <sys/resource.h>
+
+#include <utility>  // before Asio, whose coroutine header misses it
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace skarm::server {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Session;
+
+// Paths come from outside; a log line shows only the start of one.
+std::string shown(std::string_view path) {
+  return path.size() > 64 ? std::string(path.substr(0, 64)) + "..." : std::string(path);
+}
+
+std::string seconds(std::chrono::milliseconds d) {
+  const auto ms = d.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+std::string clientOf(const tcp::endpoint& endpoint) {
+  net::ip::address address = endpoint.address();
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  return address.to_string();
+}
+
+int openFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+}  // namespace
+
+namespace detail {
+
+struct HttpServerCore {
+  explicit HttpServerCore(HttpLimits l) : limits(l), acceptor(ioc), ticker(ioc), acceptPause(ioc) {
+    limits.threads = std::max(1, limits.threads);
+    // Past the process's descriptor limit accept() fails anyway; keep room for the database.
+    limits.maxConnections = std::max(1, std::min(limits.maxConnections, openFileLimit() - 64));
+  }
+
+  void log(bool refusal, const std::string& line) const {
+    if (logSink) logSink(refusal, line);
+  }
+
+  Reply answer(const HttpRequest& request) const;
+  void accept();
+  void admit(tcp::socket socket);
+  void forget(Session* session, const std::string& client);
+  void tickLater();
+
+  HttpLimits limits;
+  std::unordered_map<std::string, std::unordered_map<std::string, HttpHandler>> routes;  // path, method
+  std::function<std::optional<Reply>(const HttpRequest&)> gate;
+  std::function<void(bool, const std::string&)> logSink;
+  std::function<void(const HttpRequest&, const Reply&, std::chrono::nanoseconds)> observer;
+  std::function<void()> tick;
+
+  // Declared before the io_context: destroying it releases sessions still queued there, and
+  // each of them counts itself out here.
+  mutable std::mutex mutex;
+  std::condition_variable drained;
+  std::unordered_map<std::string, int> perAddress;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+  int open = 0;
+  std::atomic<bool> stopping{false};
+  int port = 0;
+
+  net::io_context ioc;
+  tcp::acceptor acceptor;
+  net::steady_timer ticker;
+  net::steady_timer acceptPause;
+};
+
+}  // namespace detail
+
+namespace {
+
+// One connection: wait for a request, read it whole within the deadline, answer, and again.
+// Everything a session does runs on its own strand, one step at a time.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, detail::HttpServerCore& core, std::string client)
+      : stream_(std::move(socket)), core_(core), client_(std::move(client)) {}
+  ~Session() { core_.forget(this, client_); }
+
+  net::any_io_executor executor() { return stream_.get_executor(); }
+
+  void start() { net::dispatch(executor(), beast::bind_front_handler(&Session::awaitRequest, shared_from_this())); }
+
+  // The server stops: a connection that waits or is still sending its request goes now; a
+  // reply under way is finished first.
+  void stopNow() {
+    if (state_ != State::Writing) drop();
+  }
+
+ private:
+  enum class State { Waiting, Reading, Writing, Closing };
+
+  void awaitRequest() {
+    if (core_.stopping) return drop();
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(core_.limits.maxHeaderBytes));
+    parser_->body_limit(core_.limits.maxBodyBytes);
+    state_ = State::Waiting;
+    if (buffer_.size() > 0) return startRequest();  // the client sent the next request already
+    stream_.expires_after(core_.limits.idle);
+    stream_.async_read_some(buffer_.prepare(2048), beast::bind_front_handler(&Session::onFirstBytes, shared_from_this()));
+  }
+
+  void onFirstBytes(beast::error_code ec, std::size_t bytes) {
+    if (ec) return drop();  // idle past the keep-alive time, gone, or stopped
+    buffer_.commit(bytes);
+    startRequest();
+  }
+
+  // From its first byte a request has one deadline for all of it: a client that trickles
+  // bytes cannot keep a connection for longer by keeping each read short.
+  void startRequest() {
+    state_ = State::Reading;
+    firstByte_ = Clock::now();
+    stream_.expires_after(core_.limits.requestDeadline);
+    http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+  }
+
+  void onHeader(beast::error_code ec, std::size_t) {
+    if (ec) return readFailed(ec);
+    const auto& request = parser_->get();
+    if (static_cast<std::size_t>(std::distance(request.begin(), request.end())) > core_.limits.maxHeaderFields)
+      return refuse(431, "too many header lines");
+    // The game never compresses; inflating what a client sends is a way to make the server
+    // spend memory and time on its behalf.
+    const auto encoding = request.find(http::field::content_encoding);
+    if (encoding != request.end() && !beast::iequals(encoding->value(), "identity"))
+      return refuse(415, "compressed body");
+    const auto coding = request.find(http::field::transfer_encoding);
+    if (coding != request.end() && !beast::iequals(coding->value(), "chunked"))
+      return refuse(501, "transfer coding " + shown(std::string(coding->value())));
+    if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
+      continue_ = std::make_unique<http::response<http::empty_body>>(http::status::continue_, 11);
+      return http::async_write(stream_, *continue_,
+                               beast::bind_front_handler(&Session::onContinueSent, shared_from_this()));
+    }
+    readBody();
+  }
+
+  void onContinueSent(beast::error_code ec, std::size_t) {
+    if (ec) return drop();
+    readBody();
+  }
+
+  void readBody() {
+    if (parser_->is_done()) return answer();
+    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onBody, shared_from_this()));
+  }
+
+  void onBody(beast::error_code ec, std::size_t) {
+    if (ec) return readFailed(ec);
+    answer();
+  }
+
+  void readFailed(beast::error_code ec) {
+    if (ec == http::error::body_limit) return refuse(413, "body too large");
+    if (ec == http::error::header_limit) return refuse(431, "header too large");
+    if (ec == beast::error::timeout) {
+      if (state_ == State::Reading)
+        core_.log(true, "refused connection from " + client_ + ": request not whole within " +
+                            seconds(core_.limits.requestDeadline));
+      return drop();
+    }
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec == net::error::eof ||
+        ec == net::error::operation_aborted || ec == net::error::connection_reset || core_.stopping)
+      return drop();
+    refuse(400, "malformed request (" + ec.message() + ")");
+  }
+
+  // An early refusal never leaves a body behind to be read as the next request: the
+  // connection closes after the reply.
+  void refuse(int status, const std::string& why) {
+    std::string target = parser_ ? std::string(parser_->get().target()) : std::string();
+    target = target.substr(0, target.find('?'));
+    core_.log(true, "refused " + (target.empty() ? std::string("request") : shown(target)) + " from " + client_ +
+                        ": " + why);
+    send(Reply{status, status == 404 ? "not found." : "bad request.", false}, false);
+  }
+
+  void answer() {
+    auto& request = parser_->get();
+    HttpRequest r;
+    r.method = std::string(request.method_string());
+    const std::string_view target(request.target().data(), request.target().size());
+    r.path = std::string(target.substr(0, target.find('?')));
+    r.body = std::move(request.body());
+    r.client = client_;
+    const Reply reply = core_.answer(r);
+    if (core_.observer) core_.observer(r, reply, Clock::now() - firstByte_);
+    send(reply, request.keep_alive() && !core_.stopping);
+  }
+
+  void send(const Reply& reply, bool keepAlive) {
+    response_ = {};
+    response_.version(11);
+    response_.result(static_cast<unsigned>(reply.status));
+    response_.set(http::field::content_type,
+                  reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+    response_.body() = reply.body;
+    response_.keep_alive(keepAlive);
+    response_.prepare_payload();
+    state_ = State::Writing;
+    stream_.expires_after(core_.limits.writeDeadline);
+    http::async_write(stream_, response_,
+                      beast::bind_front_handler(&Session::onWritten, shared_from_this(), keepAlive));
+  }
+
+  void onWritten(bool keepAlive, beast::error_code ec, std::size_t) {
+    if (ec) return drop();
+    if (keepAlive && !core_.stopping) return awaitRequest();
+    if (core_.stopping) return drop();
+    // Half-close and read what the client still sends for a moment: closing with unread
+    // bytes makes the kernel reset the connection, and the reply can be lost on the way.
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    state_ = State::Closing;
+    drained_ = 0;
+    stream_.expires_after(std::chrono::seconds(1));
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->drained_ += n;
+      if (ec || self->drained_ > 64 * 1024) return self->drop();
+      self->drain();
+    });
+  }
+
+  void drop() {
+    state_ = State::Closing;
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  detail::HttpServerCore& core_;
+  std::string client_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::response<http::string_body> response_;
+  std::unique_ptr<http::response<http::empty_body>> continue_;
+  std::array<char, 4096> scratch_{};
+  std::size_t drained_ = 0;
+  State state_ = State::Waiting;
+  Clock::time_point firstByte_;
+};
+
+}  // namespace
+
+namespace detail {
+
+Reply HttpServerCore::answer(const HttpRequest& request) const {
+  try {
+    if (gate)
+      if (auto early = gate(request)) return *early;
+    auto path = routes.find(request.path);
+    if (path == routes.end()) return Reply{404, "not found.", false};
+    auto method = path->second.find(request.method);
+    if (method == path->second.end()) return Reply{404, "not found.", false};
+    return method->second(request);
+  } catch (const std::exception& e) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
+  } catch (...) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
+  }
+  return Reply{500, "try later.", false};
+}
+
+void HttpServerCore::accept() {
+  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || stopping) return;
+    if (ec) {
+      // Out of descriptors or a connection gone before it was taken: wait a moment rather
+      // than spin on a listener that stays readable.
+      acceptPause.expires_after(std::chrono::milliseconds(100));
+      acceptPause.async_wait([this](beast::error_code waitError) {
+        if (!waitError && !stopping) accept();
+      });
+      return;
+    }
+    admit(std::move(socket));
+    accept();
+  });
+}
+
+void HttpServerCore::admit(tcp::socket socket) {
+  beast::error_code ec;
+  const tcp::endpoint peer = socket.remote_endpoint(ec);
+  if (ec) return;
+  const std::string client = clientOf(peer);
+  std::string refusal;
+  {
+    std::lock_guard lock(mutex);
+    auto& fromClient = perAddress[client];
+    if (open >= limits.maxConnections) {
+      refusal = "too many connections";
+    } else if (fromClient >= limits.connectionsPerAddress) {
+      refusal = "too many connections from this address";
+    } else {
+      ++fromClient;
+      ++open;
+    }
+    if (fromClient == 0) perAddress.erase(client);
+  }
+  if (!refusal.empty()) {
+    log(true, "refused connection from " + client + ": " + refusal);
+    socket.close(ec);
+    return;
+  }
+  // Without it every small reply waits for the peer's delayed ACK.
+  socket.set_option(tcp::no_delay(true), ec);
+  auto session = std::make_shared<Session>(std::move(socket), *this, client);
+  {
+    std::lock_guard lock(mutex);
+    sessions[session.get()] = session;
+  }
+  session->start();
+}
+
+void HttpServerCore::forget(Session* session, const std::string& client) {
+  std::lock_guard lock(mutex);
+  sessions.erase(session);
+  auto it = perAddress.find(client);
+  if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+  if (--open <= 0) drained.notify_all();
+}
+
+void HttpServerCore::tickLater() {
+  ticker.expires_after(std::chrono::seconds(1));
+  ticker.async_wait([this](beast::error_code ec) {
+    if (ec || stopping) return;
+    if (tick) tick();
+    tickLater();
+  });
+}
+
+}  // namespace detail
+
+HttpServer::HttpServer(HttpLimits limits) : core_(std::make_unique<detail::HttpServerCore>(limits)) {}
+
+HttpServer::~HttpServer() = default;
+
+void HttpServer::route(std::string_view method, std::string path, HttpHandler handler) {
+  core_->routes[std::move(path)][std::string(method)] = std::move(handler);
+}
+
+void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {
+  core_->gate = std::move(gate);
+}
+
+void HttpServer::setLogSink(std::function<void(bool, const std::string&)> sink) { core_->logSink = std::move(sink); }
+
+void HttpServer::setObserver(std::function<void(const HttpRequest&, const Reply&, std::chrono::nanoseconds)> observer) {
+  core_->observer = std::move(observer);
+}
+
+void HttpServer::setTicker(std::function<void()> tick) { core_->tick = std::move(tick); }
+
+bool HttpServer::bind(const std::string& address, int port, std::string& error) {
+  const std::string where = "cannot listen on " + address + ":" + std::to_string(port);
+  beast::error_code ec;
+  tcp::resolver resolver(core_->ioc);
+  auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service,
+                                ec);
+  if (ec) {
+    error = where + ": " + ec.message();
+    return false;
+  }
+  auto& acceptor = core_->acceptor;
+  for (const auto& entry : found) {
+    const tcp::endpoint endpoint = entry.endpoint();
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) continue;
+    // SO_REUSEADDR allows a quick restart while old connections linger; SO_REUSEPORT is
+    // left off, so a second server on a busy port fails instead of taking half the players.
+    acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(core_->limits.backlog, ec);
+    if (!ec) {
+      core_->port = acceptor.local_endpoint().port();
+      return true;
+    }
+    beast::error_code ignored;
+    acceptor.close(ignored);
+  }
+  error = where + (ec ? ": " + ec.message() : std::string());
+  return false;
+}
+
+int HttpServer::port() const { return core_->port; }
+
+bool HttpServer::serve() {
+  if (!core_->acceptor.is_open()) return false;
+  core_->accept();
+  core_->tickLater();
+  auto run = [this] {
+    for (;;) {
+      try {
+        core_->ioc.run();
+        return;
+      } catch (const std::exception& e) {
+        core_->log(false, std::string("error in the HTTP loop: ") + e.what());
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 1; i < core_->limits.threads; ++i) pool.emplace_back(run);
+  run();
+  for (auto& t : pool) t.join();
+  return true;
+}
+
+void HttpServer::stop() {
+  core_->stopping = true;
+  net::post(core_->ioc, [core = core_.get()] {
+    beast::error_code ignored;
+    core->acceptor.close(ignored);
+    core->ticker.cancel();
+    core->acceptPause.cancel();
+    std::vector<std::shared_ptr<Session>> live;
+    {
+      std::lock_guard lock(core->mutex);
+      for (auto& [raw, weak] : core->sessions)
+        if (auto session = weak.lock()) live.push_back(std::move(session));
+    }
+    for (auto& session : live) net::post(session->executor(), [session] { session->stopNow(); });
+  });
+  {
+    std::unique_lock lock(core_->mutex);
+    core_->drained.wait_for(lock, core_->limits.stopGrace, [this] { return core_->open <= 0; });
+  }
+  // Whatever is left (a reply the client does not take) is abandoned; handlers already
+  // running finish, since serve() joins its threads.
+  core_->ioc.stop();
+}
+
+int HttpServer::openConnections() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->open;
+}
+
+}  // namespace skarm::server

@@ -1,0 +1,53 @@
+#include "shop/buy_shop_character.h"
+
+#include "boxes/box_scenes.h"
+#include "boxes/ownership_flag.h"
+#include "core/protocol.h"
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "net/event_report.h"
+#include "net/records_json.h"
+#include "platform/engine/engine.h"
+#include "platform/store/store_system.h"
+#include "platform/engine/fields.h"
+#include "platform/engine/object.h"
+#include "platform/ui/elements.h"
+
+namespace skarm {
+
+void BuyShopCharacter::visitFields(FieldVisitor& v) {
+  v.field("panelErrorBuy", panelErrorBuy);
+  v.field("textError", textError);
+}
+
+void BuyShopCharacter::BuyCharacterSlot1() { startRoutine(slot1_buy()); }
+void BuyShopCharacter::BuyCharacterSlot2() { startRoutine(slot2_buy()); }
+void BuyShopCharacter::BuyCharacterSlot3() { startRoutine(slot3_buy()); }
+
+void BuyShopCharacter::ClosePanel() {
+  if (panelErrorBuy) panelErrorBuy->setActive(false);
+}
+
+Routine BuyShopCharacter::slot1_buy() { return buy(u"slot_1"); }
+Routine BuyShopCharacter::slot2_buy() { return buy(u"slot_2"); }
+Routine BuyShopCharacter::slot3_buy() { return buy(u"slot_3"); }
+
+Routine BuyShopCharacter::buy(std::u16string_view slotValue) {
+  const std::u16string reply = co_await postEventReport(engine(), protocol::events::BuyCharacter, slotValue);
+  // A reply that is no shop record (nothing arrived) leaves the screen as it is.
+  std::optional<Shop> received = readShop(reply);
+  if (!received) co_return;
+  shop = *received;
+  if (shop.code == kBought) {
+    // Persisting is left to the store's end-of-frame commit, as for the box results.
+    StoredPrefs(prefStore(engine()), utils).setString(keys::NewSkarmer, shop.name);
+    writeOwnershipFlag(prefStore(engine()), utils, shop.name, kOwned);
+    engine().loadScene(scenes::CharactersDropped);
+  } else if (shop.code == kRefused) {
+    if (textError) textError->text = shop.Reason;
+    if (panelErrorBuy) panelErrorBuy->setActive(true);
+  }
+  // Any other code: nothing to show.
+}
+
+}  // namespace skarm

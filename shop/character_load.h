@@ -1,0 +1,25 @@
+// The character choice screen: shows the choice button of every character the player owns.
+// Varla's button, and any other without a field here, is the scene's own business.
+#pragma once
+
+#include "core/utils_my.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ref.h"
+
+namespace skarm {
+
+class Object;
+
+class CharacterLoad : public ComponentOf<CharacterLoad> {
+ public:
+  static constexpr const char* kTypeName = "CharacterLoad";
+
+  Ref<Object> ButtonTarko, ButtonZuda, ButtonQuenna, ButtonTikk, ButtonKazo, ButtonRavik, ButtonPimi, ButtonNilo,
+      ButtonOzzi, ButtonGorv, ButtonNebb;
+  UtilsMy utils;
+
+  void visitFields(FieldVisitor& v) override;
+  void start() override;
+};
+
+}  // namespace skarm

@@ -1,0 +1,33 @@
+// The promo code screen: the typed code goes to the server with the account token; a grant
+// is added to the stored coins and shows the success mark, a refusal the error mark.
+#pragma once
+
+#include "core/utils_my.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+
+namespace skarm {
+
+class InputField;
+class Object;
+
+class PromoActivate : public ComponentOf<PromoActivate> {
+ public:
+  static constexpr const char* kTypeName = "PromoActivate";
+
+  // Set in the scene.
+  Ref<InputField> input;
+  Ref<Object> errorPromo;
+  Ref<Object> promoA;
+
+  UtilsMy utils;
+
+  void visitFields(FieldVisitor& v) override;
+
+  // Button action of the redeem button.
+  void activatePromoB();
+  Routine activatePromo();
+};
+
+}  // namespace skarm

@@ -1,0 +1,170 @@
+// Opening the free box and the big box: the report each button posts and what each kind of
+// reply does on the device.
+#include <gtest/gtest.h>
+
+#include "core/protocol.h"
+#include "platform/text/utf.h"
+#include "tests/boxes/box_screen.h"
+#include "tests/boxes/controller_fixture.h"
+
+namespace skarm::test {
+namespace {
+
+class BoxOpening : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    stage([this](Engine& e) { screen.build(e); });
+    runFrames(1);
+  }
+  // Presses `button` with the server answering `reply`, and lets the reply be handled.
+  void open(void (*press)(BoxScreen&), const std::string& reply) {
+    server.script("/event", {reply});
+    press(screen);
+    settle(1);
+  }
+  BoxScreen screen;
+};
+
+void pressFree(BoxScreen& s) { s.free->Open(); }
+void pressBig(BoxScreen& s) { s.big->OpenBig(); }
+void pressGold(BoxScreen& s) { s.big->OpenByGold(); }
+void pressGems(BoxScreen& s) { s.big->OpenByGems(); }
+
+TEST_F(BoxOpening, EachButtonPostsItsSignedReport) {
+  struct Case {
+    void (*press)(BoxScreen&);
+    const char* event;
+    const char* value;
+  };
+  const Case cases[] = {
+      {pressFree, "open_box_free", "box"},
+      {pressBig, "open_box_free", "big"},
+      {pressGold, "open_box_pay", "big_gold"},
+      {pressGems, "open_box_pay", "big_gems"},
+  };
+  server.script("/event", {boxReply(3, 0, 0, u"", u"later")});
+  size_t sent = 0;
+  for (const Case& c : cases) {
+    c.press(screen);
+    ASSERT_TRUE(settle(++sent));
+    const ReceivedRequest r = server.requestsTo("/event").back();
+    EXPECT_EQ(r.fieldNames(), (std::vector<std::string>{"Token", "event", "value", "checksum"}));
+    EXPECT_EQ(r.field("Token"), kToken);
+    EXPECT_EQ(deciphered(r.field("event")), c.event);
+    EXPECT_EQ(deciphered(r.field("value")), c.value);
+  }
+}
+
+TEST_F(BoxOpening, TheFreeAndTheBigFreeOpeningLogTheirReplyThePurchasesDoNot) {
+  const std::string reply = boxReply(3, 0, 0, u"", u"logged reason");
+  auto logged = [&] {
+    const bool found = std::find(logLines.begin(), logLines.end(), reply) != logLines.end();
+    logLines.clear();
+    return found;
+  };
+  open(pressFree, reply);
+  EXPECT_TRUE(logged());
+  open(pressBig, reply);
+  EXPECT_TRUE(logged());
+  open(pressGold, reply);
+  EXPECT_FALSE(logged());
+  open(pressGems, reply);
+  EXPECT_FALSE(logged());
+}
+
+struct ReplyCase {
+  const char* what;
+  void (*press)(BoxScreen&);
+  std::string reply;
+  // What follows: the scene, the panel and its text, and the stored keys (-1: absent).
+  std::string scene;
+  bool panel;
+  std::u16string panelText;
+  int boxCode, coinsNew, gemsNew;
+  std::u16string newSkarmer;
+  std::u16string reason;  // "Reason" as stored; u"-" for absent
+};
+
+class BoxReplies : public BoxOpening, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(BoxReplies, DoWhatTheirCodeSays) {
+  const ReplyCase& c = GetParam();
+  open(c.press, c.reply);
+  runFrames(1);
+  EXPECT_EQ(engine.activeSceneName(), c.scene);
+  if (c.scene == "Stage") {
+    EXPECT_EQ(screen.panelShown(), c.panel);
+    EXPECT_EQ(toUtf8(screen.text->text), toUtf8(c.panelText));
+  }
+  const StoredPrefs p = prefs();
+  auto intOrAbsent = [&](std::u16string_view key) { return p.hasKey(key) ? p.getInt(key) : -1; };
+  EXPECT_EQ(intOrAbsent(keys::BoxCode), c.boxCode);
+  EXPECT_EQ(intOrAbsent(keys::CoinsNew), c.coinsNew);
+  EXPECT_EQ(intOrAbsent(keys::GemsNew), c.gemsNew);
+  EXPECT_EQ(toUtf8(p.getString(keys::NewSkarmer)), toUtf8(c.newSkarmer));
+  EXPECT_EQ(toUtf8(p.hasKey(keys::Reason) ? p.getString(keys::Reason) : u"-"), toUtf8(c.reason));
+  if (!c.newSkarmer.empty()) {
+    EXPECT_EQ(toUtf8(flagOf(c.newSkarmer)), "True");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, BoxReplies,
+    ::testing::Values(
+        ReplyCase{"refusal shows the reason", pressFree, boxReply(3, 5, 5, u"", u"The box opens again in 2 h."),
+                  "Stage", true, u"The box opens again in 2 h.", -1, -1, -1, u"", u"-"},
+        ReplyCase{"refusal with an empty reason shows an empty panel", pressFree, boxReply(3), "Stage", true, u"",
+                  -1, -1, -1, u"", u"-"},
+        ReplyCase{"coins: both amounts stored", pressFree, boxReply(0, 50, 7), "BoxBigOpenScene", false,
+                  u"old text", 0, 50, 7, u"", u"-"},
+        ReplyCase{"gems", pressFree, boxReply(1, 0, 12), "BoxBigOpenScene", false, u"old text", 1, 0, 12, u"",
+                  u"-"},
+        ReplyCase{"character", pressFree, boxReply(2, 0, 0, u"Zuda"), "charactersDropped", false, u"old text", 2,
+                  -1, -1, u"Zuda", u"-"},
+        ReplyCase{"unknown code: Out Of Syns., the code kept", pressFree, boxReply(7), "Stage", true,
+                  u"Out Of Syns.", 7, -1, -1, u"", u"-"},
+        ReplyCase{"nothing arrived", pressFree, "", "Stage", false, u"old text", -1, -1, -1, u"", u"-"},
+        ReplyCase{"not a record", pressFree, "Internal Server Error", "Stage", false, u"old text", -1, -1, -1,
+                  u"", u"-"},
+        ReplyCase{"an empty object is a coin prize of 0", pressFree, "{}", "BoxBigOpenScene", false, u"old text",
+                  0, 0, 0, u"", u"-"},
+        ReplyCase{"big free opening with gems keeps no reason", pressBig, boxReply(1, 0, 20, u"", u"why"),
+                  "BoxBigOpenScene", false, u"old text", 1, 0, 20, u"", u"-"},
+        ReplyCase{"gold purchase keeps the reason", pressGold, boxReply(0, 300, 4, u"", u"paid 500"),
+                  "BoxBigOpenScene", false, u"old text", 0, 300, 4, u"", u"paid 500"},
+        ReplyCase{"gem purchase refused stores nothing", pressGems,
+                  boxReply(3, 0, 0, u"", u"The big box costs 50 gems; you have 3."), "Stage", true,
+                  u"The big box costs 50 gems; you have 3.", -1, -1, -1, u"", u"-"},
+        ReplyCase{"gem purchase of a character", pressGems, boxReply(2, 0, 0, u"Nebb", u"x"), "charactersDropped",
+                  false, u"old text", 2, -1, -1, u"Nebb", u"-"}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
+TEST_F(BoxOpening, ACharacterAlreadyOwnedIsStillRevealed) {
+  setFlag(u"Quenna", u"True");
+  open(pressFree, boxReply(2, 0, 0, u"Quenna"));
+  ASSERT_TRUE(reachesScene("charactersDropped", 5));
+  EXPECT_EQ(toUtf8(prefs().getString(keys::NewSkarmer)), "Quenna");
+  EXPECT_EQ(toUtf8(flagOf(u"Quenna")), "True");
+}
+
+TEST_F(BoxOpening, ARefusalAfterAPrizeLeavesThePrizeKeysAsTheyWere) {
+  prefs().setInt(keys::BoxCode, 1);
+  prefs().setInt(keys::GemsNew, 9);
+  open(pressGold, boxReply(3, 0, 0, u"", u"The big box costs 500 coins; you have 120."));
+  EXPECT_TRUE(screen.panelShown());
+  EXPECT_EQ(prefs().getInt(keys::BoxCode), 1);
+  EXPECT_EQ(prefs().getInt(keys::GemsNew), 9);
+}
+
+TEST_F(BoxOpening, TwoQuickPressesPostTwoReports) {
+  server.script("/event", {boxReply(3, 0, 0, u"", u"first"), boxReply(3, 0, 0, u"", u"second")});
+  screen.free->Open();
+  screen.free->Open();
+  ASSERT_TRUE(settle(2));
+  EXPECT_EQ(server.requestsTo("/event").size(), 2u);
+  EXPECT_TRUE(screen.panelShown());
+}
+
+}  // namespace
+}  // namespace skarm::test

@@ -1,0 +1,106 @@
+#include "tests/menu/menu_fixture.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/settings.h"
+#include "core/utils_my.h"
+#include "menu/menu_components.h"
+#include "platform/http/http_system.h"
+#include "platform/store/store_system.h"
+#include "platform/text/utf.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
+#include "shop/shop_components.h"
+
+namespace skarm::test {
+
+namespace {
+const char* const kScenes[] = {"TestScene",     "MenuScene",       "CharactersEdit",      "DebugScene",
+                               "IconEditScene", "CharacterShop",   "ShopPromo",           "BoxOpenScene",
+                               "EventsSelectScene", "BoxBigOpenScene", "Game",            "ShopScene",
+                               "infoScene",     "SettingsScene",   "CrystorScene",        "VarlaScene",
+                               "SkarmBallBeachScene", "LastfallScene", "charactersDropped"};
+}  // namespace
+
+void MenuTest::SetUp() {
+  Settings settings = Settings::defaults();
+  settings.ServerBaseUrl = server.baseUrl();
+  useSettings(settings);
+  server.script("/event", {"ok"});
+  std::string error;
+  store = PrefStore::open(dir.file("prefs.sqlite3"), error);
+  ASSERT_TRUE(store) << error;
+  prefs().setString(keys::Token, u"tok0123456789abcdefghijklmnopq");
+  engine.addSystem(std::make_unique<StoreSystem>(*store));
+  engine.addSystem(std::make_unique<HttpSystem>(http));
+  engine.addSystem(std::make_unique<UiEventSystem>());
+  for (const char* name : kScenes) engine.registerScene(name, [](Engine&) {});
+  registerMenuComponents(registry);
+  registerShopComponents(registry);
+  ASSERT_TRUE(engine.loadSceneNow("TestScene"));
+}
+
+void MenuTest::TearDown() { useSettings(Settings::defaults()); }
+
+void MenuTest::freshScene() { ASSERT_TRUE(engine.loadSceneNow("TestScene")); }
+
+Object& MenuTest::make(const char* name, bool active) {
+  Object& o = engine.createObject(name);
+  o.setActive(active);
+  return o;
+}
+
+Text& MenuTest::text(const char* name, std::u16string designed, int fontSize) {
+  Text& t = make(name).addComponent<Text>();
+  t.text = std::move(designed);
+  t.fontSize = fontSize;
+  return t;
+}
+
+Image& MenuTest::image(const char* name, const char* picture) {
+  Image& i = make(name).addComponent<Image>();
+  i.sprite = Sprite{picture, {10, 10}};
+  return i;
+}
+
+InputField& MenuTest::inputField(const char* name, int characterLimit) {
+  InputField& f = make(name).addComponent<InputField>();
+  f.characterLimit = characterLimit;
+  return f;
+}
+
+void MenuTest::step(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    if (http.inFlight() > 0) http.waitForActivity(Engine::kTickSeconds);
+    engine.step();
+  }
+}
+
+void MenuTest::act(Component& component, const char* name) {
+  const ComponentRegistry::Action* action = registry.findAction(component.typeName(), name);
+  ASSERT_NE(action, nullptr) << component.typeName() << "." << name << " is not registered";
+  (*action)(component);
+}
+
+std::vector<Report> MenuTest::reports(size_t count) {
+  for (int i = 0; i < 500 && server.requestsTo("/event").size() < count; ++i) {
+    http.poll();
+    http.waitForActivity(0.01);
+  }
+  std::vector<Report> out;
+  UtilsMy utils;
+  for (const ReceivedRequest& r : server.requestsTo("/event"))
+    out.emplace_back(utils.Cipher(fromUtf8(r.field("event"))), utils.Cipher(fromUtf8(r.field("value"))));
+  return out;
+}
+
+std::vector<Report> MenuTest::reportsAfterPause() {
+  for (int i = 0; i < 10; ++i) {
+    http.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return reports(0);
+}
+
+}  // namespace skarm::test

@@ -1,0 +1,225 @@
+// The scene-file loader: what a file builds, and how a file with a fault is refused.
+#include "platform/scene_file/scene_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/engine_components.h"
+#include "platform/engine/fields.h"
+#include "platform/ui/elements.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_components.h"
+
+namespace skarm {
+namespace {
+
+// A controller with one field of each kind a scene sets, and a button action.
+class Door : public ComponentOf<Door> {
+ public:
+  static constexpr const char* kTypeName = "Door";
+  Ref<Object> panel;
+  Ref<Text> label;
+  std::vector<Ref<Object>> hinges;
+  std::vector<std::u16string> words;
+  std::vector<Sprite> pictures;
+  uint32_t mask = 0;
+  int opened = 0;
+  void visitFields(FieldVisitor& v) override {
+    v.field("panel", panel);
+    v.field("label", label);
+    v.field("hinges", hinges);
+    v.field("words", words);
+    v.field("pictures", pictures);
+    v.field("mask", mask);
+  }
+  void open() { ++opened; }
+};
+
+class SceneFileTest : public ::testing::Test {
+ protected:
+  SceneFileTest() {
+    registerEngineComponents(registry);
+    registerUiComponents(registry);
+    registry.add<Door>().action("open", &Door::open);
+    registry.setPictures([](std::string_view name) -> std::optional<Sprite> {
+      if (name == "gem") return Sprite{"gem", {64, 48}};
+      return std::nullopt;
+    });
+  }
+  bool load(const std::string& text) {
+    error.clear();
+    return loadSceneFile(engine, registry, "test.yaml", text, error, &made);
+  }
+  size_t liveRoots() const {
+    size_t n = 0;
+    for (Object* r : engine.roots())
+      if (!r->isDestroyed()) ++n;
+    return n;
+  }
+
+  ComponentRegistry registry;
+  Engine engine;
+  SceneFileObjects made;
+  std::string error;
+};
+
+constexpr const char* kGoodFile = R"(# a comment
+objects:
+  - name: Canvas
+    layer: UI
+    components:
+      - Canvas
+      - RectTransform: {anchorMin: [0, 0], anchorMax: [1, 1]}
+    children:
+      - name: Panel
+        layer: 5
+        active: false
+        position: [1, 2, 3]
+        scale: [2, 2, 2]
+        components:
+          - Image: {sprite: gem, color: [1, 0, 0, 0.5]}
+        children:
+          - name: Label
+            components:
+              - Text: {text: "Привет", fontSize: 30, alignment: UpperLeft}
+      - name: Open
+        tag: Respawn
+        components:
+          - Button: {onClick: [Door.open, {action: Door.open, target: /Door}]}
+  - name: Door
+    components:
+      - Door:
+          panel: /Canvas/Panel
+          label: /Canvas/Panel/Label
+          hinges: [/Canvas, /Door]
+          words: [a, b]
+          pictures: [gem, {picture: gem, size: [10, 20]}]
+          mask: 0xFF
+      - Camera: {clearFlags: DepthOnly, cullingMask: 3}
+templates:
+  - name: Spark
+    components:
+      - MeshRenderer: {shape: Sphere}
+)";
+
+TEST_F(SceneFileTest, BuildsTheTreeWithFieldsReferencesAndActions) {
+  ASSERT_TRUE(load(kGoodFile)) << error;
+  Object* panel = made.find("/Canvas/Panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->layer(), 5);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_EQ(panel->transform().localPosition(), Vec3(1, 2, 3));
+  EXPECT_EQ(panel->transform().localScale(), Vec3(2, 2, 2));
+  Image* image = panel->getComponent<Image>();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->sprite, (Sprite{"gem", {64, 48}}));
+  EXPECT_EQ(image->color, Color(1, 0, 0, 0.5f));
+  Text* label = made.find("/Canvas/Panel/Label")->getComponent<Text>();
+  EXPECT_EQ(label->text, u"Привет");
+  EXPECT_EQ(label->alignment, TextAnchor::UpperLeft);
+  EXPECT_EQ(made.find("/Canvas")->getComponent<RectTransform>()->anchorMax, Vec2(1, 1));
+
+  Door* door = made.find("/Door")->getComponent<Door>();
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->panel.get(), panel);
+  EXPECT_EQ(door->label.get(), label);
+  ASSERT_EQ(door->hinges.size(), 2u);
+  EXPECT_EQ(door->hinges[1].get(), &door->object());
+  EXPECT_EQ(door->words, (std::vector<std::u16string>{u"a", u"b"}));
+  ASSERT_EQ(door->pictures.size(), 2u);
+  EXPECT_EQ(door->pictures[1], (Sprite{"gem", {10, 20}}));
+  EXPECT_EQ(door->mask, 0xFFu);
+  Camera* camera = door->object().getComponent<Camera>();
+  EXPECT_EQ(camera->clearFlags, Camera::Clear::DepthOnly);
+  EXPECT_EQ(camera->cullingMask, 3u);
+
+  Object* open = made.find("/Canvas/Open");
+  EXPECT_EQ(open->tag(), "Respawn");
+  open->getComponent<Button>()->press();
+  EXPECT_EQ(door->opened, 2);
+
+  Object* spark = made.find("/Spark");
+  ASSERT_NE(spark, nullptr);
+  EXPECT_TRUE(spark->isTemplate());
+  EXPECT_EQ(spark->getComponent<MeshRenderer>()->shape, MeshShape::Sphere);
+}
+
+TEST_F(SceneFileTest, ACopyOfAButtonRunsTheActionOfTheCopiedTarget) {
+  ASSERT_TRUE(load(R"(
+templates:
+  - name: Row
+    components:
+      - Door
+    children:
+      - name: Go
+        components:
+          - Button: {onClick: [{action: Door.open, target: /Row}]}
+)")) << error;
+  Object& copy = engine.instantiate(*made.find("/Row"));
+  copy.findChild("Go")->getComponent<Button>()->press();
+  EXPECT_EQ(copy.getComponent<Door>()->opened, 1);
+  EXPECT_EQ(made.find("/Row")->getComponent<Door>()->opened, 0);
+}
+
+struct BadFile {
+  const char* what;
+  const char* text;
+  const char* error;
+};
+
+class BadSceneFile : public SceneFileTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadSceneFile, IsRefusedWithItsLineAndTheNameThatFailed) {
+  EXPECT_FALSE(load(GetParam().text));
+  EXPECT_EQ(error, GetParam().error);
+  engine.step();  // what the refused file had made leaves at the end of the frame
+  EXPECT_EQ(liveRoots(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSceneFile,
+    ::testing::Values(
+        BadFile{"UnknownComponent", "objects:\n  - name: A\n    components:\n      - Cavnas\n",
+                "test.yaml:4: unknown component \"Cavnas\""},
+        BadFile{"UnknownField", "objects:\n  - name: A\n    components:\n      - Text: {txet: hi}\n",
+                "test.yaml:4: unknown field of Text \"txet\""},
+        BadFile{"UnknownAction",
+                "objects:\n  - name: A\n    components:\n      - Door\n      - Button: {onClick: [Door.close]}\n",
+                "test.yaml:5: unknown action \"Door.close\""},
+        BadFile{"ActionWithoutItsComponent",
+                "objects:\n  - name: A\n    components:\n      - Button: {onClick: [Door.open]}\n",
+                "test.yaml:4: no Door in the scene for the action \"Door.open\""},
+        BadFile{"ActionTargetWithoutTheComponent",
+                "objects:\n  - name: A\n    components:\n      - Button:\n          onClick:\n"
+                "            - {action: Door.open, target: /A}\n",
+                "test.yaml:6: the object has no Door \"/A\""},
+        BadFile{"UnknownPicture", "objects:\n  - name: A\n    components:\n      - Image: {sprite: gme}\n",
+                "test.yaml:4: unknown picture \"gme\""},
+        BadFile{"UnknownObjectPath",
+                "objects:\n  - name: A\n    components:\n      - Door: {panel: /Canvas/Nope}\n",
+                "test.yaml:4: unknown object path \"/Canvas/Nope\""},
+        BadFile{"ReferenceToTheWrongKind",
+                "objects:\n  - name: A\n    components:\n      - Door: {label: /A}\n",
+                "test.yaml:4: the object has no Text \"/A\""},
+        BadFile{"RelativePath", "objects:\n  - name: A\n    components:\n      - Door: {panel: A}\n",
+                "test.yaml:4: expected an object path from the scene root such as \"/Canvas/Panel\", not \"A\""},
+        BadFile{"UnknownObjectKey", "objects:\n  - name: A\n    colour: red\n",
+                "test.yaml:3: unknown key of an object \"colour\""},
+        BadFile{"NoName", "objects:\n  - tag: A\n", "test.yaml:2: an object needs a name"},
+        BadFile{"BadNumber", "objects:\n  - name: A\n    components:\n      - Text: {fontSize: big}\n",
+                "test.yaml:4: expected a whole number, not \"big\""},
+        BadFile{"ShortVector", "objects:\n  - name: A\n    position: [1, 2]\n",
+                "test.yaml:3: expected three numbers [x, y, z]"},
+        BadFile{"UnknownEnumValue",
+                "objects:\n  - name: A\n    components:\n      - MeshRenderer: {shape: Cube}\n",
+                "test.yaml:4: unknown value \"Cube\" (one of Box, Cylinder, Capsule, Sphere, Plane)"},
+        BadFile{"FieldTwice", "objects:\n  - name: A\n    components:\n      - Text: {text: a, text: b}\n",
+                "test.yaml:4: field given twice \"text\""},
+        BadFile{"UnknownTopKey", "object:\n  - name: A\n",
+                "test.yaml:1: unknown key \"object\" (a scene file has \"objects\" and \"templates\")"},
+        BadFile{"NotYaml", "objects: [\n", "test.yaml:2: not well-formed YAML: end of sequence flow not found"}),
+    [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.what); });
+
+}  // namespace
+}  // namespace skarm
