@@ -1,6 +1,7 @@
 #include "app/game_components.h"
 
 #include "menu/menu_components.h"
+#include "shop/shop_components.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine_components.h"
 #include "platform/ui/ui_components.h"
@@ -12,6 +13,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerEngineComponents(registry);
   registerUiComponents(registry);
   registerMenuComponents(registry);
+  registerShopComponents(registry);
   useLookPictures(registry);
 }
 

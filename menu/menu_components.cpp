@@ -1,6 +1,7 @@
 #include "menu/menu_components.h"
 
 #include "menu/audio_manager.h"
+#include "menu/info_screen.h"
 #include "menu/loading.h"
 #include "menu/menu.h"
 #include "menu/menu_load.h"
@@ -10,6 +11,7 @@
 #include "menu/setting_logic.h"
 #include "menu/settings_load.h"
 #include "menu/sound_switches.h"
+#include "menu/store_view.h"
 #include "platform/engine/component_registry.h"
 
 namespace skarm {
@@ -70,6 +72,8 @@ void registerMenuComponents(ComponentRegistry& registry) {
   registry.add<SoundSwitches>()
       .action("switchMusic", &SoundSwitches::switchMusic)
       .action("switchSounds", &SoundSwitches::switchSounds);
+  registry.add<InfoScreen>();
+  registry.add<StoreView>();
 }
 
 }  // namespace skarm

@@ -4,6 +4,7 @@ namespace skarm {
 
 void registerAllScenes(Engine& engine, const ComponentRegistry& registry) {
   registerStartupScenes(engine, registry);
+  registerMenuScenes(engine, registry);
   registerBattleScenes(engine);
   registerTestScenes(engine);
 }

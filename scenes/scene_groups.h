@@ -10,8 +10,10 @@ class Engine;
 void registerAllScenes(Engine& engine, const ComponentRegistry& registry);
 
 // Each group lives in its own file.
-// "LoadingScene", and "MenuScene" until the menu exists.
+// "LoadingScene".
 void registerStartupScenes(Engine& engine, const ComponentRegistry& registry);
+// "MenuScene", the choice screens, the settings, "infoScene", "DebugScene" and "Game".
+void registerMenuScenes(Engine& engine, const ComponentRegistry& registry);
 void registerBattleScenes(Engine& engine);  // the battle scenes of every mode
 void registerTestScenes(Engine& engine);    // fixed scenes for screenshots and benchmarks
 

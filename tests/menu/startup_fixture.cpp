@@ -29,6 +29,8 @@ void StartupTest::SetUp() {
   engine.addSystem(std::make_unique<UiEventSystem>());
   registerGameComponents(registry);
   registerStartupScenes(engine, registry);
+  // Where the start-up goes; its content is the menu tests' business.
+  engine.registerScene("MenuScene", [](Engine&) {});
 }
 
 void StartupTest::TearDown() { useSettings(Settings::defaults()); }
