@@ -25,7 +25,7 @@ class CameraController : public ComponentOf<CameraController> {
   void start() override;
   // After every update, so the fighter has already moved in this frame.
   void lateUpdate() override;
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   // The model field for a stored battle identifier; nullptr when none matches exactly.
   Ref<Object>* modelFor(std::u16string_view id);
