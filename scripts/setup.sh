@@ -10,6 +10,7 @@ PACKAGES=(
   libglm-dev libbullet-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   libsqlite3-dev sqlite3
+  postgresql libpq-dev
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libboost-dev
   libtomlplusplus-dev libcli11-dev libyaml-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev

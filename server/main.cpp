@@ -17,25 +17,16 @@
 #include "server/http_front.h"
 #include "server/log.h"
 #include "server/policy.h"
-#include "server/sqlite_account_store.h"
+#include "server/store_open.h"
 
 using namespace skarm;
 using namespace skarm::server;
 
 namespace {
 
-std::unique_ptr<SqliteAccountStore> openStore(const std::string& path) {
-  // The play command points --db into a data folder that may not exist yet.
-  const auto folder = std::filesystem::path(path).parent_path();
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    std::cerr << "skarm-server: cannot open database " << path << ": cannot create its folder: " << ec.message()
-              << "\n";
-    return nullptr;
-  }
+std::unique_ptr<AccountStore> openStore(const std::string& location, int connections) {
   std::string error;
-  auto store = SqliteAccountStore::open(path, error);
+  auto store = openAccountStore(location, connections, error);
   if (!store) std::cerr << "skarm-server: " << error << "\n";
   return store;
 }
@@ -63,7 +54,8 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  auto store = openStore(dbPath);
+  // One connection per request being answered is all a PostgreSQL store needs.
+  auto store = openStore(dbPath, policy.httpThreads);
   if (!store) return 1;
 
   SystemClock clock;
@@ -88,7 +80,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
     }
   });
 
-  logLine("database " + dbPath + ", policy " + (policyPath.empty() ? std::string("built-in defaults") : policyPath) +
+  logLine("database " + shownLocation(dbPath) + ", policy " + (policyPath.empty() ? std::string("built-in defaults") : policyPath) +
           ", settings " + (settingsPath.empty() ? std::string("build defaults") : settingsPath));
   std::printf("listening on %s\n", front.url().c_str());
   std::fflush(stdout);
@@ -111,12 +103,12 @@ int main(int argc, char** argv) {
   int port = 8080;
   app.add_option("--settings", settingsPath, "the game's settings file (cipher key, checksum factor)");
   app.add_option("--config", policyPath, "the server's policy file (see server/policy.example.toml)");
-  app.add_option("--db", dbPath, "the account database (SQLite)")->capture_default_str();
+  app.add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")->capture_default_str();
   app.add_option("--bind", address, "address to listen on")->capture_default_str();
   app.add_option("--port", port, "port to listen on; 0 takes a free one")->check(CLI::Range(0, 65535))->capture_default_str();
 
   auto* admin = app.add_subcommand("admin", "operator commands on the account database");
-  admin->add_option("--db", dbPath, "the account database (SQLite)")->capture_default_str();
+  admin->add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")->capture_default_str();
   admin->require_subcommand(1);
   std::string id, code, coins, uses, expires;
   auto* ban = admin->add_subcommand("ban", "ban an account");
@@ -135,7 +127,7 @@ int main(int argc, char** argv) {
 
   if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port);
 
-  auto store = openStore(dbPath);
+  auto store = openStore(dbPath, 2);
   if (!store) return 1;
   setLogQuiet(false);
   if (ban->parsed()) return adminBan(*store, id, true, std::cout, std::cerr);

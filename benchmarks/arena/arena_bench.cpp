@@ -1,19 +1,29 @@
-// Arena costs: building the Crystor scene (the generated arena), one frame of its battle, and
-// one frame per bot as the bot count grows on an open test field.
+// Arena costs: building the Crystor scene (the generated arena), a whole battle of it frame by
+// frame, one frame of it in full swing, and one frame as the bot count grows on an open test
+// field. Every figure comes with the machine's reference (a fixed CPU loop, "ref_us", timed in
+// the same run) and as multiples of it, with the worst frame and p99 beside the mean, and with
+// proof of the work done (frames run, trigger contacts, bots standing).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "battle/health.h"
-#include "platform/store/store_system.h"
+#include "benchmarks/support/frame_stats.h"
+#include "core/settings.h"
 #include "platform/engine/engine.h"
+#include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
 #include "platform/physics/colliders.h"
+#include "platform/physics/physics_world.h"
 #include "platform/store/pref_store.h"
+#include "platform/store/store_system.h"
 #include "scenes/battle_common.h"
 
 namespace skarm {
@@ -83,6 +93,7 @@ BENCHMARK(BM_BuildCrystorScene)->Unit(benchmark::kMillisecond);
 // The player and nine bots in the generated arena, ten seconds in: bots seek, walk and
 // attack, projectiles ride and hit, bars and models follow.
 void BM_CrystorBattleFrame(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
   auto engine = battleEngine();
   engine->registerScene("CrystorScene", buildCrystorScene);
   engine->loadSceneNow("CrystorScene");
@@ -90,10 +101,56 @@ void BM_CrystorBattleFrame(benchmark::State& state) {
   engine->step();
   nobodyFalls(*engine);
   for (int i = 0; i < 600; ++i) engine->step();
-  for (auto _ : state) engine->step();
+  const uint64_t contactsBefore = engine->system<PhysicsWorld>()->queryCounts().contacts;
+  bench::FrameTimes times;
+  for (auto _ : state) times.time([&] { engine->step(); });
+  times.report(state, reference);
+  state.counters["contacts/frame"] =
+      static_cast<double>(engine->system<PhysicsWorld>()->queryCounts().contacts - contactsBefore) /
+      static_cast<double>(times.count());
   state.counters["bots"] = static_cast<double>(engine->findAllWithTag("Bot").size());
 }
 BENCHMARK(BM_CrystorBattleFrame)->Unit(benchmark::kMicrosecond);
+
+// A whole battle as the game plays it headless, with the random source seeded: an idle player
+// in the arena until the bots have felled them and the menu loads (at most 6000 frames). The
+// figures cover the second frame to the one before the menu loads: the first builds the arena,
+// the last switches scenes. The report goes to a server that is not there; it fails quietly.
+void BM_CrystorBattleToTheMenu(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
+  Settings settings = Settings::defaults();
+  settings.ServerBaseUrl = "http://127.0.0.1:9";
+  useSettings(settings);
+  bench::FrameTimes times;
+  long frames = 0;
+  uint64_t contacts = 0;
+  bool reachedMenu = false;
+  for (auto _ : state) {
+    HttpClient http;
+    auto engine = battleEngine();
+    engine->addSystem(std::make_unique<HttpSystem>(http));
+    engine->random().setSeed(11);
+    engine->registerScene("CrystorScene", buildCrystorScene);
+    engine->registerScene("MenuScene", [](Engine&) {});
+    engine->loadSceneNow("CrystorScene");
+    engine->step();
+    for (frames = 1; frames < 6000; ++frames) {
+      const double start = bench::nowMicros();
+      engine->step();
+      const double took = bench::nowMicros() - start;
+      if (engine->activeSceneName() == "MenuScene") break;
+      times.add(took);
+    }
+    reachedMenu = engine->activeSceneName() == "MenuScene";
+    if (auto* world = engine->system<PhysicsWorld>()) contacts = world->queryCounts().contacts;
+  }
+  useSettings(Settings::defaults());
+  times.report(state, reference);
+  state.counters["frames_to_menu"] = static_cast<double>(frames + 1);
+  state.counters["menu_loaded"] = reachedMenu ? 1 : 0;
+  state.counters["contacts"] = static_cast<double>(contacts);
+}
+BENCHMARK(BM_CrystorBattleToTheMenu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Bots as the battle scenes build them on a flat 60x60 field around a standing player;
 // "per_bot" is the frame's cost divided by the bot count. Without the battle systems
@@ -120,23 +177,56 @@ void buildBotField(Engine& engine, int bots, bool systems) {
   }
 }
 
+// Mean frame time by (bots, physics), for the growth exponent printed after the run.
+std::map<std::pair<int, bool>, double>& fieldMeans() {
+  static std::map<std::pair<int, bool>, double> means;
+  return means;
+}
+
 void BM_BotsFrame(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
   const int bots = static_cast<int>(state.range(0));
   const bool systems = state.range(1) != 0;
   auto engine = battleEngine();
   engine->registerScene("Field", [bots, systems](Engine& e) { buildBotField(e, bots, systems); });
   engine->loadSceneNow("Field");
   for (int i = 0; i < 300; ++i) engine->step();
-  for (auto _ : state) engine->step();
-  state.counters["per_bot"] = benchmark::Counter(static_cast<double>(bots),
-                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  PhysicsWorld* world = engine->system<PhysicsWorld>();
+  const uint64_t contactsBefore = world ? world->queryCounts().contacts : 0;
+  bench::FrameTimes times;
+  for (auto _ : state) times.time([&] { engine->step(); });
+  times.report(state, reference);
+  fieldMeans()[{bots, systems}] = times.mean();
+  state.counters["per_bot_us"] = times.mean() / bots;
+  state.counters["bots_standing"] = static_cast<double>(engine->countWithTag("Bot"));
+  if (world)
+    state.counters["contacts/frame"] = static_cast<double>(world->queryCounts().contacts - contactsBefore) /
+                                       static_cast<double>(times.count());
 }
 BENCHMARK(BM_BotsFrame)
     ->ArgNames({"bots", "physics"})
     ->ArgsProduct({{10, 50, 200}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
 
+// How the bot field's frame grows from 10 to 200 bots: t ~ n^k, k = log(t200 / t10) / log 20.
+void printGrowth() {
+  for (bool systems : {true, false}) {
+    auto& means = fieldMeans();
+    auto low = means.find({10, systems}), high = means.find({200, systems});
+    if (low == means.end() || high == means.end() || low->second <= 0) continue;
+    std::printf("bot field %s physics: growth exponent from 10 to 200 bots %.2f\n", systems ? "with" : "without",
+                std::log(high->second / low->second) / std::log(20.0));
+  }
+}
+
 }  // namespace
 }  // namespace skarm
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  skarm::printGrowth();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,14 @@
 // Costs of the collision world in an arena-sized scene: 650 resting blocks on a 60 x 60 field
 // (as many as the arena's grass, rocks and crates), a ground, and what moves through them.
+// Each case times its steps one by one and reports mean, p99 and worst beside the machine's
+// reference loop timed in the same run ("ref_us", and the figures as multiples of it), with
+// what it did (sweeps, contacts, triggers tested).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+
+#include "benchmarks/support/frame_stats.h"
 
 #include "platform/engine/engine.h"
 #include "platform/physics/character_controller.h"
@@ -40,6 +46,8 @@ struct Arena {
 
 // A fighter running through the field: sweeps, slides and the catch-up before each move.
 void BM_CharacterMoveAmong650Blocks(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
+  bench::FrameTimes times;
   Arena arena;
   Object& fighter = arena.engine.createObject("Fighter");
   fighter.transform().setPosition({30.5f, 0, 30.5f});
@@ -49,17 +57,20 @@ void BM_CharacterMoveAmong650Blocks(benchmark::State& state) {
   float sign = 1;
   int n = 0;
   for (auto _ : state) {
-    body.Move({0.15f * sign, 0, 0.1f});
+    times.time([&] { body.Move({0.15f * sign, 0, 0.1f}); });
     if (++n % 40 == 0) sign = -sign;
     if (n % 400 == 0) fighter.transform().setPosition({30.5f, 0, 30.5f});
   }
   state.SetItemsProcessed(state.iterations());
+  times.report(state, reference);
   state.counters["sweeps_per_move"] = double(arena.world->queryCounts().sweeps) / double(state.iterations());
 }
 BENCHMARK(BM_CharacterMoveAmong650Blocks);
 
 // One move through open ground next to the field: a single sweep plus the overlap check.
 void BM_CharacterMoveInTheOpen(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
+  bench::FrameTimes times;
   Arena arena;
   Object& fighter = arena.engine.createObject("Fighter");
   fighter.transform().setPosition({70, 0, 30});
@@ -71,10 +82,11 @@ void BM_CharacterMoveInTheOpen(benchmark::State& state) {
   float sign = 1;
   int n = 0;
   for (auto _ : state) {
-    body.Move({0.15f * sign, 0, 0});
+    times.time([&] { body.Move({0.15f * sign, 0, 0}); });
     if (++n % 40 == 0) sign = -sign;
   }
   state.SetItemsProcessed(state.iterations());
+  times.report(state, reference);
   state.counters["sweeps_per_move"] = double(arena.world->queryCounts().sweeps) / double(state.iterations());
 }
 BENCHMARK(BM_CharacterMoveInTheOpen);
@@ -82,6 +94,8 @@ BENCHMARK(BM_CharacterMoveInTheOpen);
 // The same move while bots and their projectiles moved since the last look (the usual case in
 // a battle): the catch-up re-places what moves, not the resting blocks.
 void BM_CharacterMoveWhileOthersMove(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
+  bench::FrameTimes times;
   Arena arena;
   Object& fighter = arena.engine.createObject("Fighter");
   fighter.transform().setPosition({30.5f, 0, 30.5f});
@@ -98,17 +112,21 @@ void BM_CharacterMoveWhileOthersMove(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     for (Object* bot : bots) bot->transform().setPosition(bot->transform().position() + Vec3(0, 0, 0.01f * sign));
-    body.Move({0.15f * sign, 0, 0.1f});
+    times.time([&] { body.Move({0.15f * sign, 0, 0.1f}); });
     if (++n % 40 == 0) sign = -sign;
     if (n % 400 == 0) fighter.transform().setPosition({30.5f, 0, 30.5f});
   }
   state.SetItemsProcessed(state.iterations());
+  times.report(state, reference);
+  state.counters["sweeps_per_move"] = double(arena.world->queryCounts().sweeps) / double(state.iterations());
 }
 BENCHMARK(BM_CharacterMoveWhileOthersMove);
 
 // One physics phase with ten projectiles riding on moving fighters: the once-a-frame sync of
 // every body and a contact test per trigger.
 void BM_TriggerPassTenMovingTriggers(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
+  bench::FrameTimes times;
   Arena arena;
   std::vector<Object*> fighters;
   for (int i = 0; i < 10; ++i) {
@@ -128,8 +146,11 @@ void BM_TriggerPassTenMovingTriggers(benchmark::State& state) {
     t += 0.05f;
     for (size_t i = 0; i < fighters.size(); ++i)
       fighters[i]->transform().setPosition({3.0f + 5.5f * i, 0, 20 + 10 * std::sin(t + i)});
-    arena.world->onPhysics(arena.engine);
+    times.time([&] { arena.world->onPhysics(arena.engine); });
   }
+  times.report(state, reference);
+  state.counters["triggers_tested"] =
+      static_cast<double>(arena.world->queryCounts().triggerTests) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * 10);
   state.SetLabel("items = triggers tested");
 }
@@ -139,6 +160,8 @@ BENCHMARK(BM_TriggerPassTenMovingTriggers);
 // boxes riding on it, every box overlapping its neighbours, their fighters and the ground.
 // The cost grows with the overlapping pairs; "per_contact" is the frame's cost per pair.
 void BM_TriggerPassInAMelee(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
+  bench::FrameTimes times;
   Arena arena;
   const int fighters = static_cast<int>(state.range(0));
   for (int i = 0; i < fighters; ++i) {
@@ -154,7 +177,8 @@ void BM_TriggerPassInAMelee(benchmark::State& state) {
   }
   arena.engine.step();
   const uint64_t before = arena.world->queryCounts().contacts;
-  for (auto _ : state) arena.world->onPhysics(arena.engine);
+  for (auto _ : state) times.time([&] { arena.world->onPhysics(arena.engine); });
+  times.report(state, reference);
   const double pairs = double(arena.world->queryCounts().contacts - before) / double(state.iterations());
   state.counters["contacts"] = pairs;
   state.counters["per_contact"] =
@@ -166,6 +190,8 @@ BENCHMARK(BM_TriggerPassInAMelee)->Arg(5)->Arg(20);
 // slope over N is the cost of one trigger's contact test, the value at 0 that of the resting
 // blocks' check.
 void BM_PhysicsPhaseWithRestingTriggers(benchmark::State& state) {
+  const double reference = bench::referenceMicros();
+  bench::FrameTimes times;
   Arena arena;
   for (int i = 0; i < state.range(0); ++i) {
     Object& grass = arena.engine.createObject("Grass");
@@ -175,7 +201,10 @@ void BM_PhysicsPhaseWithRestingTriggers(benchmark::State& state) {
     c.isTrigger = true;
   }
   arena.engine.step();
-  for (auto _ : state) arena.world->onPhysics(arena.engine);
+  for (auto _ : state) times.time([&] { arena.world->onPhysics(arena.engine); });
+  times.report(state, reference);
+  state.counters["triggers_tested"] =
+      static_cast<double>(arena.world->queryCounts().triggerTests) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PhysicsPhaseWithRestingTriggers)->Arg(0)->Arg(10)->Arg(100);

@@ -406,7 +406,8 @@ void Engine::step() {
   inFrame_ = true;
   // Frame order: input -> physics contacts -> starts -> updates -> routines -> late updates ->
   // end of frame (destroy queue, scene switch, systems' frame end: the store commit). Drawing
-  // follows, outside.
+  // follows, outside. Physics contacts form only between colliders whose layers meet by the
+  // collision world's layer matrix, which is asked before any exact overlap test.
   input_.beginFrame();
   for (auto& s : systems_) s->onFrameStart(*this);
   for (auto& s : systems_) s->onInput(*this);

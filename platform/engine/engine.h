@@ -123,7 +123,8 @@ class Engine {
   // One frame of the game logic.
   // Frame order: input -> physics contacts -> starts -> updates -> routines -> late updates ->
   // end of frame (destroy queue, scene switch, systems' frame end: the store commit). Drawing
-  // follows, outside.
+  // follows, outside. Physics contacts form only between colliders whose layers meet by the
+  // collision world's layer matrix, which is asked before any exact overlap test.
   void step();
   // Every system's last turn (the store commits, reports in flight finish); call before exit.
   void shutdown(double maxWaitSeconds = 2.0);

@@ -124,9 +124,10 @@ void PhysicsWorld::Impl::place(Body& b, const FieldKey& fields) {
   b.trigger = fields.trigger;
   b.bt.setWorldTransform(btTransform(toBt(rotation), toBt(origin)));
   if (!b.inWorld) {
-    // Every query filters by hand, so the broadphase's groups are left as they come.
+    // Every query filters by hand; the proxy's group carries the layer for the trigger pass.
     world.addCollisionObject(&b.bt);
     b.inWorld = true;
+    b.bt.getBroadphaseHandle()->m_collisionFilterGroup = LayerMatrix::proxyGroup(b.layer);
     ++arrivedSinceSync;
   } else {
     world.updateSingleAabb(&b.bt);
@@ -156,12 +157,14 @@ void PhysicsWorld::syncBodies(bool full) const {
         b.removed = true;
         return;
       }
+      w.noteLayer(b);
       if (!b.owner->isActiveAndEnabled()) {
         w.leaveWorld(b);
         return;
       }
       fields = fieldsOf(b);
     } else {
+      w.noteLayer(b);
       if (!b.key->enabled) {
         w.leaveWorld(b);
         return;

@@ -19,14 +19,13 @@ void PhysicsWorld::deliverTriggers() {
   // One query for all triggers, so its list is allocated once a frame, not once a trigger.
   BoxQuery query;
   query.justSynced = true;
-  query.filter.layers = &w.layers;
   for (Body* tp : w.triggers) {
     Body& t = *tp;
     if (!t.trigger || !t.inWorld || !t.active()) continue;
     ++counts_.triggerTests;
     query.found.clear();
     query.skipObject = t.object;
-    query.filter.layer = t.object->layer();
+    query.row = w.layers.row(t.layer);
     btVector3 low, high;
     t.bt.getCollisionShape()->getAabb(t.bt.getWorldTransform(), low, high);
     const btVector3 pad(kTouchTolerance, kTouchTolerance, kTouchTolerance);

@@ -54,6 +54,7 @@ struct Body {
   bool inWorld = false;
   bool removed = false;
   bool trigger = false;
+  int layer = 0;  // the object's layer as of the last full sync
   uint64_t id = 0;
   Ref<Component> owner;
   Collider* collider = nullptr;
@@ -87,6 +88,10 @@ struct LayerMatrix {
     for (uint32_t& r : rows) r = ~0u;
   }
   static bool named(int layer) { return layer >= 0 && layer < 32; }
+  // A body's layer as its broadphase proxy carries it (-1: a layer the matrix cannot name), and
+  // the row a trigger's query tests it against; see BoxQuery.
+  static int proxyGroup(int layer) { return named(layer) ? static_cast<int>(1u << static_cast<unsigned>(layer)) : -1; }
+  uint32_t row(int layer) const { return named(layer) ? rows[layer] : ~0u; }
   bool meet(int a, int b) const {
     return !named(a) || !named(b) || (rows[a] >> static_cast<unsigned>(b) & 1u) != 0;
   }
@@ -125,13 +130,21 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 struct BoxQuery : btBroadphaseAabbCallback {
   QueryFilter filter;
   const Object* skipObject = nullptr;
-  // Right after a full sync, with no game code run since, being in the world is being active.
+  // Right after a full sync, with no game code run since, being in the world is being active
+  // and the proxies carry their objects' layers.
   bool justSynced = false;
   std::vector<Body*> found;
+  uint32_t row = ~0u;  // with justSynced: the asker's row of the layer matrix
   bool process(const btBroadphaseProxy* proxy) override {
+    // The layer rule first, from the proxy itself: in a crowd most candidates are turned away
+    // here without a look at their bodies.
+    if (justSynced) {
+      const int group = proxy->m_collisionFilterGroup;
+      if (group != -1 && (static_cast<uint32_t>(group) & row) == 0) return true;
+    }
     Body* b = bodyOf(proxy);
     if (!b || b->object == skipObject) return true;
-    if (justSynced ? (b->inWorld && !b->removed && filter.meets(b)) : filter.accepts(b)) found.push_back(b);
+    if (justSynced ? (b->inWorld && !b->removed) : filter.accepts(b)) found.push_back(b);
     return true;
   }
 };
@@ -209,6 +222,12 @@ struct PhysicsWorld::Impl {
     if (!b.inWorld) return;
     world.removeCollisionObject(&b.bt);
     b.inWorld = false;
+  }
+
+  // Keeps the body's layer, and its proxy's copy of it, up to date with its object.
+  void noteLayer(Body& b) {
+    b.layer = b.object->layer();
+    if (b.inWorld) b.bt.getBroadphaseHandle()->m_collisionFilterGroup = LayerMatrix::proxyGroup(b.layer);
   }
 
   Body* bodyFor(const Component& c) const {

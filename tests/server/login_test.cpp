@@ -39,19 +39,25 @@ TEST_F(ServerLogin, TokensAreDistinctAndStoredOnlyAsHashes) {
   EXPECT_EQ(tokens.size(), 20u);
   stop();
   store_.reset();
-  // No token appears anywhere in the database file or its write-ahead log.
-  std::string bytes;
-  for (auto& entry : std::filesystem::directory_iterator(dir_)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    bytes += std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  for (const auto& t : tokens) {
-    EXPECT_EQ(bytes.find(t), std::string::npos);
-    EXPECT_NE(bytes.find(tokenHash(t)), std::string::npos);
+  if (!onPostgres()) {
+    // No token appears anywhere in the database file or its write-ahead log.
+    std::string bytes;
+    for (auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      bytes += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const auto& t : tokens) {
+      EXPECT_EQ(bytes.find(t), std::string::npos);
+      EXPECT_NE(bytes.find(tokenHash(t)), std::string::npos);
+    }
   }
   std::string error;
-  store_ = SqliteAccountStore::open((dir_ / "accounts.db").string(), error);
+  store_ = openStore(db_, error);
   ASSERT_TRUE(store_) << error;
+  for (const auto& t : tokens) {
+    EXPECT_TRUE(store_->findIdByTokenHash(tokenHash(t)));
+    EXPECT_FALSE(store_->findIdByTokenHash(t));
+  }
 }
 
 TEST_F(ServerLogin, UnknownOrMissingTokenIsNeitherBanNorAccount) {

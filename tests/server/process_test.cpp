@@ -15,133 +15,19 @@
 #include "platform/text/utf.h"
 #include "raw_connection.h"
 #include "server_fixture.h"
+#include "server_program.h"
 
 namespace skarm::server::testing {
 namespace {
-
-struct Ran {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::vector<char*> argv(std::vector<std::string>& args) {
-  std::vector<char*> v;
-  for (auto& a : args) v.push_back(a.data());
-  v.push_back(nullptr);
-  return v;
-}
-
-// Waits for the child at most half a minute, then kills it: a program that should end but
-// keeps serving (a stop that was ignored, a bind that unexpectedly worked) must not hold
-// the test forever. Gives the wait status.
-int waitBounded(pid_t pid) {
-  int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-    if (waited == 3000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the program did not end by itself";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return status;
-}
-
-// Reads what is there within a bounded wait; the program's own stop is what ends a test.
-std::string readLine(int fd) {
-  std::string line;
-  char c;
-  while (true) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 15000) <= 0) return line;
-    if (read(fd, &c, 1) != 1 || c == '\n') return line;
-    line += c;
-  }
-}
-
-class Program {
- public:
-  Program(std::vector<std::string> args, const std::filesystem::path& errFile) {
-    args.insert(args.begin(), SKARM_SERVER_BINARY);
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      dup2(err, 2);
-      close(out[0]);
-      execv(args[0].c_str(), argv(args).data());
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = out[0];
-    firstLine = readLine(out_);
-    const std::string prefix = "listening on http://127.0.0.1:";
-    const std::string digits = firstLine.rfind(prefix, 0) == 0 ? firstLine.substr(prefix.size()) : "";
-    if (!digits.empty() && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos)
-      port = std::stoi(digits);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_);
-  }
-  // Signals the program and waits for it; its exit code, or 128 + signal.
-  int stop(int sig) {
-    kill(pid_, sig);
-    const int status = waitBounded(pid_);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  // Anything printed after the first line (there should be nothing).
-  std::string restOfOutput() {
-    std::string rest;
-    char buf[256];
-    ssize_t n;
-    fcntl(out_, F_SETFL, O_NONBLOCK);
-    while ((n = read(out_, buf, sizeof buf)) > 0) rest.append(buf, static_cast<size_t>(n));
-    return rest;
-  }
-
-  std::string firstLine;
-  int port = 0;
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
-
-Ran run(std::vector<std::string> args) {
-  args.insert(args.begin(), SKARM_SERVER_BINARY);
-  auto dir = freshTempDir("run");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
-    execv(args[0].c_str(), argv(args).data());
-    _exit(127);
-  }
-  int status = waitBounded(pid);
-  auto slurp = [](const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  Ran r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out"), slurp(dir / "err")};
-  std::filesystem::remove_all(dir);
-  return r;
-}
 
 class ServerProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = freshTempDir("program");
-    db_ = (dir_ / "local" / "data" / "skarm-server.db").string();  // the folder is the server's to create
+    std::string why;
+    db_ = onPostgres() ? freshDatabase(dir_, why)
+                       : (dir_ / "local" / "data" / "skarm-server.db").string();  // the folder is the server's to create
+    if (db_.empty()) GTEST_SKIP() << why;
     // The settings file the game would read: the server must use its key and factor.
     std::ofstream(dir_ / "settings.toml") << "keyEncryptStorage = \"" << toUtf8(settings_.keyEncryptStorage)
                                           << "\"\nEventChecksumFactor = " << settings_.EventChecksumFactor << "\n";
@@ -219,7 +105,6 @@ TEST_F(ServerProgram, StopOrKillDuringTrafficLosesNoAnsweredChange) {
                                        "creates_per_hour = 0\n";
   for (int sig : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGKILL");
-    std::filesystem::remove_all(std::filesystem::path(db_).parent_path());
     auto server = launch((dir_ / "open.toml").string());
     constexpr int kDevices = 6;
     std::vector<std::string> tokens;

@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 
 #include "core/event_checksum.h"
 #include "platform/text/utf.h"
 #include "server/form.h"
 #include "server/log.h"
+#include "server/store_open.h"
 #include "server/tokens.h"
+#include "pg_cluster.h"
 
 namespace skarm::server::testing {
 
@@ -20,6 +23,24 @@ std::filesystem::path freshTempDir(const std::string& tag) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+bool onPostgres() {
+  const char* store = std::getenv("SKARM_TEST_STORE");
+  return store && std::string(store) == "postgres";
+}
+
+std::string freshDatabase(const std::filesystem::path& dir, std::string& why) {
+  if (!onPostgres()) return (dir / "accounts.db").string();
+  PgCluster* cluster = sharedPgCluster(why);
+  if (!cluster) return "";
+  std::string url = cluster->freshDatabase();
+  if (url.empty()) why = "cannot create a schema in the test's PostgreSQL";
+  return url;
+}
+
+std::unique_ptr<AccountStore> openStore(const std::string& location, std::string& error) {
+  return openAccountStore(location, 16, error);
 }
 
 Settings testSettings() {
@@ -96,7 +117,9 @@ void ServerFixture::SetUp() {
   setLogQuiet(true);
   dir_ = freshTempDir("fixture");
   std::string error;
-  store_ = SqliteAccountStore::open((dir_ / "accounts.db").string(), error);
+  db_ = freshDatabase(dir_, error);
+  if (db_.empty()) GTEST_SKIP() << error;
+  store_ = openStore(db_, error);
   ASSERT_TRUE(store_) << error;
   start(openPolicy());
 }

@@ -1,5 +1,7 @@
 // A real game server on 127.0.0.1 (in this process, on a free port) over a SQLite file in a
 // temporary folder, with a clock the test moves, and a client that speaks like the game.
+// With SKARM_TEST_STORE=postgres the same tests run on a schema of their own in a private
+// PostgreSQL server instead (and skip, saying why, where PostgreSQL is not installed).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,11 +19,19 @@
 #include "server/game_service.h"
 #include "server/http_front.h"
 #include "server/policy.h"
-#include "server/sqlite_account_store.h"
+#include "server/account_store.h"
 
 namespace skarm::server::testing {
 
 std::filesystem::path freshTempDir(const std::string& tag);
+
+// Whether this run tests the PostgreSQL store (SKARM_TEST_STORE=postgres).
+bool onPostgres();
+// A new, empty database for one test: a SQLite path in `dir`, or a PostgreSQL URL. Empty,
+// with the reason in `why`, when the store of this run cannot be had here.
+std::string freshDatabase(const std::filesystem::path& dir, std::string& why);
+// Opens the store at a location freshDatabase gave.
+std::unique_ptr<AccountStore> openStore(const std::string& location, std::string& error);
 
 // The settings a test server and its client share; deliberately not the build defaults,
 // so a server that ignored its settings would fail the checksum and cipher tests.
@@ -72,7 +82,8 @@ class ServerFixture : public ::testing::Test {
   int32_t idOf(const std::string& token);
 
   std::filesystem::path dir_;
-  std::unique_ptr<SqliteAccountStore> store_;
+  std::string db_;  // the store's location: a file or a URL
+  std::unique_ptr<AccountStore> store_;
   ManualClock clock_{1'800'000'000};
   Settings settings_ = testSettings();
   std::unique_ptr<GameService> service_;

@@ -1,0 +1,85 @@
+// What every client benchmark reports beside its own figures, so that they read the same on a
+// busy shared machine as on a quiet one: the machine's reference (a fixed CPU loop timed in
+// the same run) and per-frame times with their worst case and p99 beside the mean.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace skarm::bench {
+
+// A fixed loop of dependent integer steps: about a millisecond of one core, no memory traffic.
+inline uint64_t referenceLoop() {
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < (1 << 20); ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+  }
+  return x;
+}
+
+inline double nowMicros() {
+  using namespace std::chrono;
+  return duration<double, std::micro>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The reference loop's time in microseconds: the median of a few runs, taken now.
+inline double referenceMicros() {
+  std::vector<double> runs;
+  for (int i = 0; i < 9; ++i) {
+    const double start = nowMicros();
+    benchmark::DoNotOptimize(referenceLoop());
+    runs.push_back(nowMicros() - start);
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
+// Times of single frames in microseconds.
+class FrameTimes {
+ public:
+  template <class Step>
+  void time(Step step) {
+    const double start = nowMicros();
+    step();
+    samples_.push_back(nowMicros() - start);
+  }
+  void add(double micros) { samples_.push_back(micros); }
+  size_t count() const { return samples_.size(); }
+  double mean() const {
+    double sum = 0;
+    for (double s : samples_) sum += s;
+    return samples_.empty() ? 0 : sum / static_cast<double>(samples_.size());
+  }
+  double quantile(double q) const {
+    if (samples_.empty()) return 0;
+    std::vector<double> sorted = samples_;
+    std::sort(sorted.begin(), sorted.end());
+    const auto i = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(i, sorted.size() - 1)];
+  }
+  double worst() const { return samples_.empty() ? 0 : *std::max_element(samples_.begin(), samples_.end()); }
+
+  // Mean, p99 and worst in microseconds and as multiples of the reference loop measured in
+  // this run, and the number of frames they cover.
+  void report(benchmark::State& state, double referenceUs) const {
+    state.counters["frames"] = static_cast<double>(count());
+    state.counters["mean_us"] = mean();
+    state.counters["p99_us"] = quantile(0.99);
+    state.counters["worst_us"] = worst();
+    state.counters["ref_us"] = referenceUs;
+    state.counters["mean/ref"] = mean() / referenceUs;
+    state.counters["p99/ref"] = quantile(0.99) / referenceUs;
+    state.counters["worst/ref"] = worst() / referenceUs;
+  }
+
+ private:
+  std::vector<double> samples_;
+};
+
+}  // namespace skarm::bench

@@ -1,0 +1,63 @@
+// The account store for deployments of several server processes: one PostgreSQL database
+// they all share. Every change is one transaction that holds the account's row lock from
+// its read to its commit, so changes of one account are serialised whichever process makes
+// them; conflicts and lost connections are retried a few times, then refused whole.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/account_store.h"
+
+namespace skarm::server {
+
+struct PgConnection;
+
+class PostgresAccountStore final : public AccountStore {
+ public:
+  // Connects to `url` (postgresql://...) and brings the schema up to date; nullptr and
+  // `error` on failure. At most `connections` connections are opened, as requests need them.
+  static std::unique_ptr<PostgresAccountStore> open(const std::string& url, int connections, std::string& error);
+  ~PostgresAccountStore() override;
+
+  std::optional<int32_t> createAccount(const std::string& tokenHash, const StoredAccount& start) override;
+  std::optional<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
+  std::optional<StoredAccount> loadAccount(int32_t id) override;
+  std::optional<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
+  bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
+  PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
+  bool putPromo(const PromoCode& promo) override;
+  std::optional<PromoCode> findPromo(const std::string& code) override;
+  bool ping() override;
+
+  static constexpr int kSchemaVersion = 1;
+  // Attempts of one transaction before it is refused.
+  static constexpr int kAttempts = 4;
+
+  // How a transaction's body ended.
+  enum class Step { Commit, Rollback, Failed };
+  using Body = std::function<Step(PgConnection&)>;
+
+ private:
+  class Lease;
+  PostgresAccountStore(std::string url, int connections);
+  bool migrate(std::string& error);
+  // Runs `body` in a transaction on a pooled connection, again after a serialization
+  // failure, a deadlock or a lost connection, at most kAttempts times. True once it was
+  // committed or rolled back as the body asked; false if it failed. `oneStatement`: the
+  // body is a single read, which runs without BEGIN.
+  bool transact(const char* what, const Body& body, bool oneStatement = false);
+
+  std::string url_;
+  int maxConnections_;
+  std::mutex poolMutex_;
+  std::condition_variable poolFree_;
+  std::vector<std::unique_ptr<PgConnection>> idle_;
+  int open_ = 0;
+};
+
+}  // namespace skarm::server

@@ -1,0 +1,22 @@
+// Opens the account store that --db names: a postgresql:// (or postgres://) URL is a
+// PostgreSQL database shared by any number of server processes; anything else is the path
+// of a SQLite file, created with its folder if missing.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/account_store.h"
+
+namespace skarm::server {
+
+bool isDatabaseUrl(const std::string& location);
+
+// nullptr and `error` (a message that names the database) on failure. `connections`: the
+// most a PostgreSQL store opens at once (one per request being served is enough).
+std::unique_ptr<AccountStore> openAccountStore(const std::string& location, int connections, std::string& error);
+
+// The location as a log line may show it: a URL's password is replaced.
+std::string shownLocation(const std::string& location);
+
+}  // namespace skarm::server

@@ -1,0 +1,60 @@
+// The PostgreSQL store on its own: schema versions, a database that is not there, and
+// connections that break under it.
+#include "pg_cluster.h"
+#include "server/postgres_account_store.h"
+#include "server_fixture.h"
+
+namespace skarm::server::testing {
+namespace {
+
+class PostgresStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    cluster_ = sharedPgCluster(why);
+    if (!cluster_) GTEST_SKIP() << why;
+    url_ = cluster_->freshDatabase();
+    ASSERT_FALSE(url_.empty());
+  }
+  PgCluster* cluster_ = nullptr;
+  std::string url_;
+};
+
+TEST_F(PostgresStore, RefusesANewerSchemaAndADatabaseThatIsNotThere) {
+  std::string error;
+  ASSERT_TRUE(PostgresAccountStore::open(url_, 2, error)) << error;
+  const std::string schema = url_.substr(url_.find("%3D") + 3);
+  ASSERT_TRUE(cluster_->sql("UPDATE " + schema + ".skarm_schema SET version = 99", error)) << error;
+  EXPECT_FALSE(PostgresAccountStore::open(url_, 2, error));
+  EXPECT_NE(error.find("schema version 99 is newer"), std::string::npos) << error;
+
+  error.clear();
+  EXPECT_FALSE(openStore("postgresql:///postgres?host=/nonexistent/socket&user=postgres", error));
+  EXPECT_NE(error.find("cannot connect to the database"), std::string::npos) << error;
+  EXPECT_NE(error.find("/nonexistent/socket"), std::string::npos) << error;
+}
+
+TEST_F(PostgresStore, LostConnectionsAreRetried) {
+  std::string error;
+  auto store = PostgresAccountStore::open(url_, 4, error);
+  ASSERT_TRUE(store) << error;
+  StoredAccount start;
+  start.coins = 100;
+  const auto id = store->createAccount("hash", start);
+  ASSERT_TRUE(id);
+  // The database cuts every connection of the server (a restart, a failover, an operator).
+  ASSERT_TRUE(cluster_->sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
+                            "'skarm-server'",
+                            error))
+      << error;
+  EXPECT_TRUE(store->updateAccount(*id, [](StoredAccount& a) {
+    a.coins += 5;
+    return true;
+  }));
+  EXPECT_GT(store->counters().retries.load(), 0u);
+  EXPECT_EQ(store->loadAccount(*id)->coins, 105);
+  EXPECT_TRUE(store->ping());
+}
+
+}  // namespace
+}  // namespace skarm::server::testing
