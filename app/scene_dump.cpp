@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 
+#include "app/field_dump.h"
 #include "platform/engine/engine.h"
 #include "platform/json/json_record.h"
 #include "platform/text/utf.h"
@@ -33,7 +35,17 @@ void dumpObject(const Object& object, std::string& out, bool& first) {
     firstComponent = false;
     out += jsonQuote(fromUtf8(component->typeName()));
   }
-  out += "]}";
+  // By type name; a second component of one type on the object is "Type#2", and so on.
+  out += "], \"fields\": {";
+  std::map<std::string, int> seen;
+  bool firstFields = true;
+  for (const auto& component : object.components()) {
+    std::string key = component->typeName();
+    if (const int n = ++seen[key]; n > 1) key += "#" + std::to_string(n);
+    out += (firstFields ? "" : ", ") + jsonQuote(fromUtf8(key)) + ": " + fieldsJson(*component);
+    firstFields = false;
+  }
+  out += "}}";
   for (const auto& child : object.children())
     if (!child->isDestroyed()) dumpObject(*child, out, first);
 }

@@ -10,7 +10,10 @@ class Engine;
 
 // [{"id": 1, "name": "Canvas", "tag": "Untagged", "layer": 5, "active": true,
 //   "activeInScene": true, "position": [x, y, z], "rotation": [x, y, z, w], "parent": null,
-//   "components": ["Canvas", "RectTransform"]}, ...]
+//   "components": ["Canvas", "RectTransform"],
+//   "fields": {"Canvas": {"referenceResolution": [1920, 1080], "sortOrder": 0}, "RectTransform": {...}}}, ...]
+// `fields` holds each component's declared fields by type name (a second component of one
+// type on an object is "Type#2"); a reference reads as its target's object id, or null.
 std::string sceneDumpJson(const Engine& engine);
 
 // A JSON number for a float: the shortest text that reads back the same; null when the

@@ -1,5 +1,7 @@
 #include "battle/attack.h"
 
+#include "platform/engine/fields.h"
+
 namespace skarm {
 
 void Attack::start() { _attackCount = maxAttackCount; }
@@ -11,9 +13,16 @@ void Attack::update() {
   if (_attackCount == maxAttackCount) canAttack = true;
 }
 
-void Attack::remapReferences(const ReferenceMap& m) {
-  projectileTemplate = m.map(projectileTemplate);
-  for (auto& p : _projectiles) p = m.map(p);
+void Attack::visitFields(FieldVisitor& v) {
+  v.field("projectileTemplate", projectileTemplate);
+  v.field("canAttack", canAttack);
+  v.field("damage", damage);
+  v.field("projectilesCount", projectilesCount);
+  v.field("attackDuration", attackDuration);
+  v.field("maxAttackCount", maxAttackCount);
+  v.field("reloadingTime", reloadingTime);
+  v.field("_projectiles", _projectiles);
+  v.field("_attackCount", _attackCount);
 }
 
 void Attack::EasyDamage() { startRoutine(Damage()); }

@@ -28,7 +28,7 @@ class Attack : public ComponentOf<Attack> {
 
   void start() override;
   void update() override;
-  void remapReferences(const ReferenceMap& m) override;
+  void visitFields(FieldVisitor& v) override;
 
   // The attack button's action.
   void EasyDamage();

@@ -1,5 +1,6 @@
 #include "battle/attack_varla.h"
 
+#include "platform/engine/fields.h"
 #include "platform/physics/character_controller.h"
 
 namespace skarm {
@@ -9,9 +10,9 @@ void AttackVarla::start() {
   test();
 }
 
-void AttackVarla::remapReferences(const ReferenceMap& m) {
-  gunGeo = m.map(gunGeo);
-  ch_controller = m.map(ch_controller);
+void AttackVarla::visitFields(FieldVisitor& v) {
+  v.field("gunGeo", gunGeo);
+  v.field("ch_controller", ch_controller);
 }
 
 void AttackVarla::test() {

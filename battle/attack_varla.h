@@ -16,7 +16,7 @@ class AttackVarla : public ComponentOf<AttackVarla> {
   Ref<CharacterController> ch_controller;
 
   void start() override;
-  void remapReferences(const ReferenceMap& m) override;
+  void visitFields(FieldVisitor& v) override;
   void test();
 };
 

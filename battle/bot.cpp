@@ -1,6 +1,7 @@
 #include "battle/bot.h"
 
 #include "platform/anim/animator.h"
+#include "platform/engine/fields.h"
 #include "platform/physics/character_controller.h"
 
 namespace skarm {
@@ -42,17 +43,25 @@ void Bot::update() {
   }
 }
 
-void Bot::remapReferences(const ReferenceMap& m) {
-  characterController = m.map(characterController);
-  characterAnimator = m.map(characterAnimator);
-  for (auto& s : skarmers) s = m.map(s);
-  tempNearestObject = m.map(tempNearestObject);
-  nearestObject = m.map(nearestObject);
-  for (auto& o : tempObjects) o = m.map(o);
-  for (auto& o : objects) o = m.map(o);
-  skarmer = m.map(skarmer);
-  player = m.map(player);
-  attack = m.map(attack);
+void Bot::visitFields(FieldVisitor& v) {
+  v.field("characterController", characterController);
+  v.field("characterAnimator", characterAnimator);
+  v.field("skarmers", skarmers);
+  v.field("stayAtDistance", stayAtDistance);
+  v.field("detectionDistance", detectionDistance);
+  v.field("speed", speed);
+  v.field("tempNearestObject", tempNearestObject);
+  v.field("nearestObject", nearestObject);
+  v.field("minimalDistance", minimalDistance);
+  v.field("tempObjects", tempObjects);
+  v.field("objects", objects);
+  v.field("skarmer", skarmer);
+  v.field("player", player);
+  v.field("attack", attack);
+  v.field("roamCentre", roamCentre);
+  v.field("roamRadius", roamRadius);
+  v.field("roamPoint", roamPoint);
+  v.field("hasRoamPoint", hasRoamPoint);
 }
 
 void Bot::GetObjects() {

@@ -46,7 +46,7 @@ class Bot : public ComponentOf<Bot> {
 
   void start() override;
   void update() override;
-  void remapReferences(const ReferenceMap& m) override;
+  void visitFields(FieldVisitor& v) override;
 
   void GetObjects();
   Object* GetNearestObject();

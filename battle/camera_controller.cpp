@@ -6,6 +6,7 @@
 #include "core/stored_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/object.h"
 #include "platform/store/store_system.h"
@@ -52,10 +53,11 @@ void CameraController::lateUpdate() {
   object().transform().setPosition(Player->transform().position() + offset);
 }
 
-void CameraController::remapReferences(const ReferenceMap& map) {
-  Player = map.map(Player);
-  Hero = map.map(Hero);
-  remapModelFields(*this, map);
+void CameraController::visitFields(FieldVisitor& v) {
+  v.field("Player", Player);
+  v.field("offset", offset);
+  v.field("Hero", Hero);
+  visitModelFields(v, *this);
 }
 
 }  // namespace skarm

@@ -25,7 +25,7 @@ class CameraController : public ComponentOf<CameraController> {
   void start() override;
   // After every update, so the fighter has already moved in this frame.
   void lateUpdate() override;
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   // The lower, tilted view the settings' 3D camera option asks for, as fractions of the
   // scene's own view and the height above the fighter's feet it looks at.

@@ -2,6 +2,7 @@
 
 #include "battle/joystick.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 
 namespace skarm {
@@ -32,6 +33,11 @@ void CameraSwipe::update() {
   t.rotate(kDown, x * kRadToDeg, Space::World);
 }
 
-void CameraSwipe::remapReferences(const ReferenceMap& map) { joystick = map.map(joystick); }
+void CameraSwipe::visitFields(FieldVisitor& v) {
+  v.field("startPos", startPos);
+  v.field("direction", direction);
+  v.field("joystick", joystick);
+  v.field("x", x);
+}
 
 }  // namespace skarm

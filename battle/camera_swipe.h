@@ -20,7 +20,7 @@ class CameraSwipe : public ComponentOf<CameraSwipe> {
   float x = 0;
 
   void update() override;
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 };
 
 }  // namespace skarm

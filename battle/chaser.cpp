@@ -8,6 +8,7 @@
 #include "core/stored_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/store/store_system.h"
 #include "platform/text/utf.h"
@@ -78,10 +79,16 @@ void Chaser::update() {
   setMove(true);
 }
 
-void Chaser::remapReferences(const ReferenceMap& map) {
-  for (Ref<Object>* field : {&player, &bot1, &bot2, &oponent}) *field = map.map(*field);
-  remapModelFields(*this, map);
-  ch_animator = map.map(ch_animator);
+void Chaser::visitFields(FieldVisitor& v) {
+  v.field("player", player);
+  v.field("bot1", bot1);
+  v.field("bot2", bot2);
+  v.field("dist", dist);
+  v.field("oponent", oponent);
+  v.field("speedRotation", speedRotation);
+  v.field("speedMove", speedMove);
+  visitModelFields(v, *this);
+  v.field("ch_animator", ch_animator);
 }
 
 void setUpChaser(Chaser& chaser, const ChaserSetup& setup) {

@@ -43,7 +43,7 @@ class Chaser : public Component {
 
   void start() override;
   void update() override;
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   virtual const ChaserTable& table() const = 0;
   // The model field for a stored battle identifier; nullptr when none matches exactly.

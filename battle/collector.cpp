@@ -1,5 +1,6 @@
 #include "battle/collector.h"
 
+#include "platform/engine/fields.h"
 #include "platform/text/numbers.h"
 
 namespace skarm {
@@ -16,9 +17,13 @@ void Collector::update() {
   if (scoreText) scoreText->text = formatInt(Score);
 }
 
-void Collector::remapReferences(const ReferenceMap& m) {
-  icon = m.map(icon);
-  scoreText = m.map(scoreText);
+void Collector::visitFields(FieldVisitor& v) {
+  v.field("ItemType", ItemType, {"Gem", "PowerUp"});
+  v.field("Icons", Icons);
+  v.field("Score", Score);
+  v.field("icon", icon);
+  v.field("scoreText", scoreText);
+  v.field("sprite", sprite);
 }
 
 }  // namespace skarm

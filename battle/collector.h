@@ -24,7 +24,7 @@ class Collector : public ComponentOf<Collector> {
 
   void start() override;
   void update() override;
-  void remapReferences(const ReferenceMap& m) override;
+  void visitFields(FieldVisitor& v) override;
 };
 
 }  // namespace skarm

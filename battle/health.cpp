@@ -1,5 +1,6 @@
 #include "battle/health.h"
 
+#include "platform/engine/fields.h"
 #include "platform/text/numbers.h"
 
 namespace skarm {
@@ -26,11 +27,13 @@ void Health::update() {
   if (hp <= 0) OnDead();
 }
 
-void Health::remapReferences(const ReferenceMap& m) {
-  reward = m.map(reward);
-  hpBar = m.map(hpBar);
-  _hpBarGreen = m.map(_hpBarGreen);
-  _hpText = m.map(_hpText);
+void Health::visitFields(FieldVisitor& v) {
+  v.field("reward", reward);
+  v.field("hpBar", hpBar);
+  v.field("maximumHp", maximumHp);
+  v.field("hp", hp);
+  v.field("_hpBarGreen", _hpBarGreen);
+  v.field("_hpText", _hpText);
 }
 
 void Health::Kick(int32_t damage) { hp -= damage; }

@@ -30,7 +30,7 @@ class Health : public ComponentOf<Health> {
   int executionOrder() const override { return kExecutionOrder; }
   void start() override;
   void update() override;
-  void remapReferences(const ReferenceMap& m) override;
+  void visitFields(FieldVisitor& v) override;
 
   void Kick(int32_t damage);
   void OnDead();

@@ -11,6 +11,7 @@
 #include "net/event_report.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/physics/character_controller.h"
 #include "platform/store/store_system.h"
@@ -133,16 +134,23 @@ void hero::SpawnMoney() {
   coinsGeo = &copy;
 }
 
-void hero::remapReferences(const ReferenceMap& map) {
-  ch_animator = map.map(ch_animator);
-  money = map.map(money);
-  joystick = map.map(joystick);
-  coinsGeo = map.map(coinsGeo);
-  coinsTemplate = map.map(coinsTemplate);
-  ch_controller = map.map(ch_controller);
-  MainCamera = map.map(MainCamera);
-  health = map.map(health);
-  attack = map.map(attack);
+void hero::visitFields(FieldVisitor& v) {
+  v.field("ch_animator", ch_animator);
+  v.field("money", money);
+  v.field("speedMove", speedMove);
+  v.field("joystick", joystick);
+  v.field("moveVector", moveVector);
+  v.field("coins", coins);
+  v.field("coinsGeo", coinsGeo);
+  v.field("coinsTemplate", coinsTemplate);
+  v.field("ch_controller", ch_controller);
+  v.field("MainCamera", MainCamera);
+  v.field("nameCoins", nameCoins);
+  v.field("moneyCount", moneyCount);
+  v.field("botsCount", botsCount);
+  v.field("isLoaded", isLoaded);
+  v.field("health", health);
+  v.field("attack", attack);
 }
 
 }  // namespace skarm

@@ -49,7 +49,7 @@ class hero : public ComponentOf<hero> {
   void start() override;
   void update() override;
   void onCollisionEnter(Object& other) override;
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   void CharacterMove();
   void GetBotsCount();

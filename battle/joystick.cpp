@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/ui/rect_transform.h"
 
@@ -46,9 +47,10 @@ void Joystick::onPointerUp(const PointerEventData&) {
     if (auto* knob = joystick->object().getComponent<RectTransform>()) knob->anchoredPosition = {0, 0};
 }
 
-void Joystick::remapReferences(const ReferenceMap& map) {
-  joystickBg = map.map(joystickBg);
-  joystick = map.map(joystick);
+void Joystick::visitFields(FieldVisitor& v) {
+  v.field("joystickBg", joystickBg);
+  v.field("joystick", joystick);
+  v.field("inputVector", inputVector);
 }
 
 float Joystick::Horizontal() const {

@@ -19,7 +19,7 @@ class Joystick : public ComponentOf<Joystick>, public PointerDownHandler, public
   void onPointerDown(const PointerEventData& event) override;
   void onDrag(const PointerEventData& event) override;
   void onPointerUp(const PointerEventData& event) override;
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   float Horizontal() const;
   float Vertical() const;

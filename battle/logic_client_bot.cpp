@@ -3,6 +3,7 @@
 #include "battle/joystick.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/physics/character_controller.h"
 
@@ -34,10 +35,13 @@ void LogicClientBot::CharacterMove() {
   else object().transform().setPosition(object().transform().position() + motion);
 }
 
-void LogicClientBot::remapReferences(const ReferenceMap& map) {
-  ch_animator = map.map(ch_animator);
-  ch_controller = map.map(ch_controller);
-  joystick = map.map(joystick);
+void LogicClientBot::visitFields(FieldVisitor& v) {
+  v.field("moveVector", moveVector);
+  v.field("ch_animator", ch_animator);
+  v.field("ch_controller", ch_controller);
+  v.field("joystick", joystick);
+  v.field("lastX", lastX);
+  v.field("lastZ", lastZ);
 }
 
 }  // namespace skarm

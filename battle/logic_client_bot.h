@@ -24,7 +24,7 @@ class LogicClientBot : public ComponentOf<LogicClientBot> {
 
   void start() override;
   void update() override;
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   void CharacterMove();
 };

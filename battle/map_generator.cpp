@@ -1,6 +1,7 @@
 #include "battle/map_generator.h"
 
 #include "battle/map_layout.h"
+#include "platform/engine/fields.h"
 
 namespace skarm {
 
@@ -10,15 +11,18 @@ void MapGenerator::start() {
   GenerateMap();
 }
 
-void MapGenerator::remapReferences(const ReferenceMap& m) {
-  PowerupCrateTemplate = m.map(PowerupCrateTemplate);
-  GrassTemplate = m.map(GrassTemplate);
-  RockTemplate = m.map(RockTemplate);
-  PlayerTemplate = m.map(PlayerTemplate);
-  BotTemplate = m.map(BotTemplate);
-  PowerupCrateObject = m.map(PowerupCrateObject);
-  GrassObject = m.map(GrassObject);
-  RockObject = m.map(RockObject);
+void MapGenerator::visitFields(FieldVisitor& v) {
+  v.field("PowerupCrateTemplate", PowerupCrateTemplate);
+  v.field("GrassTemplate", GrassTemplate);
+  v.field("RockTemplate", RockTemplate);
+  v.field("PlayerTemplate", PlayerTemplate);
+  v.field("BotTemplate", BotTemplate);
+  v.field("PowerupCrateObject", PowerupCrateObject);
+  v.field("GrassObject", GrassObject);
+  v.field("RockObject", RockObject);
+  v.field("mapCode", mapCode);
+  v.field("playerPositionIndex", playerPositionIndex);
+  v.field("playersSpawned", playersSpawned);
 }
 
 void MapGenerator::GenerateMap() {

@@ -28,7 +28,7 @@ class MapGenerator : public ComponentOf<MapGenerator> {
   int32_t playersSpawned = 0;
 
   void start() override;
-  void remapReferences(const ReferenceMap& m) override;
+  void visitFields(FieldVisitor& v) override;
 
   void GenerateMap();
   void PlaceObject(Vec3 position, char16_t blockCode);

@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 
 namespace skarm {
@@ -29,9 +30,13 @@ Ref<Object>* modelField(Owner& owner, std::u16string_view id) {
   return nullptr;
 }
 
+// Declares the model fields of a controller as scene fields, named as the field members.
 template <class Owner>
-void remapModelFields(Owner& owner, const ReferenceMap& map) {
-  for (Ref<Object>* field : modelFields(owner)) *field = map.map(*field);
+void visitModelFields(FieldVisitor& v, Owner& o) {
+  static constexpr std::array<const char*, 13> kNames{"varla", "tikk", "tarko", "zuda", "pimi", "quenna", "ravik",
+                                                      "kazobrown", "tikkvirus", "nilo", "ozzi", "nebb", "gorv"};
+  const auto fields = modelFields(o);
+  for (size_t i = 0; i < fields.size(); ++i) v.field(kNames[i], *fields[i]);
 }
 
 }  // namespace skarm

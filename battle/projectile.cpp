@@ -1,6 +1,7 @@
 #include "battle/projectile.h"
 
 #include "battle/health.h"
+#include "platform/engine/fields.h"
 
 namespace skarm {
 
@@ -14,6 +15,11 @@ void Projectile::onTriggerStay(Object& other) {
   if (!h) return;
   h->hp -= Damage;
   isAttacking = false;
+}
+
+void Projectile::visitFields(FieldVisitor& v) {
+  v.field("Damage", Damage);
+  v.field("isAttacking", isAttacking);
 }
 
 }  // namespace skarm

@@ -11,6 +11,7 @@ namespace skarm {
 class Projectile : public ComponentOf<Projectile> {
  public:
   static constexpr const char* kTypeName = "Projectile";
+  void visitFields(FieldVisitor& v) override;
 
   int32_t Damage = 0;        // written by the attack that made this copy
   bool isAttacking = false;  // armed from the copy's start until its first hit

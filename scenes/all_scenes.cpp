@@ -5,7 +5,7 @@ namespace skarm {
 void registerAllScenes(Engine& engine, const ComponentRegistry& registry) {
   registerStartupScenes(engine, registry);
   registerMenuScenes(engine, registry);
-  registerBattleScenes(engine);
+  registerBattleScenes(engine, registry);
   registerTestScenes(engine);
 }
 

@@ -45,9 +45,9 @@ Object& powerUpOrb(Engine& engine, Vec3 where, int n) {
 
 }  // namespace
 
-void buildSkarmBallBeachScene(Engine& engine) {
+void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
-  BattleHud hud = buildBattleHud(engine);
+  BattleHud hud = buildBattleHud(engine, registry, "battle_hud_beach.yaml");
   addDirectionalLight(engine);
 
   buildGround(engine, "Beach", {0, 0, 0}, {2 * kHalf, 2 * kHalf}, 0, kSand);
@@ -91,18 +91,13 @@ void buildSkarmBallBeachScene(Engine& engine) {
   auto& ballText = ballScore.addComponent<TextMesh>();
   ballText.characterSize = 0.35f;
   ballText.color = kOrb;
-  Object& ballIconObject = engine.createObject("BallIcon", hud.canvas);
-  ballIconObject.setLayer(layers::UI);
-  auto& iconRect = ballIconObject.addComponent<RectTransform>();
-  iconRect.anchorMin = iconRect.anchorMax = {1, 1};
-  iconRect.anchoredPosition = {-180, -60};
-  iconRect.sizeDelta = {80, 80};
-  auto& ballIcon = ballIconObject.addComponent<Image>();
-  ballIcon.raycastTarget = false;
+  Image* ballIcon = nullptr;
+  if (Object* iconObject = hud.canvas ? hud.canvas->findChild("BallIcon") : nullptr)
+    ballIcon = iconObject->getComponent<Image>();
   auto& collector = ball.addComponent<Collector>();
   collector.ItemType = Types::PowerUp;
   collector.Icons = {Sprite{"gem", {80, 80}}, Sprite{"circle", {80, 80}}};
-  collector.icon = &ballIcon;
+  collector.icon = ballIcon;
   collector.scoreText = &ballText;
 
   int n = 0;

@@ -19,34 +19,21 @@
 #include "platform/physics/character_controller.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
+#include "platform/scene_file/scene_file.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "scenes/look/character_models.h"
 #include "scenes/look/mesh_child.h"
+#include "scenes/scene_files.h"
 
 namespace skarm {
 
 namespace {
 
-constexpr Color kHudWhite{1, 1, 1, 1};
-constexpr Color kStickBase{1, 1, 1, 0.35f};
-constexpr Color kStickKnob{1, 1, 1, 0.8f};
-constexpr Color kAttackRed{0.92f, 0.26f, 0.2f, 0.9f};
 constexpr Color kGemCyan{0.3f, 0.95f, 1.0f, 1};
 
 Sprite sprite(const char* name, Vec2 size) { return Sprite{name, size}; }
-
-Text& uiText(Engine& engine, const char* name, Object& parent, Vec2 anchor, Vec2 size, Vec2 position,
-             std::u16string text, int fontSize, TextAnchor alignment) {
-  Object& o = uiElement(engine, name, parent, anchor, size, position);
-  auto& t = o.addComponent<Text>();
-  t.text = std::move(text);
-  t.fontSize = fontSize;
-  t.color = kHudWhite;
-  t.alignment = alignment;
-  return t;
-}
 
 Object& buildModel(Engine& engine, Object& parent, std::u16string_view battleId) {
   Object& model = buildCharacterModel(engine, parent, battleId);
@@ -83,46 +70,23 @@ void ensureBattleSystems(Engine& engine) {
   if (!engine.system<UiEventSystem>()) engine.addSystem(std::make_unique<UiEventSystem>());
 }
 
-BattleHud buildBattleHud(Engine& engine) {
+BattleHud buildBattleHud(Engine& engine, const ComponentRegistry& registry, std::string_view hudFile) {
   BattleHud hud;
-  Object& canvas = engine.createObject("Canvas");
-  canvas.setLayer(layers::UI);
-  canvas.addComponent<Canvas>();
-  canvas.addComponent<RectTransform>().stretchToParent();
-  hud.canvas = &canvas;
-
-  // Within thumb reach on a phone held sideways; the knob is the first child, as the stick
-  // expects.
-  Object& stick = uiElement(engine, "Joystick", canvas, {0, 0}, {340, 340}, {280, 260});
-  Image& base = stick.addComponent<Image>();
-  base.sprite = sprite("joystick/base", {340, 340});
-  base.color = kStickBase;
-  hud.joystick = &stick.addComponent<Joystick>();
-  Object& knob = uiElement(engine, "Knob", stick, {0.5f, 0.5f}, {150, 150}, {0, 0});
-  Image& knobImage = knob.addComponent<Image>();
-  knobImage.sprite = sprite("joystick/knob", {150, 150});
-  knobImage.color = kStickKnob;
-  knobImage.raycastTarget = false;
-
-  Object& attack = uiElement(engine, "AttackButton", canvas, {1, 0}, {260, 260}, {-240, 230});
-  Image& attackImage = attack.addComponent<Image>();
-  attackImage.sprite = sprite("button/red", {260, 260});
-  attackImage.color = kAttackRed;
-  hud.attackButton = &attack.addComponent<Button>();
-  uiText(engine, "Label", attack, {0.5f, 0.5f}, {240, 100}, {0, 0}, u"Attack", 48, TextAnchor::MiddleCenter);
+  SceneFileObjects made;
+  if (!loadShippedSceneFile(engine, registry, hudFile, &made)) return hud;
+  hud.canvas = made.find("/Canvas");
+  if (Object* stick = made.find("/Canvas/Joystick")) hud.joystick = stick->getComponent<Joystick>();
+  if (Object* attack = made.find("/Canvas/AttackButton")) hud.attackButton = attack->getComponent<Button>();
+  if (Object* money = made.find("/Canvas/MoneyText")) hud.money = money->getComponent<Text>();
+  if (Object* gem = made.find("/Canvas/GemIcon")) hud.gemIcon = gem->getComponent<Image>();
   // In the arena the player's fighter is a copy made at scene start, so the button looks it
-  // up at the press instead of holding a fighter of its own.
+  // up at the press instead of holding a fighter of its own; no scene-file action can name it.
   Engine* e = &engine;
-  hud.attackButton->addAction([e] {
-    if (Object* player = e->findWithTag("Player"))
-      if (Attack* a = player->getComponent<Attack>()) a->EasyDamage();
-  });
-
-  hud.money = &uiText(engine, "MoneyText", canvas, {0, 1}, {520, 80}, {300, -60}, u"Money: 0", 52,
-                      TextAnchor::MiddleLeft);
-  Object& gem = uiElement(engine, "GemIcon", canvas, {1, 1}, {80, 80}, {-80, -60});
-  hud.gemIcon = &gem.addComponent<Image>();
-  hud.gemIcon->raycastTarget = false;
+  if (hud.attackButton)
+    hud.attackButton->addAction([e] {
+      if (Object* player = e->findWithTag("Player"))
+        if (Attack* a = player->getComponent<Attack>()) a->EasyDamage();
+    });
   return hud;
 }
 

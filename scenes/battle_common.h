@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/graphics.h"
@@ -17,6 +18,7 @@ class Attack;
 class Button;
 class CameraController;
 class CameraSwipe;
+class ComponentRegistry;
 class Engine;
 class Health;
 class Image;
@@ -46,9 +48,11 @@ struct BattleHud {
 // The physics world, the animation system and the interface events, once per engine.
 void ensureBattleSystems(Engine& engine);
 
-// Canvas with the joystick bottom-left, the attack button bottom-right (it fires the
-// player's attack, whichever fighter is tagged "Player" at the press) and the money label.
-BattleHud buildBattleHud(Engine& engine);
+// The interface from its scene file (battle_hud.yaml, or a scene's own): canvas, joystick,
+// attack button (bound here: it fires the player's attack, whichever fighter is tagged
+// "Player" at the press), money label and gem icon. Empty when the file is refused.
+BattleHud buildBattleHud(Engine& engine, const ComponentRegistry& registry,
+                         std::string_view hudFile = "battle_hud.yaml");
 
 void addDirectionalLight(Engine& engine);
 
@@ -111,10 +115,11 @@ Object& buildGround(Engine& engine, const std::string& name, Vec3 centre, Vec2 s
 // A solid box standing on `base`.
 Object& buildWall(Engine& engine, const std::string& name, Vec3 centre, Vec3 size, Color color);
 
-// The battle scenes, one builder each.
-void buildCrystorScene(Engine& engine);
-void buildVarlaScene(Engine& engine);
-void buildSkarmBallBeachScene(Engine& engine);
-void buildLastfallScene(Engine& engine);
+// The battle scenes, one builder each. Each is code because most of it is generated or
+// placed at run time; its interface comes from a scene file.
+void buildCrystorScene(Engine& engine, const ComponentRegistry& registry);
+void buildVarlaScene(Engine& engine, const ComponentRegistry& registry);
+void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry);
+void buildLastfallScene(Engine& engine, const ComponentRegistry& registry);
 
 }  // namespace skarm

@@ -52,9 +52,9 @@ Object& crateTemplate(Engine& engine, Object& gem) {
 
 }  // namespace
 
-void buildCrystorScene(Engine& engine) {
+void buildCrystorScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
-  BattleHud hud = buildBattleHud(engine);
+  BattleHud hud = buildBattleHud(engine, registry);
   addDirectionalLight(engine);
 
   buildGround(engine, "Floor", {30, 0, 30}, {60, 60}, 0, kFloor);

@@ -65,9 +65,9 @@ void decorate(Engine& engine) {
 
 }  // namespace
 
-void buildLastfallScene(Engine& engine) {
+void buildLastfallScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
-  BattleHud hud = buildBattleHud(engine);
+  BattleHud hud = buildBattleHud(engine, registry);
   addDirectionalLight(engine);
 
   buildGround(engine, "Plateau", {0, kTop, 0}, {2 * kHalf, 2 * kHalf}, kTop, kStoneGround);

@@ -57,9 +57,9 @@ void dressCoin(Engine& engine, Object& coin) {
 
 }  // namespace
 
-void buildVarlaScene(Engine& engine) {
+void buildVarlaScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
-  BattleHud hud = buildBattleHud(engine);
+  BattleHud hud = buildBattleHud(engine, registry);
   addDirectionalLight(engine);
 
   buildGround(engine, "Field", kFieldCentre, kFieldSize, 0, kMeadow);

@@ -14,7 +14,7 @@ void registerAllScenes(Engine& engine, const ComponentRegistry& registry);
 void registerStartupScenes(Engine& engine, const ComponentRegistry& registry);
 // "MenuScene", the choice screens, the settings, "infoScene", "DebugScene" and "Game".
 void registerMenuScenes(Engine& engine, const ComponentRegistry& registry);
-void registerBattleScenes(Engine& engine);  // the battle scenes of every mode
+void registerBattleScenes(Engine& engine, const ComponentRegistry& registry);  // the battle scenes of every mode
 void registerTestScenes(Engine& engine);    // fixed scenes for screenshots and benchmarks
 
 }  // namespace skarm

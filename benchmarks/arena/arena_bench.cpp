@@ -14,9 +14,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/game_components.h"
 #include "battle/health.h"
 #include "benchmarks/support/frame_stats.h"
 #include "core/settings.h"
+#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_system.h"
@@ -58,6 +60,20 @@ ScratchStore& scratch() {
   return s;
 }
 
+// The game's component types, for the battle's interface file.
+const ComponentRegistry& registry() {
+  static const ComponentRegistry r = [] {
+    ComponentRegistry made;
+    registerGameComponents(made);
+    return made;
+  }();
+  return r;
+}
+
+void registerCrystor(Engine& engine) {
+  engine.registerScene("CrystorScene", [](Engine& e) { buildCrystorScene(e, registry()); });
+}
+
 std::unique_ptr<Engine> battleEngine() {
   auto engine = std::make_unique<Engine>();
   engine->setLogSink([](const std::string&) {});
@@ -78,7 +94,7 @@ void BM_BuildCrystorScene(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = battleEngine();
-    engine->registerScene("CrystorScene", buildCrystorScene);
+    registerCrystor(*engine);
     state.ResumeTiming();
     engine->loadSceneNow("CrystorScene");
     engine->step();
@@ -95,7 +111,7 @@ BENCHMARK(BM_BuildCrystorScene)->Unit(benchmark::kMillisecond);
 void BM_CrystorBattleFrame(benchmark::State& state) {
   const double reference = bench::referenceMicros();
   auto engine = battleEngine();
-  engine->registerScene("CrystorScene", buildCrystorScene);
+  registerCrystor(*engine);
   engine->loadSceneNow("CrystorScene");
   engine->step();
   engine->step();
@@ -130,7 +146,7 @@ void BM_CrystorBattleToTheMenu(benchmark::State& state) {
     auto engine = battleEngine();
     engine->addSystem(std::make_unique<HttpSystem>(http));
     engine->random().setSeed(11);
-    engine->registerScene("CrystorScene", buildCrystorScene);
+    registerCrystor(*engine);
     engine->registerScene("MenuScene", [](Engine&) {});
     engine->loadSceneNow("CrystorScene");
     engine->step();

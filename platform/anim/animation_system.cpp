@@ -42,6 +42,24 @@ void collectParts(Object& object, Animator& owner, std::vector<Object*>& out, bo
     if (!child->isDestroyed()) collectParts(*child, owner, out, false);
 }
 
+// The object at the place under `to` where `part` sits under `from`; null when there is none.
+Object* samePlace(const Object& part, const Object& from, Object& to) {
+  std::vector<size_t> steps;
+  for (const Object* o = &part; o != &from; o = o->parent()) {
+    const Object* parent = o->parent();
+    if (!parent) return nullptr;
+    const auto& siblings = parent->children();
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [o](const auto& c) { return c.get() == o; });
+    steps.push_back(static_cast<size_t>(it - siblings.begin()));
+  }
+  Object* at = &to;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    if (*step >= at->childCount()) return nullptr;
+    at = &at->child(*step);
+  }
+  return at;
+}
+
 }  // namespace
 
 void AnimationSystem::track(Animator& animator) {
@@ -76,12 +94,20 @@ void AnimationSystem::play(Animator& a, float dt) {
   std::vector<Object*>& found = partsFound_;
   found.clear();
   collectParts(a.object(), a, found, true);
+  // A copy keeps the rest poses it was made with, moved to its own parts: the parts it copied
+  // may be mid-pose.
+  for (Animator::Part& p : a.parts_) {
+    if (p.root.get() == &a.object()) continue;
+    Object* mine = p.object && p.root ? samePlace(*p.object, *p.root, a.object()) : nullptr;
+    p.object = mine;
+    p.root = &a.object();
+  }
   std::erase_if(a.parts_, [](const Animator::Part& p) { return !p.object; });
   for (Object* o : found) {
     const bool known = std::any_of(a.parts_.begin(), a.parts_.end(),
                                    [&](const Animator::Part& p) { return p.object.get() == o; });
     if (!known)
-      a.parts_.push_back({Ref<Object>(o), kindOf(o->name()), o->transform().localPosition(),
+      a.parts_.push_back({Ref<Object>(o), Ref<Object>(&a.object()), kindOf(o->name()), o->transform().localPosition(),
                           o->transform().localRotation(), o->transform().localScale()});
   }
 

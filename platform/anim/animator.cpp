@@ -2,6 +2,7 @@
 
 #include "platform/anim/animation_system.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 
 namespace skarm {
@@ -29,16 +30,6 @@ void Animator::onEnable() {
   if (auto* system = engine().system<AnimationSystem>()) system->track(*this);
 }
 
-void Animator::remapReferences(const ReferenceMap& map) {
-  // A copy keeps the rest poses, pointed at its own parts: the parts it copied may be mid-pose.
-  std::vector<Part> mine;
-  for (auto& part : parts_) {
-    Ref<Object> copy = map.map(part.object);
-    if (!copy || copy == part.object) continue;  // not in the copied tree
-    part.object = copy;
-    mine.push_back(part);
-  }
-  parts_ = std::move(mine);
-}
+void Animator::visitFields(FieldVisitor& v) { v.field("speed", speed); }
 
 }  // namespace skarm

@@ -29,14 +29,17 @@ class Animator : public ComponentOf<Animator> {
 
   void awake() override;
   void onEnable() override;
-  void remapReferences(const ReferenceMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
  private:
   friend class AnimationSystem;
   // A part of the model with the pose it had before it was first animated; every frame's
   // pose is that rest pose plus this frame's offset, so nothing accumulates.
+  // A copy made by instantiate keeps its original's parts at first: `root` tells them apart,
+  // and the system moves each to the object at the same place under the copy.
   struct Part {
     Ref<Object> object;
+    Ref<Object> root;  // the animator's object when the part joined
     int kind;
     Vec3 restPosition;
     Quat restRotation;

@@ -13,7 +13,6 @@ namespace skarm {
 
 class Object;
 class Engine;
-class ReferenceMap;
 class FieldVisitor;
 
 // The identity of one component type: each ComponentOf<T> has one, compared by address, so a
@@ -40,11 +39,9 @@ class Component : public Lifetime {
     return false;
   }
 
-  // The fields set in the scene (see fields.h): a scene file sets them, a dump shows them.
+  // The fields set in the scene (see fields.h): a scene file sets them, a dump shows them,
+  // and a copy made by instantiate points the references among them into its own tree.
   virtual void visitFields(FieldVisitor&) {}
-
-  // Called on a copy made by instantiate: point references into the copied tree at the copies.
-  virtual void remapReferences(const ReferenceMap&) {}
 
   // Order of the per-frame calls among components; lower runs first, ties keep creation order.
   virtual int executionOrder() const { return 0; }

@@ -222,7 +222,6 @@ Object& Engine::instantiate(const Object& original, Object* parent) {
   for (auto& [from, to] : pairs) {
     RemapVisitor remap(map);
     to->visitFields(remap);
-    to->remapReferences(map);
     registerComponent(*to);
   }
   if (!building_ && copy.activeInHierarchy()) awakeTree(copy);

@@ -176,7 +176,7 @@ class Object : public Lifetime {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-// Maps objects and components of a template tree to their copies, for remapReferences.
+// Maps objects and components of a template tree to their copies, for the copies' references.
 class ReferenceMap {
  public:
   void add(const void* original, void* copy) { pairs_.emplace_back(original, copy); }

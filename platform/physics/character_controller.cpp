@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/physics/physics_world.h"
 
@@ -59,6 +60,13 @@ void CharacterController::onDisable() {
 
 void CharacterController::onDestroy() {
   if (auto* world = engine().system<PhysicsWorld>()) world->untrack(*this);
+}
+
+void CharacterController::visitFields(FieldVisitor& v) {
+  v.field("radius", radius);
+  v.field("height", height);
+  v.field("center", center);
+  v.field("skinWidth", skinWidth);
 }
 
 }  // namespace skarm

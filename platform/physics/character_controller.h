@@ -17,6 +17,7 @@ class Object;
 class CharacterController : public ComponentOf<CharacterController> {
  public:
   static constexpr const char* kTypeName = "CharacterController";
+  void visitFields(FieldVisitor& v) override;
   CharacterController() { wantsFrameCalls_ = false; }
   // A copy starts with no contacts of its own.
   CharacterController(const CharacterController& other);

@@ -1,6 +1,7 @@
 #include "platform/physics/colliders.h"
 
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/engine/object.h"
 #include "platform/physics/physics_world.h"
 
@@ -23,6 +24,26 @@ void Collider::onDisable() {
 
 void Collider::onDestroy() {
   if (auto* world = engine().system<PhysicsWorld>()) world->untrack(*this);
+}
+
+// Collider's own fields first, then the shape's measures.
+void BoxCollider::visitFields(FieldVisitor& v) {
+  v.field("center", center);
+  v.field("isTrigger", isTrigger);
+  v.field("size", size);
+}
+
+void SphereCollider::visitFields(FieldVisitor& v) {
+  v.field("center", center);
+  v.field("isTrigger", isTrigger);
+  v.field("radius", radius);
+}
+
+void CapsuleCollider::visitFields(FieldVisitor& v) {
+  v.field("center", center);
+  v.field("isTrigger", isTrigger);
+  v.field("radius", radius);
+  v.field("height", height);
 }
 
 }  // namespace skarm

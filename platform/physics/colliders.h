@@ -33,6 +33,7 @@ class Collider : public Component {
 class BoxCollider : public ComponentOf<BoxCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "BoxCollider";
+  void visitFields(FieldVisitor& v) override;
   ColliderShape shape() const override { return ColliderShape::Box; }
   Vec3 dimensions() const override { return size; }
   Vec3 size{1, 1, 1};
@@ -41,6 +42,7 @@ class BoxCollider : public ComponentOf<BoxCollider, Collider> {
 class SphereCollider : public ComponentOf<SphereCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "SphereCollider";
+  void visitFields(FieldVisitor& v) override;
   ColliderShape shape() const override { return ColliderShape::Sphere; }
   Vec3 dimensions() const override { return {radius, 0, 0}; }
   float radius = 0.5f;
@@ -50,6 +52,7 @@ class SphereCollider : public ComponentOf<SphereCollider, Collider> {
 class CapsuleCollider : public ComponentOf<CapsuleCollider, Collider> {
  public:
   static constexpr const char* kTypeName = "CapsuleCollider";
+  void visitFields(FieldVisitor& v) override;
   ColliderShape shape() const override { return ColliderShape::Capsule; }
   Vec3 dimensions() const override { return {radius, height, 0}; }
   float radius = 0.5f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/physics/physics_world.h"
 
 namespace skarm {
@@ -14,6 +15,13 @@ void FallingBody::update() {
   const float dt = engine().deltaTime();
   fallSpeed = std::min(maxFallSpeed, std::max(0.0f, fallSpeed) + gravity * dt);
   world->fall(*this, fallSpeed * dt);
+}
+
+void FallingBody::visitFields(FieldVisitor& v) {
+  v.field("gravity", gravity);
+  v.field("maxFallSpeed", maxFallSpeed);
+  v.field("fallSpeed", fallSpeed);
+  v.field("resting", resting);
 }
 
 }  // namespace skarm

@@ -9,6 +9,7 @@ namespace skarm {
 class FallingBody : public ComponentOf<FallingBody> {
  public:
   static constexpr const char* kTypeName = "FallingBody";
+  void visitFields(FieldVisitor& v) override;
 
   float gravity = 9.81f;       // units per second squared, downward
   float maxFallSpeed = 50.0f;  // units per second

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 
 namespace skarm::test {
 
@@ -29,7 +30,7 @@ class Recorder : public ComponentOf<Recorder> {
   }
   void lateUpdate() override { callLog().push_back(label + ".late"); }
   void onDestroy() override { callLog().push_back(label + ".destroy"); }
-  void remapReferences(const ReferenceMap& map) override { target = map.map(target); }
+  void visitFields(FieldVisitor& v) override { v.field("target", target); }
 };
 
 }  // namespace skarm::test

@@ -168,6 +168,8 @@ struct BadFile {
   const char* error;
 };
 
+void PrintTo(const BadFile& file, std::ostream* out) { *out << file.what; }
+
 class BadSceneFile : public SceneFileTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(BadSceneFile, IsRefusedWithItsLineAndTheNameThatFailed) {
