@@ -6,7 +6,7 @@ void registerAllScenes(Engine& engine, const ComponentRegistry& registry) {
   registerStartupScenes(engine, registry);
   registerMenuScenes(engine, registry);
   registerBattleScenes(engine, registry);
-  registerTestScenes(engine);
+  registerTestScenes(engine, registry);
 }
 
 }  // namespace skarm

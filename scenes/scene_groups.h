@@ -15,6 +15,6 @@ void registerStartupScenes(Engine& engine, const ComponentRegistry& registry);
 // "MenuScene", the choice screens, the settings, "infoScene", "DebugScene" and "Game".
 void registerMenuScenes(Engine& engine, const ComponentRegistry& registry);
 void registerBattleScenes(Engine& engine, const ComponentRegistry& registry);  // the battle scenes of every mode
-void registerTestScenes(Engine& engine);    // fixed scenes for screenshots and benchmarks
+void registerTestScenes(Engine& engine, const ComponentRegistry& registry);  // scenes for screenshots and benchmarks
 
 }  // namespace skarm
