@@ -84,3 +84,4 @@ BENCHMARK(BM_MenuFrameWithTheFigureTurning)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace skarm
+BENCHMARK_MAIN();
