@@ -96,10 +96,11 @@ void Loading::showStorageProblem() {
     noConnectionPanel->setActive(true);
     if (Object* retry = noConnectionPanel->findChild("RetryButton")) retry->setActive(false);
   }
-  if (noConnectionText)
+  if (noConnectionText) {
     noConnectionText->text = store.storageFull()
-                                 ? std::u16string(u"The device's storage is full.\nFree some space and start the game again.")
+                                 ? u"The device's storage is full.\nFree some space and start the game again."
                                  : u"The game cannot save on this device:\n" + fromUtf8(store.lastError());
+  }
 }
 
 Routine Loading::Login() {
