@@ -76,6 +76,11 @@ bool loadSettingsFile(const std::string& path, Settings& settings, std::string& 
     if (!v) return fail("SocialGroupUrl must be a string");
     next.SocialGroupUrl = *v;
   }
+  if (auto node = table["Adverts"]) {
+    auto v = node.value<std::string>();
+    if (!v || (*v != "local" && *v != "none")) return fail("Adverts must be \"local\" or \"none\"");
+    next.Adverts = *v;
+  }
   settings = next;
   return true;
 }
