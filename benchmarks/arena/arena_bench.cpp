@@ -18,7 +18,6 @@
 #include "battle/health.h"
 #include "benchmarks/support/frame_stats.h"
 #include "core/settings.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_system.h"
@@ -60,18 +59,8 @@ ScratchStore& scratch() {
   return s;
 }
 
-// The game's component types, for the battle's interface file.
-const ComponentRegistry& registry() {
-  static const ComponentRegistry r = [] {
-    ComponentRegistry made;
-    registerGameComponents(made);
-    return made;
-  }();
-  return r;
-}
-
 void registerCrystor(Engine& engine) {
-  engine.registerScene("CrystorScene", [](Engine& e) { buildCrystorScene(e, registry()); });
+  engine.registerScene("CrystorScene", [](Engine& e) { buildCrystorScene(e, gameComponents()); });
 }
 
 std::unique_ptr<Engine> battleEngine() {
@@ -187,8 +176,9 @@ void buildBotField(Engine& engine, int bots, bool systems) {
   const float spacing = 56.0f / static_cast<float>(side);
   for (int i = 0; i < bots; ++i) {
     Object& bot = engine.createObject("Bot");
-    bot.transform().setPosition({2.0f + spacing * (static_cast<float>(i % side) + 0.5f), 0,
-                                 2.0f + spacing * (static_cast<float>(i / side) + 0.5f)});
+    const int row = i / side, column = i % side;
+    bot.transform().setPosition({2.0f + spacing * (static_cast<float>(column) + 0.5f), 0,
+                                 2.0f + spacing * (static_cast<float>(row) + 0.5f)});
     buildBot(engine, bot, setup);
   }
 }
