@@ -124,6 +124,7 @@ bool PgCluster::sql(const std::string& statement, std::string& error) const {
   PGconn* c = PQconnectdb(url("").c_str());
   bool ok = PQstatus(c) == CONNECTION_OK;
   if (ok) {
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, statement.c_str());
     ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
     PQclear(r);
