@@ -71,6 +71,7 @@ int play(const CommandLine& cl) {
   std::string error;
   auto game = Game::create(cl.setup, error);
   if (!game) return fail(error);
+  if (script) script->setRegistry(&game->registry());
   game->engine().setSceneChangedCallback([](const std::string& name) { std::printf("scene %s\n", name.c_str()); });
   installStopSignals();
   if (!game->begin()) return fail("the first scene could not be loaded");

@@ -1,15 +1,9 @@
 #include "app/script_runner.h"
 
-#include <charconv>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 
-#include "app/scene_dump.h"
 #include "platform/engine/engine.h"
-#include "platform/text/numbers.h"
-#include "platform/text/utf.h"
-#include "platform/ui/elements.h"
 
 namespace skarm {
 
@@ -35,43 +29,23 @@ std::string_view withoutComment(std::string_view line) {
   return line;
 }
 
-bool readFloat(const std::string& word, float& out) {
-  const char* end = word.data() + word.size();
-  const auto result = std::from_chars(word.data(), end, out);
-  return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
+const ScriptVerb* findVerb(std::string_view name) {
+  for (const ScriptVerb& verb : scriptVerbs())
+    if (name == verb.name) return &verb;
+  return nullptr;
 }
 
-bool readCount(const std::string& word, long& out) {
-  const auto value = parseInt32(std::string_view(word));
-  if (!value || *value < 0) return false;
-  out = *value;
-  return true;
-}
-
-// Objects active in the scene, depth first from the roots.
-template <class Visit>
-void forEachActive(const Engine& engine, const Visit& visit) {
-  std::vector<Object*> stack;
-  const auto roots = engine.roots();
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back(*it);
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    if (o->isDestroyed() || !o->activeInHierarchy()) continue;
-    if (visit(*o)) return;
-    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(it->get());
-  }
-}
-
-template <class T>
-T* activeComponentOn(const Engine& engine, const std::string& name) {
-  T* found = nullptr;
-  forEachActive(engine, [&](Object& o) {
-    if (o.name() != name) return false;
-    if (T* c = o.getComponent<T>(); c && c->enabled) found = c;
-    return found != nullptr;
-  });
-  return found;
+// The verb a line starts with: a two-word one ("touch down") before a one-word one, the
+// words it took removed from `rest`. Null when there is none.
+const ScriptVerb* takeVerb(const std::string& first, std::string_view& rest) {
+  std::string_view afterSecond = rest;
+  const std::string second = nextWord(afterSecond);
+  if (!second.empty())
+    if (const ScriptVerb* verb = findVerb(first + " " + second)) {
+      rest = afterSecond;
+      return verb;
+    }
+  return findVerb(first);
 }
 
 }  // namespace
@@ -106,159 +80,49 @@ std::optional<ScriptRunner> ScriptRunner::parse(std::string_view text, const std
       return std::nullopt;
     };
     std::string_view rest = line;
-    const std::string verb = nextWord(rest);
-    if (verb.empty() || verb[0] == '#') continue;
-    Command c{};
-    c.line = lineNumber;
-    if (verb == "type") {
-      // The text is everything after the name, exactly as written.
-      c.op = Op::Type;
-      c.name = nextWord(rest);
-      if (c.name.empty()) return bad("type needs an input field name and a text");
-      c.text = std::string(rest);
-      runner.commands_.push_back(std::move(c));
-      continue;
+    const std::string first = nextWord(rest);
+    if (first.empty() || first[0] == '#') continue;
+    const ScriptVerb* verb = takeVerb(first, rest);
+    if (!verb) return bad("unknown command \"" + first + "\"");
+
+    ScriptCommand command;
+    command.verb = verb;
+    command.line = lineNumber;
+    // A text verb's words come first; its text is everything after them, exactly as written.
+    std::string_view words = verb->endsInText ? rest : withoutComment(rest);
+    for (int i = 0; verb->args < 0 || i < verb->args; ++i) {
+      std::string word = nextWord(words);
+      if (word.empty()) break;
+      command.args.push_back(std::move(word));
     }
-    rest = withoutComment(rest);
-    std::vector<std::string> args;
-    for (std::string word = nextWord(rest); !word.empty(); word = nextWord(rest)) args.push_back(word);
-    auto expect = [&](size_t n, const char* usage) -> bool {
-      if (args.size() == n) return true;
-      error = sourceName + " line " + std::to_string(lineNumber) + ": expected \"" + usage + "\"";
-      return false;
-    };
-    if (verb == "frames") {
-      if (!expect(1, "frames N")) return std::nullopt;
-      c.op = Op::Frames;
-      if (!readCount(args[0], c.count)) return bad("frames needs a whole number of frames, not \"" + args[0] + "\"");
-    } else if (verb == "until-scene") {
-      if (!expect(2, "until-scene NAME MAXFRAMES")) return std::nullopt;
-      c.op = Op::UntilScene;
-      c.name = args[0];
-      if (!readCount(args[1], c.count)) return bad("until-scene needs a whole number of frames, not \"" + args[1] + "\"");
-    } else if (verb == "press") {
-      if (!expect(1, "press NAME")) return std::nullopt;
-      c.op = Op::Press;
-      c.name = args[0];
-    } else if (verb == "touch") {
-      const std::string phase = args.empty() ? "" : args[0];
-      if (phase == "up") {
-        if (!expect(1, "touch up")) return std::nullopt;
-        c.op = Op::TouchUp;
-      } else if (phase == "down" || phase == "move") {
-        if (!expect(3, phase == "down" ? "touch down X Y" : "touch move X Y")) return std::nullopt;
-        c.op = phase == "down" ? Op::TouchDown : Op::TouchMove;
-        if (!readFloat(args[1], c.x) || !readFloat(args[2], c.y))
-          return bad("touch needs two numbers of screen pixels");
-      } else {
-        return bad("touch must be followed by down, move or up");
-      }
-    } else if (verb == "axis") {
-      if (!expect(2, "axis NAME VALUE")) return std::nullopt;
-      c.op = Op::Axis;
-      c.name = args[0];
-      if (!readFloat(args[1], c.x)) return bad("axis needs a number, not \"" + args[1] + "\"");
-    } else if (verb == "load-scene") {
-      if (!expect(1, "load-scene NAME")) return std::nullopt;
-      c.op = Op::LoadScene;
-      c.name = args[0];
-    } else if (verb == "dump-scene") {
-      if (!expect(1, "dump-scene FILE")) return std::nullopt;
-      c.op = Op::DumpScene;
-      c.name = args[0];
-    } else if (verb == "screenshot") {
-      if (!expect(1, "screenshot FILE")) return std::nullopt;
-      c.op = Op::Screenshot;
-      c.name = args[0];
-    } else {
-      return bad("unknown command \"" + verb + "\"");
-    }
-    runner.commands_.push_back(std::move(c));
+    if (verb->args >= 0 && static_cast<int>(command.args.size()) != verb->args)
+      return bad("expected \"" + std::string(verb->usage) + "\"");
+    if (verb->endsInText) command.args.emplace_back(words);
+    else if (verb->args >= 0 && !nextWord(words).empty()) return bad("expected \"" + std::string(verb->usage) + "\"");
+    if (const std::string why = verb->read(command); !why.empty()) return bad(why);
+    runner.commands_.push_back(std::move(command));
   }
   return runner;
 }
 
 int ScriptRunner::currentLine() const { return next_ < commands_.size() ? commands_[next_].line : 0; }
 
-bool ScriptRunner::fail(const Command& command, const std::string& why) {
-  error_ = source_ + " line " + std::to_string(command.line) + ": " + why;
-  status_ = Status::Failed;
-  return false;
-}
-
 ScriptRunner::Status ScriptRunner::beforeTick(Engine& engine) {
   while (status_ == Status::Running && next_ < commands_.size()) {
-    const Command& c = commands_[next_];
-    if (c.op == Op::Frames) {
-      if (ticksLeft_ < 0) ticksLeft_ = c.count;
-      if (ticksLeft_ > 0) {
-        --ticksLeft_;
-        return status_;
-      }
-      ticksLeft_ = -1;
-    } else if (c.op == Op::UntilScene) {
-      if (ticksWaited_ < 0) ticksWaited_ = 0;
-      if (engine.activeSceneName() != c.name) {
-        if (ticksWaited_ >= c.count) {
-          fail(c, "the scene " + c.name + " was not active within " + std::to_string(c.count) +
-                      " frames (the active scene is " + engine.activeSceneName() + ")");
-          break;
-        }
-        ++ticksWaited_;
-        return status_;
-      }
-      ticksWaited_ = -1;
-    } else if (!run(engine, c)) {
+    const ScriptCommand& command = commands_[next_];
+    ScriptContext context{engine, registry_, screenshot_, ticksWaited_, {}};
+    const ScriptVerb::Step step = command.verb->run(context, command);
+    if (step == ScriptVerb::Step::Wait) return status_;
+    if (step == ScriptVerb::Step::Failed) {
+      error_ = source_ + " line " + std::to_string(command.line) + ": " + context.error;
+      status_ = Status::Failed;
       break;
     }
+    ticksWaited_ = 0;
     ++next_;
   }
   if (status_ == Status::Running && next_ >= commands_.size()) status_ = Status::Finished;
   return status_;
-}
-
-bool ScriptRunner::run(Engine& engine, const Command& c) {
-  Input& input = engine.input();
-  switch (c.op) {
-    case Op::Press: {
-      Button* button = activeComponentOn<Button>(engine, c.name);
-      if (!button)
-        return fail(c, "press " + c.name + ": no active button named \"" + c.name + "\" in the scene " +
-                           engine.activeSceneName());
-      button->press();
-      return true;
-    }
-    case Op::Type: {
-      InputField* field = activeComponentOn<InputField>(engine, c.name);
-      if (!field)
-        return fail(c, "type " + c.name + ": no active input field named \"" + c.name + "\" in the scene " +
-                           engine.activeSceneName());
-      field->setText(fromUtf8(c.text));
-      return true;
-    }
-    case Op::TouchDown: input.fingerDown(0, {c.x, c.y}); return true;
-    case Op::TouchMove: input.fingerMove(0, {c.x, c.y}); return true;
-    case Op::TouchUp: input.fingerUp(0); return true;
-    case Op::Axis: input.setAxis(c.name, c.x); return true;
-    case Op::LoadScene:
-      if (!engine.hasScene(c.name)) return fail(c, "load-scene " + c.name + ": there is no scene of that name");
-      engine.loadScene(c.name);
-      return true;
-    case Op::DumpScene: {
-      std::ofstream out(c.name, std::ios::binary | std::ios::trunc);
-      out << sceneDumpJson(engine);
-      out.close();
-      if (!out) return fail(c, "dump-scene: cannot write " + c.name);
-      return true;
-    }
-    case Op::Screenshot:
-      if (!screenshot_) return fail(c, "screenshot needs the window build; this run has no window");
-      if (!screenshot_(c.name)) return fail(c, "screenshot: cannot save " + c.name);
-      return true;
-    case Op::Frames:
-    case Op::UntilScene: break;
-  }
-  return true;
 }
 
 }  // namespace skarm

@@ -6,14 +6,19 @@
 //   until-scene NAME MAX     run ticks until the scene NAME is active; fail after MAX ticks
 //   press NAME               press the active button on the object named NAME
 //   type NAME TEXT           set the text of the active input field NAME to the rest of the line
+//   action Type.name         run the button action `name` of the first active Type, as a press would
+//   type-field Type.field TEXT   type TEXT into the input field that field of the first active Type refers to
 //   touch down X Y | touch move X Y | touch up     the first touch, in screen pixels
 //   axis NAME VALUE          hold a named axis at VALUE until changed
 //   load-scene NAME          ask for a scene, as a button would
-//   dump-scene FILE          write the active scene's objects as JSON
+//   dump-scene FILE          write the active scene's objects, with their components' fields, as JSON
 //   screenshot FILE          save a picture of the window (window build only)
+//   advert finished|skipped|failed   how the local advert on screen, or the next one, ends
+//   advert ready | advert not ready  whether the local advert can be shown
 //
-// A line whose first non-blank character is '#' is a comment, and so is everything after a
-// '#' that follows a blank, except in `type`, whose text is the whole rest of the line.
+// The commands are the rows of script_verbs.cpp. A line whose first non-blank character is
+// '#' is a comment, and so is everything after a '#' that follows a blank, except in `type`
+// and `type-field`, whose text is the whole rest of the line.
 #pragma once
 
 #include <functional>
@@ -22,8 +27,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/script_verbs.h"
+
 namespace skarm {
 
+class ComponentRegistry;
 class Engine;
 
 class ScriptRunner {
@@ -34,6 +42,8 @@ class ScriptRunner {
   static std::optional<ScriptRunner> parse(std::string_view text, const std::string& sourceName, std::string& error);
   static std::optional<ScriptRunner> load(const std::string& path, std::string& error);
 
+  // The game's component types, for `action` and `type-field`; it must outlive the runner.
+  void setRegistry(const ComponentRegistry* registry) { registry_ = registry; }
   // Saves a picture of the next drawn frame to the path; false when it cannot.
   void setScreenshotHook(std::function<bool(const std::string&)> hook) { screenshot_ = std::move(hook); }
 
@@ -45,24 +55,11 @@ class ScriptRunner {
   int currentLine() const;
 
  private:
-  enum class Op { Frames, UntilScene, Press, Type, TouchDown, TouchMove, TouchUp, Axis, LoadScene, DumpScene, Screenshot };
-  struct Command {
-    Op op;
-    int line = 0;
-    std::string name;  // scene, object, axis or file
-    std::string text;  // `type` text
-    float x = 0, y = 0;
-    long count = 0;    // frames
-  };
-
-  bool run(Engine& engine, const Command& command);  // instant commands; false on failure
-  bool fail(const Command& command, const std::string& why);
-
   std::string source_;
-  std::vector<Command> commands_;
+  std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
-  long ticksLeft_ = -1;     // of the current `frames`, -1 before it started
-  long ticksWaited_ = -1;   // of the current `until-scene`
+  long ticksWaited_ = 0;  // by the command at next_
+  const ComponentRegistry* registry_ = nullptr;
   std::function<bool(const std::string&)> screenshot_;
   std::string error_;
   Status status_ = Status::Running;

@@ -1,12 +1,13 @@
 // What every client benchmark reports beside its own figures, so that they read the same on a
 // busy shared machine as on a quiet one: the machine's reference (a fixed CPU loop timed in
-// the same run) and per-frame times with their worst case and p99 beside the mean.
+// the same run) and per-frame times with their worst case and p99 beside the mean. Times are
+// the thread's CPU time, so a busy neighbour on the machine does not make a frame look slow.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -23,9 +24,12 @@ inline uint64_t referenceLoop() {
   return x;
 }
 
+// The calling thread's own CPU time: on a shared machine a frame that was merely pushed off
+// the core by somebody else's work does not count as slow.
 inline double nowMicros() {
-  using namespace std::chrono;
-  return duration<double, std::micro>(steady_clock::now().time_since_epoch()).count();
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
 }
 
 // The reference loop's time in microseconds: the median of a few runs, taken now.

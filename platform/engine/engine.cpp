@@ -423,10 +423,15 @@ void Engine::step() {
 void Engine::sortFrameComponents() {
   if (!frameOrderDirty_) return;
   frameOrderDirty_ = false;
-  std::stable_sort(frameComponents_.begin(), frameComponents_.end(), [](const Component* a, const Component* b) {
+  auto before = [](const Component* a, const Component* b) {
     const int oa = a->executionOrder(), ob = b->executionOrder();
     return oa != ob ? oa < ob : a->sequence_ < b->sequence_;
-  });
+  };
+  // Newcomers are appended to a list that is already in order: sort only them and merge them
+  // in, instead of sorting the whole list again each time an attack adds its projectiles.
+  const auto unsorted = std::is_sorted_until(frameComponents_.begin(), frameComponents_.end(), before);
+  std::sort(unsorted, frameComponents_.end(), before);
+  std::inplace_merge(frameComponents_.begin(), unsorted, frameComponents_.end(), before);
 }
 
 void Engine::runStarts() {

@@ -128,7 +128,6 @@ void PhysicsWorld::Impl::place(Body& b, const FieldKey& fields) {
     world.addCollisionObject(&b.bt);
     b.inWorld = true;
     b.bt.getBroadphaseHandle()->m_collisionFilterGroup = LayerMatrix::proxyGroup(b.layer);
-    ++arrivedSinceSync;
   } else {
     world.updateSingleAabb(&b.bt);
   }
@@ -144,8 +143,6 @@ void PhysicsWorld::syncBodies(bool full) const {
   // editor fields and the enabled flag of a resting body are looked at again in turns, one
   // body in kRecheckTurns per frame, so a change of them shows within a fraction of a second.
   constexpr uint64_t kRecheckTurns = 16;
-  // Fewer arrivals than this are never worth sorting the tree for.
-  constexpr int kSceneBatch = 64;
   if (full) ++w.fullSyncs;
   auto syncOne = [&](Body& b, bool thorough) {
     if (b.removed) return;
@@ -193,17 +190,10 @@ void PhysicsWorld::syncBodies(bool full) const {
       if (b->lastMovedSync != 0 && b->lastMovedSync + kMovingSyncs > w.fullSyncs) w.moving.push_back(b.get());
       if (b->trigger && b->inWorld) w.triggers.push_back(b.get());
     }
-    // The broadphase tree is kept, never rebuilt during play: a body arriving or leaving
-    // touches its own branch only, and moving leaves settle a little every phase. Only the
-    // arrival of a scene's worth of bodies at once (its build, which makes most of the world)
-    // is sorted into a balanced tree in one go, in the scene's first physics phase.
-    const auto inWorld = static_cast<int>(w.world.getNumCollisionObjects());
-    if (w.arrivedSinceSync > kSceneBatch && w.arrivedSinceSync * 2 > inWorld) {
-      w.broadphase.m_sets[0].optimizeTopDown();
-    } else {
-      w.broadphase.m_sets[0].optimizeIncremental(1);
-    }
-    w.arrivedSinceSync = 0;
+    // The broadphase tree is kept, never rebuilt: a body arriving or leaving touches its own
+    // branch only (a scene's build arrives as one batch of such inserts), and moving leaves
+    // settle a little every phase.
+    w.broadphase.m_sets[0].optimizeIncremental(1);
   } else {
     // Catch-up between two frames: bodies known to move, and everything when something was
     // added, switched on or off since the last look.

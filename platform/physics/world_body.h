@@ -206,7 +206,6 @@ struct PhysicsWorld::Impl {
   // Bodies that moved in the last second of full syncs; the catch-up before a sweep looks at
   // these (and at new ones) only, so 650 resting blocks cost nothing between frames.
   uint64_t fullSyncs = 0;
-  int arrivedSinceSync = 0;  // arrivals in the world since the last full sync
   std::vector<Body*> moving;
   std::vector<Body*> triggers;  // in the world at the last full sync, in tracking order
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
@@ -113,6 +115,96 @@ TEST_F(ScriptTest, ScreenshotsGoToTheWindowHook) {
   EXPECT_EQ(saved, (std::vector<std::string>{"a.png", "bad.png"}));
 }
 
+// A controller with a button action and a field that points at an input field.
+class Door : public ComponentOf<Door> {
+ public:
+  static constexpr const char* kTypeName = "Door";
+  Ref<Object> nameField;
+  Ref<Object> notAField;
+  int size = 0;
+  int opened = 0;
+  void visitFields(FieldVisitor& v) override {
+    v.field("nameField", nameField);
+    v.field("notAField", notAField);
+    v.field("size", size);
+  }
+  void open() { ++opened; }
+};
+
+class ScriptActionTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    registry.add<Door>().action("open", &Door::open);
+    engine.registerScene("Doors", [this](Engine& e) {
+      Object& off = e.createObject("Off");
+      off.addComponent<Door>();
+      off.setActive(false);
+      Object& on = e.createObject("On");
+      Door& door = on.addComponent<Door>();
+      Object& field = e.createObject("Field");
+      field.addComponent<InputField>();
+      door.nameField = &field;
+      door.notAField = &off;
+      live = &door;
+    });
+    ScriptTest::SetUp();
+  }
+  ScriptRunner::Status runWithRegistry(const std::string& text) {
+    std::string error;
+    auto parsed = ScriptRunner::parse(text, "test.script", error);
+    EXPECT_TRUE(parsed) << error;
+    if (!parsed) return ScriptRunner::Status::Failed;
+    runner = std::move(*parsed);
+    runner->setRegistry(&registry);
+    return runner->beforeTick(engine);
+  }
+  ComponentRegistry registry;
+  Door* live = nullptr;
+};
+
+TEST_F(ScriptActionTest, ActionRunsOnTheFirstActiveComponentOfTheType) {
+  EXPECT_EQ(runWithRegistry("action Door.open\n"), ScriptRunner::Status::Failed);
+  EXPECT_EQ(runner->error(), "test.script line 1: action Door.open: no active Door in the scene First");
+  ASSERT_TRUE(engine.loadSceneNow("Doors"));
+  EXPECT_EQ(runWithRegistry("action Door.open\naction Door.open\n"), ScriptRunner::Status::Finished);
+  EXPECT_EQ(live->opened, 2);
+  EXPECT_EQ(engine.find("Off"), nullptr);
+
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"action Door.close\n", "test.script line 1: action Door.close: Door has no action \"close\""},
+           Case{"action Gate.open\n", "test.script line 1: action Gate.open: there is no component type Gate"},
+       }) {
+    EXPECT_EQ(runWithRegistry(c.script), ScriptRunner::Status::Failed) << c.script;
+    EXPECT_EQ(runner->error(), c.error);
+  }
+}
+
+TEST_F(ScriptActionTest, TypeFieldTypesIntoTheInputFieldTheFieldPointsAt) {
+  ASSERT_TRUE(engine.loadSceneNow("Doors"));
+  EXPECT_EQ(runWithRegistry("type-field Door.nameField Skarm #1\n"), ScriptRunner::Status::Finished);
+  EXPECT_EQ(engine.find("Field")->getComponent<InputField>()->text(), u"Skarm #1");
+
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"type-field Door.colour red\n", "test.script line 1: type-field Door.colour: Door has no field \"colour\""},
+           Case{"type-field Door.size 3\n",
+                "test.script line 1: type-field Door.size: the field is no reference to an input field"},
+           Case{"type-field Door.notAField x\n",
+                "test.script line 1: type-field Door.notAField: the field does not point at an input field"},
+           Case{"type-field Gate.name x\n", "test.script line 1: type-field Gate.name: no active Gate in the scene Doors"},
+       }) {
+    EXPECT_EQ(runWithRegistry(c.script), ScriptRunner::Status::Failed) << c.script;
+    EXPECT_EQ(runner->error(), c.error);
+  }
+}
+
 TEST(ScriptParse, LinesThatAreNoCommandsAreRefusedWithTheirLineNumber) {
   struct Case {
     const char* text;
@@ -127,8 +219,11 @@ TEST(ScriptParse, LinesThatAreNoCommandsAreRefusedWithTheirLineNumber) {
            Case{"touch down 1 nan\n", "s line 1: touch needs two numbers"},
            Case{"touch up now\n", "s line 1: expected \"touch up\""},
            Case{"press\n", "s line 1: expected \"press NAME\""},
-           Case{"type\n", "s line 1: type needs an input field name"},
+           Case{"type\n", "s line 1: expected \"type NAME TEXT\""},
            Case{"\n\n  Frames 2\n", "s line 3: unknown command \"Frames\""},
+           Case{"action Door\n", "s line 1: action needs Type.name, not \"Door\""},
+           Case{"type-field .name x\n", "s line 1: type-field needs Type.name, not \".name\""},
+           Case{"action\n", "s line 1: expected \"action Type.name\""},
        }) {
     std::string error;
     EXPECT_FALSE(ScriptRunner::parse(c.text, "s", error)) << c.text;

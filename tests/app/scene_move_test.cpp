@@ -1,0 +1,184 @@
+// The scenes moved from C++ builders to scene files show the same objects, components and
+// field values as before the move. The "before" dumps in scene_dumps/ were taken from the
+// C++ builders: scene_dumps/*.json before dump-scene had `fields`, scene_dumps/fields/*.json
+// with them. Objects are matched by their path in the tree, since ids count every object the
+// run ever made.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+
+#include "app/game.h"
+#include "app/scene_dump.h"
+#include "platform/engine/fields.h"
+#include "tests/support/temp_dir.h"
+
+namespace skarm {
+namespace {
+
+using nlohmann::json;
+
+// The fields of each component type that hold object ids: references, lists of them, and
+// button actions (whose targets are ids).
+using IdFields = std::map<std::string, std::set<std::string>>;
+
+class IdFieldCollector final : public FieldVisitor {
+ public:
+  explicit IdFieldCollector(std::set<std::string>& names) : names_(names) {}
+  void field(const char*, bool&) override {}
+  void field(const char*, int&) override {}
+  void field(const char*, float&) override {}
+  void field(const char*, std::string&) override {}
+  void field(const char*, std::u16string&) override {}
+  void field(const char*, std::vector<std::u16string>&) override {}
+  void field(const char*, Vec2&) override {}
+  void field(const char*, Vec3&) override {}
+  void field(const char*, Color&) override {}
+  void field(const char*, Sprite&) override {}
+  void field(const char*, std::vector<Sprite>&) override {}
+  void field(const char*, uint32_t&) override {}
+  void field(const char* n, std::vector<NamedAction>&) override { names_.insert(n); }
+  void reference(const char* n, ReferenceSlot&) override { names_.insert(n); }
+  void referenceList(const char* n, ReferenceListSlot&) override { names_.insert(n); }
+  void choice(const char*, int&, std::initializer_list<const char*>) override {}
+
+ private:
+  std::set<std::string>& names_;
+};
+
+void collectIdFields(const Object& o, IdFields& out) {
+  for (const auto& c : o.components()) {
+    IdFieldCollector collector(out[c->typeName()]);
+    c->visitFields(collector);
+  }
+  for (const auto& child : o.children()) collectIdFields(*child, out);
+}
+
+json readJson(const std::string& path) {
+  const std::string text = test::readFile(path);
+  EXPECT_FALSE(text.empty()) << path;
+  return json::parse(text, nullptr, false);
+}
+
+// The dump keyed by path ("/Canvas/Joystick"; a second sibling of one name gets "#2"), with
+// every object id, in `id`, `parent` and the id fields, replaced by the path it names.
+std::map<std::string, json> byPath(const json& dump, const IdFields& idFields) {
+  std::map<int64_t, std::string> paths;
+  std::map<std::string, int> seen;
+  for (const json& o : dump) {
+    const json& parent = o["parent"];
+    std::string path = (parent.is_null() ? "" : paths.at(parent.get<int64_t>())) + "/" + o["name"].get<std::string>();
+    if (const int n = ++seen[path]; n > 1) path += "#" + std::to_string(n);
+    paths[o["id"].get<int64_t>()] = path;
+  }
+  auto pathOf = [&](const json& id) -> json {
+    if (id.is_null()) return nullptr;
+    auto it = paths.find(id.get<int64_t>());
+    return it == paths.end() ? json("(outside the dump)") : json(it->second);
+  };
+  std::map<std::string, json> out;
+  for (json o : dump) {
+    const std::string path = paths.at(o["id"].get<int64_t>());
+    o["id"] = path;
+    o["parent"] = pathOf(o["parent"]);
+    if (o.contains("fields"))
+      for (auto& [type, fields] : o["fields"].items()) {
+        auto known = idFields.find(type.substr(0, type.find('#')));
+        if (known == idFields.end()) continue;
+        for (const std::string& name : known->second) {
+          if (!fields.contains(name)) continue;
+          json& value = fields[name];
+          if (value.is_array())
+            for (json& item : value) item = item.is_object() ? json{{"action", item["action"]}, {"target", pathOf(item["target"])}} : pathOf(item);
+          else value = pathOf(value);
+        }
+      }
+    out[path] = o;
+  }
+  return out;
+}
+
+// Only the objects at or under `root` ("" for all of them).
+std::map<std::string, json> under(std::map<std::string, json> objects, const std::string& root) {
+  if (root.empty()) return objects;
+  std::erase_if(objects, [&](const auto& entry) { return entry.first != root && entry.first.rfind(root + "/", 0) != 0; });
+  return objects;
+}
+
+std::map<std::string, json> withoutFields(std::map<std::string, json> objects) {
+  for (auto& [path, o] : objects) o.erase("fields");
+  return objects;
+}
+
+void expectSame(const std::map<std::string, json>& before, const std::map<std::string, json>& after,
+                const std::string& what) {
+  std::set<std::string> beforePaths, afterPaths;
+  for (const auto& entry : before) beforePaths.insert(entry.first);
+  for (const auto& entry : after) afterPaths.insert(entry.first);
+  ASSERT_EQ(beforePaths, afterPaths) << what;
+  for (const auto& [path, o] : before) EXPECT_EQ(o, after.at(path)) << what << " " << path;
+}
+
+struct Moved {
+  const char* scene;
+  const char* root;  // the part that moved to a file; "" for the whole scene
+};
+
+void PrintTo(const Moved& moved, std::ostream* out) { *out << moved.scene; }
+
+class SceneMove : public ::testing::TestWithParam<Moved> {
+ protected:
+  void SetUp() override {
+    GameSetup setup;
+    setup.dataDir = dir.path();
+    setup.serverUrl = "http://127.0.0.1:9";  // nothing listens; the dump comes before any request
+    setup.seed = 7;
+    std::string error;
+    game = Game::create(setup, error);
+    ASSERT_TRUE(game) << error;
+  }
+  void TearDown() override {
+    if (game) game->shutdown();
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<Game> game;
+};
+
+TEST_P(SceneMove, ShowsTheSameObjectsComponentsAndFieldsAsItsBuilderDid) {
+  const Moved moved = GetParam();
+  Engine& engine = game->engine();
+  ASSERT_TRUE(engine.loadSceneNow(moved.scene));
+  IdFields idFields;
+  for (const Object* root : engine.roots()) collectIdFields(*root, idFields);
+  const json now = json::parse(sceneDumpJson(engine), nullptr, false);
+  ASSERT_FALSE(now.is_discarded());
+  auto after = under(byPath(now, idFields), moved.root);
+
+  const std::string folder = SKARM_SCENE_DUMPS;
+  auto plain = under(byPath(readJson(folder + "/" + moved.scene + ".json"), idFields), moved.root);
+  auto withFields = under(byPath(readJson(folder + "/fields/" + moved.scene + ".json"), idFields), moved.root);
+  ASSERT_FALSE(after.empty());
+
+  // The one change: the retry button's action, bound in code before and invisible to a dump,
+  // is bound by name in the file now.
+  const std::string retry = "/Canvas/NoConnectionPanel/RetryButton";
+  if (withFields.count(retry)) {
+    json& was = withFields[retry]["fields"]["Button"]["onClick"];
+    EXPECT_EQ(was, json::array());
+    EXPECT_EQ(after.at(retry)["fields"]["Button"]["onClick"], json::parse(R"([{"action": "Loading.Retry", "target": "/Loading"}])"));
+    was = after.at(retry)["fields"]["Button"]["onClick"];
+  }
+  expectSame(plain, withoutFields(after), "members before dump-scene had fields:");
+  expectSame(withFields, after, "with fields:");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneMove,
+                         ::testing::Values(Moved{"LoadingScene", ""}, Moved{"CrystorScene", "/Canvas"},
+                                           Moved{"SkarmBallBeachScene", "/Canvas"}),
+                         [](const ::testing::TestParamInfo<Moved>& row) { return std::string(row.param.scene); });
+
+}  // namespace
+}  // namespace skarm
