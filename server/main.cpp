@@ -99,8 +99,9 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
     }
   });
 
-  logLine("database " + shownLocation(dbPath) + ", policy " + (policyPath.empty() ? std::string("built-in defaults") : policyPath) +
-          ", settings " + (settingsPath.empty() ? std::string("build defaults") : settingsPath));
+  logLine("database " + shownLocation(dbPath) + ", policy " +
+          (policyPath.empty() ? std::string("built-in defaults") : policyPath) + ", settings " +
+          (settingsPath.empty() ? std::string("build defaults") : settingsPath));
   std::printf("listening on %s\n", front.url().c_str());
   std::fflush(stdout);
   const bool served = front.serve();
@@ -124,7 +125,9 @@ int main(int argc, char** argv) {
   app.add_option("--config", policyPath, "the server's policy file (see server/policy.example.toml)");
   app.add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")->capture_default_str();
   app.add_option("--bind", address, "address to listen on")->capture_default_str();
-  app.add_option("--port", port, "port to listen on; 0 takes a free one")->check(CLI::Range(0, 65535))->capture_default_str();
+  app.add_option("--port", port, "port to listen on; 0 takes a free one")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
   AdminAddress adminAddress;
   app.add_option("--admin-bind", adminAddress.address, "address of /metrics and /healthz (keep it private)")
       ->capture_default_str();
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535));
 
   auto* admin = app.add_subcommand("admin", "operator commands on the account database");
-  admin->add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")->capture_default_str();
+  admin->add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")
+      ->capture_default_str();
   admin->require_subcommand(1);
   std::string id, code, coins, uses, expires;
   auto* ban = admin->add_subcommand("ban", "ban an account");

@@ -25,9 +25,9 @@ void Operations::attach(HttpServer& game) {
     // refusal log instead; a flood of them must not become a flood of lines.
     if (reply.status == 400 || reply.status == 413 || reply.status == 429 || reply.status == 431) return;
     char line[160];
-    std::snprintf(line, sizeof line, "request endpoint=%s status=%d ms=%.3f client=",
-                  std::string(Metrics::endpointOf(req.path)).c_str(), reply.status,
-                  std::chrono::duration<double, std::milli>(took).count());
+    std::snprintf(line, sizeof line,
+                  "request endpoint=%s status=%d ms=%.3f client=", std::string(Metrics::endpointOf(req.path)).c_str(),
+                  reply.status, std::chrono::duration<double, std::milli>(took).count());
     logLine(line + req.client.substr(0, 64));
   });
 }

@@ -16,6 +16,9 @@
 #include <functional>
 #include <thread>
 
+#include "../../tests/server/pg_cluster.h"
+#include "../../tests/server/server_fixture.h"
+#include "../../tests/server/server_program.h"
 #include "core/event_checksum.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
@@ -23,9 +26,6 @@
 #include "server/http_front.h"
 #include "server/http_server.h"
 #include "server/log.h"
-#include "../../tests/server/pg_cluster.h"
-#include "../../tests/server/server_fixture.h"
-#include "../../tests/server/server_program.h"
 
 using namespace skarm;
 using namespace skarm::server;
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
                            {"event", toUtf8(utils.Cipher(u"edit_name"))},
                            {"value", toUtf8(utils.Cipher(name))},
                            {"checksum", toUtf8(utils.Cipher(eventChecksumText(fromUtf8(token), u"edit_name", name,
-                                                                               settings.EventChecksumFactor)))}});
+                                                                              settings.EventChecksumFactor)))}});
       });
       print("/login " + setup.name, login, base.perSecond);
       print("/event edit_name " + setup.name, event, base.perSecond);

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <regex>
 
-#include "platform/text/utf.h"
 #include "pg_cluster.h"
+#include "platform/text/utf.h"
 #include "server_fixture.h"
 #include "server_program.h"
 
@@ -90,7 +90,8 @@ TEST_F(ServerOperations, HealthMetricsAndOneLogLinePerRequest) {
 
   EXPECT_EQ(server->stop(SIGTERM), 0);
   const std::string log = slurp(dir_ / "server.log");
-  EXPECT_TRUE(std::regex_search(log, std::regex("request endpoint=/login status=200 ms=[0-9.]+ client=127\\.0\\.0\\.1")))
+  EXPECT_TRUE(
+      std::regex_search(log, std::regex("request endpoint=/login status=200 ms=[0-9.]+ client=127\\.0\\.0\\.1")))
       << log;
   EXPECT_NE(log.find("request endpoint=/event status=200"), std::string::npos);
   EXPECT_EQ(log.find(token), std::string::npos);

@@ -15,9 +15,9 @@
 #include <random>
 #include <thread>
 
+#include "pg_cluster.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
-#include "pg_cluster.h"
 #include "server_fixture.h"
 #include "server_program.h"
 
@@ -48,6 +48,15 @@ std::string sqliteIntegrity(const std::string& path) {
   return result;
 }
 
+// Whether a login reply holds trial t's last answered name (or the next one, committed just
+// before the kill and never answered; or none of this trial when nothing was answered).
+bool holdsAnswered(const std::string& body, int t, int answered) {
+  const std::string prefix = "\"name\":\"t" + std::to_string(t) + "n";
+  if (answered == 0 && body.find(prefix) == std::string::npos) return true;
+  return body.find(prefix + std::to_string(answered) + "\"") != std::string::npos ||
+         body.find(prefix + std::to_string(answered + 1) + "\"") != std::string::npos;
+}
+
 Outcome trials(const std::string& db, int n, const std::filesystem::path& dir,
                const std::function<std::string()>& integrity) {
   const Settings settings = testSettings();
@@ -55,8 +64,10 @@ Outcome trials(const std::string& db, int n, const std::filesystem::path& dir,
                                        << "\"\nEventChecksumFactor = " << settings.EventChecksumFactor << "\n";
   std::ofstream(dir / "open.toml") << "[limits]\nrequests_per_second = 0\naccount_requests_per_second = 0\n"
                                       "creates_per_hour = 0\nhttp_threads = 8\n";
-  const std::vector<std::string> args{"--port", "0", "--db", db, "--settings", (dir / "settings.toml").string(),
-                                      "--config", (dir / "open.toml").string()};
+  const std::vector<std::string> args{"--port",     "0",
+                                      "--db",       db,
+                                      "--settings", (dir / "settings.toml").string(),
+                                      "--config",   (dir / "open.toml").string()};
   std::mt19937 random(12345);
   Outcome out;
   const auto start = std::chrono::steady_clock::now();
@@ -102,13 +113,8 @@ Outcome trials(const std::string& db, int n, const std::filesystem::path& dir,
     GameClient client(again.port, settings);
     for (int d = 0; d < kDevices; ++d) {
       out.answered += acknowledged[d];
-      const std::string body = client.login(tokens[d]).body;
-      const std::string prefix = "\"name\":\"t" + std::to_string(t) + "n";
-      const bool kept = body.find(prefix + std::to_string(acknowledged[d]) + "\"") != std::string::npos ||
-                        body.find(prefix + std::to_string(acknowledged[d] + 1) + "\"") != std::string::npos ||
-                        (acknowledged[d] == 0 && body.find(prefix) == std::string::npos);
-      if (!kept) {
-        std::fprintf(stderr, "trial %d: device %d answered n%d but holds %s\n", t, d, acknowledged[d], body.c_str());
+      if (!holdsAnswered(client.login(tokens[d]).body, t, acknowledged[d])) {
+        std::fprintf(stderr, "trial %d: device %d answered n%d but lost it\n", t, d, acknowledged[d]);
         ++out.losses;
       }
     }
@@ -146,9 +152,11 @@ int main(int argc, char** argv) {
     // entries match the table (amcheck, shipped with the server).
     auto check = [&] {
       std::string error;
-      const std::string sql = "CREATE EXTENSION IF NOT EXISTS amcheck; SELECT bt_index_parent_check(c.oid, true) "
-                              "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                              "WHERE c.relkind = 'i' AND n.nspname = '" + schema + "'";
+      const std::string sql =
+          "CREATE EXTENSION IF NOT EXISTS amcheck; SELECT bt_index_parent_check(c.oid, true) "
+          "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+          "WHERE c.relkind = 'i' AND n.nspname = '" +
+          schema + "'";
       return cluster->sql(sql, error) ? std::string("ok") : error;
     };
     const Outcome pg = trials(url, n, dir, check);
