@@ -290,7 +290,7 @@ bool WindowApp::saveScreenshot(const std::string& path) {
   return true;
 }
 
-int WindowApp::run(std::function<bool()> beforeTick) {
+int WindowApp::run(const std::function<bool()>& beforeTick) {
   using Clock = std::chrono::steady_clock;
   State& s = *state_;
   const double tickSeconds = Engine::kTickSeconds;

@@ -37,7 +37,7 @@ class WindowApp {
 
   // Runs until the window closes or beforeTick returns false; beforeTick runs before every tick
   // (the app's script runner lives there). Returns the exit code.
-  int run(std::function<bool()> beforeTick);
+  int run(const std::function<bool()>& beforeTick);
   bool saveScreenshot(const std::string& path);  // PNG of the next drawn frame
 
   // The pieces run() is made of, for tests and benchmarks that drive frames themselves.
