@@ -25,6 +25,10 @@ struct WindowOptions {
   bool fixedStep = false;
   std::string title = "Skarmers";
   std::string fontPath;  // empty: the font the build was configured with
+  // Called when the game leaves the screen (the window loses its focus, is minimised, or
+  // the phone sends the app to the background) and when it comes back. While away no tick
+  // runs and nothing is drawn; coming back owes no ticks for the time away.
+  std::function<void(bool away)> onAwayChanged;
 };
 
 class WindowApp {
