@@ -6,6 +6,8 @@
 
 #include "core/settings.h"
 #include "menu/game_context.h"
+#include "platform/ads/local_ad_service.h"
+#include "platform/ads/no_ad_service.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/device/data_folder.h"
@@ -63,6 +65,9 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   engine.addSystem(std::make_unique<AnimationSystem>());
   // The mixer is there in every build; only the window build opens a device that plays it.
   engine.addSystem(std::make_unique<AudioSystem>());
+  // Rewarded adverts: our own local advert, or none (the advert buttons then do nothing).
+  if (currentSettings().Adverts == kNoAdverts) engine.addSystem(std::make_unique<NoAdService>());
+  else engine.addSystem(std::make_unique<LocalAdService>());
   registerGameComponents(game->registry_);
   registerAllScenes(engine, game->registry_);
   return game;

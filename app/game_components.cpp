@@ -1,6 +1,7 @@
 #include "app/game_components.h"
 
 #include "battle/battle_components.h"
+#include "boxes/boxes_components.h"
 #include "menu/menu_components.h"
 #include "platform/anim/anim_components.h"
 #include "platform/engine/component_registry.h"
@@ -18,6 +19,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerPhysicsComponents(registry);
   registerAnimComponents(registry);
   registerMenuComponents(registry);
+  registerBoxesComponents(registry);
   registerShopComponents(registry);
   registerBattleComponents(registry);
   useLookPictures(registry);

@@ -13,6 +13,8 @@
 //   load-scene NAME          ask for a scene, as a button would
 //   dump-scene FILE          write the active scene's objects, with their components' fields, as JSON
 //   screenshot FILE          save a picture of the window (window build only)
+//   advert finished|skipped|failed   how the local advert on screen, or the next one, ends
+//   advert ready | advert not ready  whether the local advert can be shown
 //
 // The commands are the rows of script_verbs.cpp. A line whose first non-blank character is
 // '#' is a comment, and so is everything after a '#' that follows a blank, except in `type`

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/scene_dump.h"
+#include "platform/ads/local_ad_service.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
@@ -250,6 +251,27 @@ Step runScreenshot(ScriptContext& context, const ScriptCommand& c) {
 
 Step runNothing(ScriptContext&, const ScriptCommand&) { return Step::Done; }
 
+// How the local advert on screen, or the next one, ends, and whether one is ready: the
+// verb's second word says which.
+Step runAdvert(ScriptContext& context, const ScriptCommand& c) {
+  auto* ads = context.engine.system<LocalAdService>();
+  const std::string verb = c.verb->name;
+  if (!ads) return fail(context, verb + ": this run has no local advert service (Adverts = \"none\")");
+  if (verb == "advert finished") ads->decide(ShowResult::Finished);
+  else if (verb == "advert skipped") ads->decide(ShowResult::Skipped);
+  else if (verb == "advert failed") ads->decide(ShowResult::Failed);
+  else ads->setReady(verb == "advert ready");
+  return Step::Done;
+}
+
+std::string readNotReady(ScriptCommand& c) {
+  return c.args[0] == "ready" ? "" : "expected \"advert not ready\"";
+}
+
+std::string refuseAdvert(ScriptCommand&) {
+  return "advert must be followed by finished, skipped, failed, ready or not ready";
+}
+
 constexpr ScriptVerb kVerbs[] = {
     // name         args  usage                          text   read            run
     {"frames", 1, "frames N", false, readFrames, runFrames},
@@ -266,6 +288,12 @@ constexpr ScriptVerb kVerbs[] = {
     {"load-scene", 1, "load-scene NAME", false, readNothing, runLoadScene},
     {"dump-scene", 1, "dump-scene FILE", false, readNothing, runDumpScene},
     {"screenshot", 1, "screenshot FILE", false, readNothing, runScreenshot},
+    {"advert finished", 0, "advert finished", false, readNothing, runAdvert},
+    {"advert skipped", 0, "advert skipped", false, readNothing, runAdvert},
+    {"advert failed", 0, "advert failed", false, readNothing, runAdvert},
+    {"advert ready", 0, "advert ready", false, readNothing, runAdvert},
+    {"advert not", 1, "advert not ready", false, readNotReady, runAdvert},
+    {"advert", -1, "advert finished|skipped|failed|ready|not ready", false, refuseAdvert, runNothing},
 };
 
 }  // namespace

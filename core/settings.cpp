@@ -44,7 +44,8 @@ bool loadSettingsFile(const std::string& path, Settings& settings, std::string& 
     next.ServerBaseUrl = *v;
   }
   if (auto node = table["EventChecksumFactor"]) {
-    auto v = node.value<int64_t>();
+    // A float such as 1e300 would be converted to an integer without a range check.
+    const auto v = node.is_integer() ? node.value<int64_t>() : std::nullopt;
     if (!v || *v <= 0 || *v > 1000000) return fail("EventChecksumFactor must be a positive integer");
     next.EventChecksumFactor = static_cast<int>(*v);
   }
@@ -75,6 +76,11 @@ bool loadSettingsFile(const std::string& path, Settings& settings, std::string& 
     auto v = node.value<std::string>();
     if (!v) return fail("SocialGroupUrl must be a string");
     next.SocialGroupUrl = *v;
+  }
+  if (auto node = table["Adverts"]) {
+    auto v = node.value<std::string>();
+    if (!v || (*v != "local" && *v != "none")) return fail("Adverts must be \"local\" or \"none\"");
+    next.Adverts = *v;
   }
   settings = next;
   return true;

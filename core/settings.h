@@ -13,6 +13,8 @@ struct Settings {
   std::string AdGameId;
   std::array<std::u16string, 2> DeveloperNames;
   std::string SocialGroupUrl;
+  // The rewarded-advert service of a desktop build: "local" (the game's own advert) or "none".
+  std::string Adverts = "local";
 
   static Settings defaults();
 };

@@ -5,6 +5,7 @@ namespace skarm {
 void registerAllScenes(Engine& engine, const ComponentRegistry& registry) {
   registerStartupScenes(engine, registry);
   registerMenuScenes(engine, registry);
+  registerShopScenes(engine, registry);
   registerBattleScenes(engine, registry);
   registerTestScenes(engine);
 }

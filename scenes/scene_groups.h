@@ -14,6 +14,8 @@ void registerAllScenes(Engine& engine, const ComponentRegistry& registry);
 void registerStartupScenes(Engine& engine, const ComponentRegistry& registry);
 // "MenuScene", the choice screens, the settings, "infoScene", "DebugScene" and "Game".
 void registerMenuScenes(Engine& engine, const ComponentRegistry& registry);
+// "ShopScene", the reward screens, the reveal, "CharacterShop" and "ShopPromo".
+void registerShopScenes(Engine& engine, const ComponentRegistry& registry);
 void registerBattleScenes(Engine& engine, const ComponentRegistry& registry);  // the battle scenes of every mode
 void registerTestScenes(Engine& engine);    // fixed scenes for screenshots and benchmarks
 

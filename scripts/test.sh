@@ -17,3 +17,7 @@ bash "$here/scripts/build.sh" "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -D
 (cd "$here/build-sanitize" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900)
+
+# Every fuzz target for a short while, all at once, under the address sanitizer; longer runs:
+# scripts/fuzz.sh SECONDS.
+bash "$here/scripts/fuzz.sh" "${SKARM_FUZZ_SECONDS:-15}"

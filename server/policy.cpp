@@ -51,8 +51,10 @@ struct Reader {
                int64_t lo, int64_t hi) {
     auto node = t[key];
     if (!node) return true;
-    auto v = node.value<int64_t>();
-    if (!node.is_integer() || !v || *v < lo || *v > hi)
+    // Only an integer node is read as one: the library converts a float such as 1e300 to
+    // an integer without a range check, which is undefined.
+    const auto v = node.is_integer() ? node.value<int64_t>() : std::nullopt;
+    if (!v || *v < lo || *v > hi)
       return fail(where + "." + std::string(key),
                   "must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
     out = static_cast<Int>(*v);

@@ -1,5 +1,6 @@
 #include "scenes/look/sprite_art.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -99,6 +100,45 @@ void paintGem(P& p) {
   p.polygon({{0.27f, 0.65f}, {0.37f, 0.8f}, {0.63f, 0.8f}, {0.73f, 0.65f}, {0.5f, 0.2f}}, mid);
   p.polygon({{0.37f, 0.8f}, {0.63f, 0.8f}, {0.56f, 0.66f}, {0.44f, 0.66f}}, light);
   p.polygon({{0.44f, 0.66f}, {0.56f, 0.66f}, {0.5f, 0.2f}}, withAlpha(light, 0.6f));
+}
+
+// A heap of gems for a big gem prize: three stones, the middle one in front.
+void paintGemHeap(P& p) {
+  const Color deep{0.1f, 0.55f, 0.35f, 1}, mid{0.2f, 0.85f, 0.55f, 1}, light{0.7f, 1.0f, 0.85f, 1};
+  auto stone = [&](float cx, float cy, float s) {
+    p.polygon({{cx - 0.3f * s, cy + 0.28f * s}, {cx - 0.16f * s, cy + 0.48f * s}, {cx + 0.16f * s, cy + 0.48f * s},
+               {cx + 0.3f * s, cy + 0.28f * s}, {cx, cy - 0.28f * s}},
+              deep);
+    p.polygon({{cx - 0.23f * s, cy + 0.27f * s}, {cx - 0.13f * s, cy + 0.42f * s}, {cx + 0.13f * s, cy + 0.42f * s},
+               {cx + 0.23f * s, cy + 0.27f * s}, {cx, cy - 0.18f * s}},
+              mid);
+    p.polygon({{cx - 0.13f * s, cy + 0.42f * s}, {cx + 0.13f * s, cy + 0.42f * s}, {cx + 0.06f * s, cy + 0.28f * s},
+               {cx - 0.06f * s, cy + 0.28f * s}},
+              light);
+  };
+  stone(0.28f, 0.42f, 0.8f);
+  stone(0.72f, 0.42f, 0.8f);
+  stone(0.5f, 0.34f, 1.0f);
+}
+
+// A stack of coins for a coin prize.
+void paintCoinStack(P& p) {
+  for (int i = 0; i < 4; ++i) {
+    const float y = 0.2f + 0.13f * static_cast<float>(i);
+    p.ellipse({0.5f, y}, {0.36f, 0.12f}, {0.78f, 0.5f, 0.05f, 1});
+    p.ellipse({0.5f, y + 0.03f}, {0.34f, 0.1f}, kGold);
+  }
+  p.ring({0.5f, 0.62f}, 0.06f, 0.02f, {0.85f, 0.58f, 0.08f, 1});
+}
+
+// The reveal's backdrop: a ring with rays and an open middle, so the character stands in it.
+void paintHalo(P& p) {
+  p.ring({0.5f, 0.5f}, 0.4f, 0.07f, kWhite);
+  for (int i = 0; i < 12; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 12.0f;
+    const Vec2 dir{std::cos(a), std::sin(a)};
+    p.line(Vec2{0.5f, 0.5f} + dir * 0.43f, Vec2{0.5f, 0.5f} + dir * 0.49f, 0.03f, kWhite);
+  }
 }
 
 void paintTrophy(P& p) {
@@ -211,6 +251,9 @@ const std::map<std::string, Art, std::less<>>& catalogue() {
     add(sprites::Coin, 128, 128, 0, paintCoin);
     add(sprites::Gem, 128, 128, 0, paintGem);
     add(sprites::Trophy, 128, 128, 0, paintTrophy);
+    add(sprites::GemHeap, 192, 192, 0, paintGemHeap);
+    add(sprites::CoinStack, 192, 192, 0, paintCoinStack);
+    add(sprites::Halo, 256, 256, 0, paintHalo);
     add(sprites::FreeBox, 192, 192, 0, [](P& p) { paintBox(p, {0.2f, 0.55f, 0.95f, 1}, {1.0f, 0.8f, 0.25f, 1}, false); });
     add(sprites::BigBox, 192, 192, 0, [](P& p) { paintBox(p, {0.6f, 0.25f, 0.8f, 1}, kGold, true); });
     add(sprites::ButtonGreen, 96, 96, 34, [](P& p) { paintButton(p, {0.3f, 0.78f, 0.35f, 1}); });

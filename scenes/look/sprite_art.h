@@ -16,6 +16,9 @@ namespace sprites {
 inline constexpr std::string_view Coin = "coin";
 inline constexpr std::string_view Gem = "gem";
 inline constexpr std::string_view Trophy = "trophy";
+inline constexpr std::string_view GemHeap = "reward/gems";
+inline constexpr std::string_view CoinStack = "reward/coins";
+inline constexpr std::string_view Halo = "reveal/halo";
 inline constexpr std::string_view FreeBox = "box/free";
 inline constexpr std::string_view BigBox = "box/big";
 inline constexpr std::string_view ButtonGreen = "button/green";

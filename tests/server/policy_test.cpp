@@ -128,6 +128,8 @@ TEST(ServerPolicyFile, BadFilesAreRefusedWithTheReasonAndChangeNothing) {
       {"[[promo]]\ncode = \"X\"\ncoins = 5\nexpires = \"2027-02-30\"", "YYYY-MM-DD"},
       {"[[promo]]\ncode = \"\"\ncoins = 5", "non-empty code"},
       {"[limits]\nhttp_threads = 0", "http_threads"},
+      {"[limits]\nhttp_threads = 4.0", "http_threads"},
+      {"[start]\ncoins = 1e300", "start.coins"},  // no float is taken for an integer, however large
       {"this is = not toml [", "policy file"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,83 @@
+// The shop hub, the reward screens, the reveal, the character shop and the promo codes. All
+// are scene files; the reveal's and the character shop's builders add what is generated,
+// the character models made from the look library, and hand them to their controllers.
+#include <array>
+#include <string_view>
+
+#include "boxes/character_drop.h"
+#include "platform/anim/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/scene_file/scene_file.h"
+#include "scenes/look/character_models.h"
+#include "scenes/scene_files.h"
+#include "scenes/scene_groups.h"
+#include "shop/shop_character_load.h"
+
+namespace skarm {
+
+namespace {
+
+Object& model(Engine& engine, Object& parent, std::u16string_view battleId, bool victoryPose) {
+  Object& figure = buildCharacterModel(engine, parent, battleId);
+  if (victoryPose) figure.addComponent<Animator>();
+  figure.setActive(false);
+  return figure;
+}
+
+void buildRevealScene(Engine& engine, const ComponentRegistry& registry) {
+  SceneFileObjects made;
+  if (!loadShippedSceneFile(engine, registry, "characters_dropped.yaml", &made)) return;
+  Object* stage = made.find("/Stage");
+  Object* controller = made.find("/Reveal");
+  CharacterDrop* drop = controller ? controller->getComponent<CharacterDrop>() : nullptr;
+  if (!stage || !drop) {
+    engine.logError("characters_dropped.yaml: the reveal needs /Stage and a CharacterDrop on /Reveal");
+    return;
+  }
+  // Pimi's model needs no victory pose: the reveal never asks it for one.
+  drop->zuda = model(engine, *stage, u"zuda", true);
+  drop->tikk = model(engine, *stage, u"tikk", true);
+  drop->tarko = model(engine, *stage, u"tarko", true);
+  drop->kazo = model(engine, *stage, u"kazobrown", true);
+  drop->pimi = model(engine, *stage, u"pimi", false);
+  drop->quenna = model(engine, *stage, u"quenna", true);
+  drop->ravik = model(engine, *stage, u"ravik", true);
+  drop->nilo = model(engine, *stage, u"nilo", true);
+  drop->ozzi = model(engine, *stage, u"ozzi", true);
+  drop->gorv = model(engine, *stage, u"gorv", true);
+  drop->nebb = model(engine, *stage, u"nebb", true);
+  drop->newSkarmer = model(engine, *stage, u"varla", true);
+}
+
+// The showcase in the order of ShopCharacterLoad's name table; Kazo stands at position 3,
+// which no name selects.
+constexpr std::array<std::u16string_view, 13> kShowcase{u"tikk",  u"ravik", u"tarko", u"kazobrown", u"pimi",
+                                                        u"varla", u"tikkvirus", u"zuda", u"quenna", u"nilo",
+                                                        u"ozzi",  u"nebb", u"gorv"};
+
+void buildCharacterShop(Engine& engine, const ComponentRegistry& registry) {
+  SceneFileObjects made;
+  if (!loadShippedSceneFile(engine, registry, "character_shop.yaml", &made)) return;
+  Object* showcase = made.find("/Showcase");
+  Object* controller = made.find("/ShopController");
+  ShopCharacterLoad* load = controller ? controller->getComponent<ShopCharacterLoad>() : nullptr;
+  if (!showcase || !load) {
+    engine.logError("character_shop.yaml: the shop needs /Showcase and a ShopCharacterLoad on /ShopController");
+    return;
+  }
+  load->skarmers.clear();
+  for (std::u16string_view id : kShowcase) load->skarmers.emplace_back(model(engine, *showcase, id, false));
+}
+
+}  // namespace
+
+void registerShopScenes(Engine& engine, const ComponentRegistry& registry) {
+  registerSceneFile(engine, registry, "ShopScene", "shop.yaml");
+  registerSceneFile(engine, registry, "BoxOpenScene", "box_open.yaml");
+  registerSceneFile(engine, registry, "BoxBigOpenScene", "box_big_open.yaml");
+  registerSceneFile(engine, registry, "ShopPromo", "promo.yaml");
+  engine.registerScene("charactersDropped", [&registry](Engine& e) { buildRevealScene(e, registry); });
+  engine.registerScene("CharacterShop", [&registry](Engine& e) { buildCharacterShop(e, registry); });
+}
+
+}  // namespace skarm

@@ -1,0 +1,172 @@
+// The shop's screens as the player sees them, drawn by the real renderer on the offscreen
+// driver: the hub, a reward screen, the reveal once complete, and the character shop with its
+// three slot views each showing a different model. With SKARM_SHOT_DIR set the frames are kept
+// there as PNG files for a look by eye.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/game_components.h"
+#include "core/settings.h"
+#include "core/stored_prefs.h"
+#include "menu/game_context.h"
+#include "platform/ads/local_ad_service.h"
+#include "platform/anim/animation_system.h"
+#include "platform/engine/component_registry.h"
+#include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
+#include "platform/store/pref_store.h"
+#include "platform/store/store_system.h"
+#include "platform/ui/event_system.h"
+#include "scenes/scene_groups.h"
+#include "tests/platform/render/window_fixture.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace skarm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShopLook : public WindowTest {
+ protected:
+  void SetUp() override {
+    Settings settings = Settings::defaults();
+    settings.ServerBaseUrl = server.baseUrl();
+    useSettings(settings);
+    std::string error;
+    store = PrefStore::open(dir.file("store.sqlite3"), error);
+    ASSERT_TRUE(store) << error;
+    engine.addSystem(std::make_unique<StoreSystem>(*store));
+    engine.addSystem(std::make_unique<HttpSystem>(http));
+    engine.addSystem(std::make_unique<UiEventSystem>());
+    engine.addSystem(std::make_unique<AnimationSystem>());
+    engine.addSystem(std::make_unique<LocalAdService>());
+    useGameContext({dir.path() + "/"});
+    registerGameComponents(registry);
+    registerAllScenes(engine, registry);
+    openWindow();
+  }
+  void TearDown() override {
+    app.reset();
+    engine.shutdown(0);
+    useSettings(Settings::defaults());
+  }
+  // Loads the scene and runs `frames` ticks, letting replies in, then draws it.
+  void show(const char* scene, int frames, const char* shot) {
+    ASSERT_TRUE(engine.loadSceneNow(scene));
+    for (int i = 0; i < frames; ++i) {
+      if (http.inFlight() > 0) http.waitForActivity(Engine::kTickSeconds);
+      engine.step();
+    }
+    app->drawFrame();
+    pixels = app->readPixels();
+    if (const char* out = std::getenv("SKARM_SHOT_DIR")) {
+      app->saveScreenshot((fs::path(out) / shot).string());
+      app->drawFrame();
+    }
+  }
+  // Pixels in a rectangle that differ from `background` by more than a little.
+  int differing(const UiRect& r, Rgb background) const {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(r.y)); y < std::min(kHeight, static_cast<int>(r.y + r.height)); ++y)
+      for (int x = std::max(0, static_cast<int>(r.x)); x < std::min(kWidth, static_cast<int>(r.x + r.width)); ++x) {
+        const Rgb p = pixel(x, y);
+        n += std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b) > 60;
+      }
+    return n;
+  }
+  // The mean colour of those pixels.
+  Rgb meanDiffering(const UiRect& r, Rgb background) const {
+    long sr = 0, sg = 0, sb = 0, n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+        const Rgb p = pixel(x, y);
+        if (std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b) <= 60) continue;
+        sr += p.r, sg += p.g, sb += p.b, ++n;
+      }
+    if (n == 0) return {0, 0, 0};
+    return {static_cast<int>(sr / n), static_cast<int>(sg / n), static_cast<int>(sb / n)};
+  }
+  static bool greenish(Rgb p) { return p.g > p.r + 30 && p.g > p.b; }
+
+  TempDir dir;
+  ScriptedServer server;
+  std::unique_ptr<PrefStore> store;
+  HttpClient http{HttpOptions{500, 3000, 1 << 20}};
+  ComponentRegistry registry;
+};
+
+TEST_F(ShopLook, TheHubShowsBothBoxesTheirButtonsAndTheBalances) {
+  StoredPrefs(*store).setString(keys::Coins, u"1234");
+  show("ShopScene", 2, "shop.png");
+  EXPECT_TRUE(greenish(pixel(centreOf("FreeOpenButton")))) << "the free box's open button";
+  const Rgb gold = pixel(centreOf("GoldButton"));
+  EXPECT_TRUE(gold.r > 180 && gold.g > 120 && gold.b < 120) << gold.r << " " << gold.g << " " << gold.b;
+  const Rgb advert = pixel(centreOf("BigAdvertButton"));
+  EXPECT_GT(advert.b, advert.r + 40) << "the advert buttons are blue";
+  // The balance is written in its colour inside its rectangle.
+  const UiRect balance = rectOf("GoldCount");
+  EXPECT_GT(differing(balance, pixel(static_cast<int>(balance.x + balance.width - 2), static_cast<int>(balance.y + 2))),
+            50);
+  EXPECT_FALSE(engine.find("PanelErrorBoxOpen")) << "no panel until a refusal";
+}
+
+TEST_F(ShopLook, ARewardScreenShowsTheGemHeapAndTheAmount) {
+  StoredPrefs prefs(*store);
+  prefs.setInt(keys::BoxCode, 1);
+  prefs.setInt(keys::GemsNew, 12);
+  show("BoxBigOpenScene", 2, "reward.png");
+  EXPECT_TRUE(greenish(pixel(centreOf("Prize")))) << "the gem heap";
+  const UiRect amount = rectOf("Amount");
+  int lit = 0;
+  for (int y = static_cast<int>(amount.y); y < static_cast<int>(amount.y + amount.height); ++y)
+    for (int x = static_cast<int>(amount.x); x < static_cast<int>(amount.x + amount.width); ++x) {
+      const Rgb p = pixel(x, y);
+      lit += p.r > 200 && p.g > 200 && p.b > 200;
+    }
+  EXPECT_GT(lit, 100) << "\"12\" in white";
+}
+
+TEST_F(ShopLook, TheRevealCompleteShowsTheWhiteHaloTheCharacterAndItsName) {
+  StoredPrefs(*store).setString(keys::NewSkarmer, u"Zuda");
+  show("charactersDropped", 90, "reveal.png");
+  const UiRect halo = rectOf("Backdrop");
+  // The halo's ring, five times its size, crosses the screen's middle row in white.
+  int white = 0;
+  const int row = static_cast<int>(halo.y + halo.height / 2);
+  for (int x = 0; x < kWidth; ++x) {
+    const Rgb p = pixel(x, std::clamp(row, 0, kHeight - 1));
+    white += p.r > 230 && p.g > 230 && p.b > 230;
+  }
+  EXPECT_GT(white, 10);
+  const Rgb sky{51, 41, 92};  // the camera's background
+  EXPECT_GT(differing({kWidth / 2.0f - 60, kHeight / 2.0f - 60, 120, 120}, sky), 2000) << "the character stands there";
+  const UiRect name = rectOf("NameSkarmer");
+  EXPECT_GT(differing(name, pixel(static_cast<int>(name.x + 4), static_cast<int>(name.y + 4))), 100) << "its name";
+}
+
+TEST_F(ShopLook, TheCharacterShopShowsThreeDifferentModelsInItsThreeViews) {
+  const char* names[] = {"Zuda", "Pimi", "Gorv"};
+  for (int slot = 1; slot <= 3; ++slot) {
+    server.script("/shop/characters_slot" + std::to_string(slot) + "/name", {names[slot - 1]});
+    server.script("/shop/characters_slot" + std::to_string(slot) + "/cost", {"300"});
+  }
+  show("CharacterShop", 30, "character_shop.png");
+  const Rgb backgrounds[] = {{41, 56, 102}, {56, 41, 102}, {41, 77, 92}};
+  Rgb means[3];
+  for (int slot = 0; slot < 3; ++slot) {
+    const UiRect view{kWidth * (slot / 3.0f) + 20, kHeight * 0.3f + 10, kWidth / 3.0f - 40, kHeight * 0.58f - 20};
+    EXPECT_GT(differing(view, backgrounds[slot]), 1500) << "a model in view " << slot + 1;
+    means[slot] = meanDiffering(view, backgrounds[slot]);
+  }
+  // One spot, three layers: each view draws only its own model, so their colours differ.
+  auto apart = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 40; };
+  EXPECT_TRUE(apart(means[0], means[1]));
+  EXPECT_TRUE(apart(means[1], means[2]));
+  EXPECT_TRUE(apart(means[0], means[2]));
+}
+
+}  // namespace
+}  // namespace skarm::test
