@@ -25,4 +25,13 @@ void registerGameComponents(ComponentRegistry& registry) {
   useLookPictures(registry);
 }
 
+const ComponentRegistry& gameComponents() {
+  static const ComponentRegistry registry = [] {
+    ComponentRegistry made;
+    registerGameComponents(made);
+    return made;
+  }();
+  return registry;
+}
+
 }  // namespace skarm

@@ -8,4 +8,8 @@ class ComponentRegistry;
 
 void registerGameComponents(ComponentRegistry& registry);
 
+// One registry of them all for the process, made on first use: for tests and benchmarks
+// that build the game's scenes without a Game.
+const ComponentRegistry& gameComponents();
+
 }  // namespace skarm

@@ -27,6 +27,13 @@ class CameraController : public ComponentOf<CameraController> {
   void lateUpdate() override;
   void visitFields(FieldVisitor& v) override;
 
+  // The lower, tilted view the settings' 3D camera option asks for, as fractions of the
+  // scene's own view and the height above the fighter's feet it looks at.
+  static constexpr float kLowViewHeight = 0.35f;
+  static constexpr float kLowViewDistance = 0.7f;
+  static constexpr float kLowViewLookHeight = 1.4f;
+  void useLowView();
+
   // The model field for a stored battle identifier; nullptr when none matches exactly.
   Ref<Object>* modelFor(std::u16string_view id);
 };

@@ -7,7 +7,7 @@ void registerAllScenes(Engine& engine, const ComponentRegistry& registry) {
   registerMenuScenes(engine, registry);
   registerShopScenes(engine, registry);
   registerBattleScenes(engine, registry);
-  registerTestScenes(engine);
+  registerTestScenes(engine, registry);
 }
 
 }  // namespace skarm

@@ -45,6 +45,8 @@ Object& powerUpOrb(Engine& engine, Vec3 where, int n) {
 
 }  // namespace
 
+// Code: the power-up orbs lie in generated rows and the bots are placed in a row of spots;
+// only the interface is a file.
 void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
   BattleHud hud = buildBattleHud(engine, registry, "battle_hud_beach.yaml");

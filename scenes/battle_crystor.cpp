@@ -52,6 +52,7 @@ Object& crateTemplate(Engine& engine, Object& gem) {
 
 }  // namespace
 
+// Code: the arena is generated from its layout at scene start; only the interface is a file.
 void buildCrystorScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
   BattleHud hud = buildBattleHud(engine, registry);

@@ -65,6 +65,8 @@ void decorate(Engine& engine) {
 
 }  // namespace
 
+// Code: the paving is laid by rule, and the clouds, chasers and bots come from lists of spots
+// through the shared fighter builders; only the interface is a file.
 void buildLastfallScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
   BattleHud hud = buildBattleHud(engine, registry);

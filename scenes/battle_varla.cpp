@@ -57,6 +57,8 @@ void dressCoin(Engine& engine, Object& coin) {
 
 }  // namespace
 
+// Code: the bushes are scattered by rule and the bots placed in a row of spots; only the
+// interface is a file.
 void buildVarlaScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
   BattleHud hud = buildBattleHud(engine, registry);

@@ -48,6 +48,7 @@ void registerMenuScenes(Engine& engine, const ComponentRegistry& registry) {
   registerSceneFile(engine, registry, "SettingsScene", "settings.yaml");
   registerSceneFile(engine, registry, "infoScene", "info.yaml");
   registerSceneFile(engine, registry, "DebugScene", "debug.yaml");
+  registerSceneFile(engine, registry, "Game", "game.yaml");
 }
 
 }  // namespace skarm

@@ -1,5 +1,5 @@
-// Fixed scenes for the window build: the screenshot test scene, the drawing benchmark's
-// arena, and a gallery of the look library for checking the pictures by eye.
+// Scenes for the window build: the screenshot test scene (a scene file), the drawing
+// benchmark's arena, and a gallery of the look library for checking the pictures by eye.
 #include "platform/engine/engine.h"
 #include "platform/engine/graphics.h"
 #include "platform/ui/elements.h"
@@ -9,6 +9,7 @@
 #include "scenes/look/character_models.h"
 #include "scenes/look/sprite_art.h"
 #include "scenes/look/ui_style.h"
+#include "scenes/scene_files.h"
 #include "scenes/scene_groups.h"
 #include "scenes/ui_kit.h"
 
@@ -16,26 +17,12 @@ namespace skarm {
 
 namespace {
 
-// The layer only the right-hand camera of the test scene draws.
-constexpr int kSideLayer = 8;
-
 Object& canvasRoot(Engine& engine) {
   Object& c = engine.createObject("Canvas");
   c.setLayer(layers::UI);
   c.addComponent<Canvas>();
   c.addComponent<RectTransform>();
   return c;
-}
-
-Object& box(Engine& engine, const char* name, Vec3 position, Vec3 scale, Color color, int layer = layers::Default) {
-  Object& o = engine.createObject(name);
-  o.setLayer(layer);
-  o.transform().setPosition(position);
-  o.transform().setLocalScale(scale);
-  auto& mesh = o.addComponent<MeshRenderer>();
-  mesh.shape = MeshShape::Box;
-  mesh.color = color;
-  return o;
 }
 
 Camera& camera(Engine& engine, const char* name, Vec3 position, Vec3 euler) {
@@ -51,60 +38,8 @@ void light(Engine& engine, Vec3 euler) {
   o.addComponent<DirectionalLight>();
 }
 
-// Two cameras share the screen: the left one draws the default layer (a red and a green
-// box, a hit-point bar and a 3D text), the right one only the side layer (a blue box). Over
-// them: a label with Latin and
-// Cyrillic on a plain panel, a coin picture and a button.
-void buildRenderTestScene(Engine& engine) {
-  light(engine, {20, 0, 0});
-  Camera& left = camera(engine, "LeftCamera", {0, 0, -10}, {0, 0, 0});
-  left.viewport = {0, 0, 0.5f, 1};
-  left.cullingMask = layers::maskOf(layers::Default);
-  left.backgroundColor = {0.1f, 0.1f, 0.12f, 1};
-  Camera& right = camera(engine, "RightCamera", {0, 0, -10}, {0, 0, 0});
-  right.viewport = {0.5f, 0, 0.5f, 1};
-  right.cullingMask = layers::maskOf(kSideLayer);
-  right.backgroundColor = {0.25f, 0.25f, 0.25f, 1};
-  right.depth = 1;
-  box(engine, "RedBox", {-1.5f, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.1f, 0.1f, 1});
-  box(engine, "GreenBox", {1.5f, 0, 0}, {1.5f, 1.5f, 1.5f}, {0.1f, 0.85f, 0.1f, 1});
-  box(engine, "BlueBox", {0, 0, 0}, {2, 2, 2}, {0.1f, 0.2f, 0.95f, 1}, kSideLayer);
-  // A hit-point bar over the red box and a 3D text over the green one.
-  Object& bar = engine.createObject("HpBar");
-  bar.transform().setPosition({-1.5f, 1.7f, 0});
-  auto& sprite = bar.addComponent<SpriteRenderer>();
-  sprite.sprite = lookSprite(sprites::HpBarFill);
-  sprite.size = {1.6f, 0.35f};
-  sprite.color = {1.0f, 0.85f, 0.1f, 1};
-  sprite.billboard = true;
-  Object& tag = engine.createObject("Tag3D");
-  tag.transform().setPosition({1.5f, 1.8f, 0});
-  auto& text3d = tag.addComponent<TextMesh>();
-  text3d.text = u"Ж7";
-  text3d.characterSize = 0.8f;
-
-  Object& ui = canvasRoot(engine);
-  Object& panel = uiElement(engine, "LabelPanel", ui, {0, 1}, {900, 200}, {470, -120});
-  panel.addComponent<Image>().color = {0.05f, 0.05f, 0.05f, 1};
-  Object& labelObject = uiElement(engine, "Label", panel, {0.5f, 0.5f}, {760, 110}, {0, 0});
-  Text& label = labelObject.addComponent<Text>();
-  label.text = u"Skarmers Скармеры";
-  label.fontSize = 64;
-  label.color = colors::White;
-  Object& coin = uiElement(engine, "CoinImage", ui, {1, 1}, {160, 160}, {-120, -120});
-  coin.addComponent<Image>().sprite = lookSprite(sprites::Coin);
-  Object& button = uiElement(engine, "OkButton", ui, {0.5f, 0}, {420, 140}, {0, 120});
-  button.addComponent<Image>().sprite = lookSprite(sprites::ButtonGreen);
-  button.addComponent<Button>();
-  Object& buttonText = uiElement(engine, "Text", button, {0.5f, 0.5f}, {420, 140}, {0, 6});
-  Text& t = buttonText.addComponent<Text>();
-  t.text = u"OK";
-  t.fontSize = style::kHeadingFont;
-  t.color = colors::White;
-}
-
 // About what a battle arena holds: 650 blocks and 10 fighters on a floor, seen from a
-// raised camera.
+// raised camera. Code, since the blocks are laid out by rule (a wall and a fixed scatter).
 void buildRenderBenchScene(Engine& engine) {
   light(engine, {50, -30, 0});
   camera(engine, "Main Camera", {30, 38, -12}, {52, 0, 0}).backgroundColor = {0.45f, 0.7f, 0.95f, 1};
@@ -140,7 +75,7 @@ void buildRenderBenchScene(Engine& engine) {
 }
 
 // Every picture of the look library with its name, and every character model, for a look
-// by eye (a script of `load-scene LookGalleryScene`, `frames 2`, `screenshot gallery.png`).
+// by eye. Code, since it lists whatever the look library holds (a script of `load-scene LookGalleryScene`, `frames 2`, `screenshot gallery.png`).
 void buildLookGalleryScene(Engine& engine) {
   light(engine, {35, -25, 0});
   // A narrow view from afar keeps the wide strip free of edge stretching.
@@ -178,8 +113,8 @@ void buildLookGalleryScene(Engine& engine) {
 
 }  // namespace
 
-void registerTestScenes(Engine& engine) {
-  engine.registerScene("RenderTestScene", buildRenderTestScene);
+void registerTestScenes(Engine& engine, const ComponentRegistry& registry) {
+  registerSceneFile(engine, registry, "RenderTestScene", "render_test.yaml");
   engine.registerScene("RenderBenchScene", buildRenderBenchScene);
   engine.registerScene("LookGalleryScene", buildLookGalleryScene);
 }

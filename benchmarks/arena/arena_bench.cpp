@@ -18,7 +18,6 @@
 #include "battle/health.h"
 #include "benchmarks/support/frame_stats.h"
 #include "core/settings.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_system.h"
@@ -60,18 +59,8 @@ ScratchStore& scratch() {
   return s;
 }
 
-// The game's component types, for the battle's interface file.
-const ComponentRegistry& registry() {
-  static const ComponentRegistry r = [] {
-    ComponentRegistry made;
-    registerGameComponents(made);
-    return made;
-  }();
-  return r;
-}
-
 void registerCrystor(Engine& engine) {
-  engine.registerScene("CrystorScene", [](Engine& e) { buildCrystorScene(e, registry()); });
+  engine.registerScene("CrystorScene", [](Engine& e) { buildCrystorScene(e, gameComponents()); });
 }
 
 std::unique_ptr<Engine> battleEngine() {

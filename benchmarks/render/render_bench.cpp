@@ -12,6 +12,7 @@
 #include "platform/window/window_app.h"
 #include "platform/text/numbers.h"
 #include "scenes/look/sprite_art.h"
+#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 
 using namespace skarm;
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     }
   }
   Engine engine;
-  registerTestScenes(engine);
+  registerTestScenes(engine, gameComponents());
   engine.loadSceneNow("RenderBenchScene");
   int boxes = 0, capsules = 0;
   for (Object* root : engine.roots())

@@ -158,7 +158,10 @@ TEST_P(SceneMove, ShowsTheSameObjectsComponentsAndFieldsAsItsBuilderDid) {
   auto after = under(byPath(now, idFields), moved.root);
 
   const std::string folder = SKARM_SCENE_DUMPS;
-  auto plain = under(byPath(readJson(folder + "/" + moved.scene + ".json"), idFields), moved.root);
+  // Scenes moved after dump-scene had fields have only the dump with them.
+  const std::string plainFile = folder + "/" + moved.scene + ".json";
+  const bool hasPlain = !test::readFile(plainFile).empty();
+  auto plain = hasPlain ? under(byPath(readJson(plainFile), idFields), moved.root) : std::map<std::string, json>();
   auto withFields = under(byPath(readJson(folder + "/fields/" + moved.scene + ".json"), idFields), moved.root);
   ASSERT_FALSE(after.empty());
 
@@ -171,13 +174,14 @@ TEST_P(SceneMove, ShowsTheSameObjectsComponentsAndFieldsAsItsBuilderDid) {
     EXPECT_EQ(after.at(retry)["fields"]["Button"]["onClick"], json::parse(R"([{"action": "Loading.Retry", "target": "/Loading"}])"));
     was = after.at(retry)["fields"]["Button"]["onClick"];
   }
-  expectSame(plain, withoutFields(after), "members before dump-scene had fields:");
+  if (hasPlain) expectSame(plain, withoutFields(after), "members before dump-scene had fields:");
   expectSame(withFields, after, "with fields:");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneMove,
                          ::testing::Values(Moved{"LoadingScene", ""}, Moved{"CrystorScene", "/Canvas"},
-                                           Moved{"SkarmBallBeachScene", "/Canvas"}),
+                                           Moved{"SkarmBallBeachScene", "/Canvas"},
+                                           Moved{"RenderTestScene", ""}),
                          [](const ::testing::TestParamInfo<Moved>& row) { return std::string(row.param.scene); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "battle_fixture.h"
 #include "core/roster.h"
 #include "platform/anim/animator.h"
+#include "platform/engine/graphics.h"
 #include "platform/physics/character_controller.h"
 
 namespace skarm {
@@ -81,6 +82,34 @@ TEST_F(CameraControllerTest, KeepsItsOffsetAfterTheFighterMoves) {
   EXPECT_GT(glm::length(model - Vec3(4, 0, 6)), 1.0f);
   EXPECT_NEAR(glm::length(cameraObject->transform().position() - (model + Vec3(0, 10, -8))), 0, 1e-4);
   EXPECT_NEAR(glm::dot(cameraObject->transform().rotation(), heading), 1.0f, 1e-6);
+}
+
+// The settings' 3D camera option: "True" brings the view down and closer, looking at the
+// fighter; anything else keeps the scene's view. The lens on a swipe rig moves the same way.
+TEST_F(CameraControllerTest, TheThreeDCameraOptionLowersTheViewAndFollowsAtTheLowerOffset) {
+  for (const char16_t* stored : {u"True", u"False", u"true", u""}) {
+    SCOPED_TRACE(toUtf8(stored));
+    prefs().setString(keys::Camera3D, stored);
+    build();
+    cameraObject->addComponent<Camera>();
+    const Quat designed = cameraObject->transform().rotation();
+    engine.step();
+    const bool low = std::u16string_view(stored) == u"True";
+    const Vec3 expected = low ? Vec3(0, 10 * CameraController::kLowViewHeight, -8 * CameraController::kLowViewDistance)
+                              : Vec3(0, 10, -8);
+    EXPECT_NEAR(glm::length(cam->offset - expected), 0, 1e-4);
+    EXPECT_NEAR(glm::length(cameraObject->transform().position() - (Vec3(4, 0, 6) + expected)), 0, 1e-4);
+    if (low) {
+      // It looks at the fighter's head height: forward points from the lens to that point.
+      const Vec3 toHead = glm::normalize(Vec3(0, CameraController::kLowViewLookHeight, 0) - expected);
+      EXPECT_NEAR(glm::dot(cameraObject->transform().forward(), toHead), 1.0f, 1e-4);
+    } else {
+      EXPECT_NEAR(std::fabs(glm::dot(cameraObject->transform().rotation(), designed)), 1.0f, 1e-6);
+    }
+    engine.destroy(*fighter);
+    engine.destroy(*cameraObject);
+    engine.step();
+  }
 }
 
 }  // namespace

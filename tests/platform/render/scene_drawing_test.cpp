@@ -4,6 +4,7 @@
 #include "platform/engine/graphics.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/elements.h"
+#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 #include "tests/platform/render/window_fixture.h"
 
@@ -13,7 +14,7 @@ namespace {
 class SceneDrawing : public WindowTest {
  protected:
   void SetUp() override {
-    registerTestScenes(engine);
+    registerTestScenes(engine, gameComponents());
     ASSERT_TRUE(engine.loadSceneNow("RenderTestScene"));
     openWindow();
     if (IsSkipped()) return;

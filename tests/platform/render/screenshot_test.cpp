@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 #include "tests/platform/render/window_fixture.h"
 
@@ -24,7 +25,7 @@ class Screenshots : public WindowTest {
   void SetUp() override {
     dir = fs::temp_directory_path() / ("skarm_shots_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    registerTestScenes(engine);
+    registerTestScenes(engine, gameComponents());
     ASSERT_TRUE(engine.loadSceneNow("RenderTestScene"));
   }
   void TearDown() override { fs::remove_all(dir); }
