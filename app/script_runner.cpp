@@ -76,7 +76,8 @@ std::optional<ScriptRunner> ScriptRunner::parse(std::string_view text, const std
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     auto bad = [&](const std::string& why) {
-      error = sourceName + " line " + std::to_string(lineNumber) + ": " + why;
+      error = sourceName;
+      error += " line " + std::to_string(lineNumber) + ": " + why;
       return std::nullopt;
     };
     std::string_view rest = line;

@@ -28,31 +28,38 @@ struct DumpLine {
   std::string value;  // JSON
 };
 
-}  // namespace
+std::string valueJson(const UtilsMy& utils, const PrefStore::Entry& e, const PrefKeySpec* keyInfo) {
+  if (e.isInt) return std::to_string(e.number);
+  // The token is the account's password: a dump shows only that there is one. Whoever
+  // really needs its code units asks for --raw.
+  if (keyInfo && keyInfo->name == keys::Token)
+    return jsonQuote(u"<hidden: " + formatInt(static_cast<int64_t>(e.text.size())) + u" code units>");
+  return jsonQuote(keyInfo && keyInfo->valueCiphered ? utils.Cipher(e.text) : e.text);
+}
 
-std::string storeDumpJson(const PrefStore& store) {
-  const UtilsMy utils;
-  const auto entries = store.entries();
-  std::vector<bool> shown(entries.size(), false);
+struct DumpLines {
   std::vector<DumpLine> lines;
   std::set<std::u16string> names;
 
-  auto valueJson = [&](const PrefStore::Entry& e, const PrefKeySpec* keyInfo) {
-    if (e.isInt) return std::to_string(e.number);
-    // The token is the account's password: a dump shows only that there is one. Whoever
-    // really needs its code units asks for --raw.
-    if (keyInfo && keyInfo->name == keys::Token)
-      return jsonQuote(u"<hidden: " + formatInt(static_cast<int64_t>(e.text.size())) + u" code units>");
-    return jsonQuote(keyInfo && keyInfo->valueCiphered ? utils.Cipher(e.text) : e.text);
-  };
-  auto add = [&](std::u16string name, std::string value) {
+  void add(const std::u16string& name, std::string value) {
     // Two stored keys can come to the same shown name only through keys written in a wrong
     // form; the later one gets a mark so the object keeps unique names and loses nothing.
     std::u16string shownName = name;
     for (int n = 2; names.count(shownName); ++n) shownName = name + u" (" + formatInt(n) + u")";
     names.insert(shownName);
     lines.push_back({std::move(shownName), std::move(value)});
-  };
+  }
+};
+
+}  // namespace
+
+std::string storeDumpJson(const PrefStore& store) {
+  const UtilsMy utils;
+  const auto entries = store.entries();
+  std::vector<bool> shown(entries.size(), false);
+  DumpLines dump;
+  auto valueOf = [&](const PrefStore::Entry& e, const PrefKeySpec* keyInfo) { return valueJson(utils, e, keyInfo); };
+  auto add = [&](const std::u16string& name, std::string value) { dump.add(name, std::move(value)); };
 
   // Catalogue entries first, in catalogue order.
   for (const PrefKeySpec& keyInfo : prefCatalogue()) {
@@ -60,16 +67,17 @@ std::string storeDumpJson(const PrefStore& store) {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (shown[i] || entries[i].key != key) continue;
       shown[i] = true;
-      add(std::u16string(keyInfo.name), valueJson(entries[i], &keyInfo));
+      add(std::u16string(keyInfo.name), valueOf(entries[i], &keyInfo));
     }
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     if (shown[i]) continue;
     const std::u16string deciphered = utils.Cipher(entries[i].key);
-    if (const PrefKeySpec* keyInfo = findPrefKey(deciphered)) add(deciphered, valueJson(entries[i], keyInfo));
-    else add(entries[i].key, valueJson(entries[i], nullptr));
+    if (const PrefKeySpec* keyInfo = findPrefKey(deciphered)) add(deciphered, valueOf(entries[i], keyInfo));
+    else add(entries[i].key, valueOf(entries[i], nullptr));
   }
 
+  const std::vector<DumpLine>& lines = dump.lines;
   if (lines.empty()) return "{}\n";
   std::string out = "{";
   for (size_t i = 0; i < lines.size(); ++i)

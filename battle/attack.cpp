@@ -1,5 +1,8 @@
 #include "battle/attack.h"
 
+#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_names.h"
+
 #include "platform/engine/fields.h"
 
 namespace skarm {
@@ -30,6 +33,7 @@ void Attack::EasyDamage() { startRoutine(Damage()); }
 Routine Attack::Damage() {
   if (!canAttack || _attackCount < 1) co_return;
   --_attackCount;
+  playSound(engine(), sounds::Attack);
   canAttack = false;
   Random& random = engine().random();
   for (int32_t i = 0; i < projectilesCount; ++i) {

@@ -1,5 +1,8 @@
 #include "battle/health.h"
 
+#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_names.h"
+
 #include "platform/engine/fields.h"
 #include "platform/text/numbers.h"
 
@@ -36,7 +39,10 @@ void Health::visitFields(FieldVisitor& v) {
   v.field("_hpText", _hpText);
 }
 
-void Health::Kick(int32_t damage) { hp -= damage; }
+void Health::Kick(int32_t damage) {
+  hp -= damage;
+  playSound(engine(), sounds::Hit, 0.6f);
+}
 
 void Health::OnDead() {
   if (reward) {

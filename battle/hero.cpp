@@ -1,5 +1,8 @@
 #include "battle/hero.h"
 
+#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_names.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -78,6 +81,7 @@ void hero::checkBattleEnd() {
 
 void hero::finishBattle(bool won) {
   engine().loadScene("MenuScene");
+  playSound(engine(), won ? sounds::Win : sounds::Loss);
   StoredPrefs prefs(prefStore(engine()), utils);
   const int32_t t = prefs.getInt(keys::Trophies);
   int result;
@@ -108,6 +112,7 @@ void hero::onCollisionEnter(Object& other) {
 
 void hero::pickUpCoin(Object& coin) {
   engine().destroy(coin);
+  playSound(engine(), sounds::Coin);
   SpawnMoney();
   ++moneyCount;
   if (money) money->text = u"Money: " + formatInt(moneyCount);

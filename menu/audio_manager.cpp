@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
+#include "platform/ui/elements.h"
 
 namespace skarm {
 
@@ -50,6 +51,7 @@ void AudioManager::start() {
   if (object().parent()) object().setParent(nullptr);
   engine().dontDestroyOnLoad(object());
   if (AudioSystem* audio = engine().system<AudioSystem>()) loadSoundDesign(audio->mixer());
+  Button::onAnyPress = [](Engine& e) { playSound(e, sounds::ButtonPress); };
   InitializeManager();
 }
 

@@ -45,10 +45,12 @@ std::optional<Account> readAccount(std::u16string_view text) {
   const auto record = JsonRecord::parse(text);
   if (!record) return std::nullopt;
   Account account;
+  // Every account the server sends has its ID; an object without one (a gateway's
+  // {"error": ...}) is no account and must not overwrite the stored one with blanks.
+  if (!record->readInt("ID", account.ID)) return std::nullopt;
   record->readInt("trophies", account.trophies);
   record->readInt("coins", account.coins);
   record->readInt("gems", account.gems);
-  record->readInt("ID", account.ID);
   for (const char* member : kFlagMembers) record->readString(member, *accountFlag(account, member));
   record->readString("name", account.name);
   record->readString("icon", account.icon);

@@ -96,8 +96,9 @@ void buildLookGalleryScene(Engine& engine) {
   const auto names = spriteNames();
   const int columns = 9;
   for (size_t i = 0; i < names.size(); ++i) {
-    const float x = 110.0f + 212.0f * static_cast<float>(i % columns);
-    const float y = -100.0f - 175.0f * static_cast<float>(i / columns);
+    const size_t row = i / columns, column = i % columns;
+    const float x = 110.0f + 212.0f * static_cast<float>(column);
+    const float y = -100.0f - 175.0f * static_cast<float>(row);
     Object& cell = uiElement(engine, "Picture", ui, {0, 1}, {150, 110}, {x, y});
     Image& image = cell.addComponent<Image>();
     image.sprite = lookSprite(names[i]);

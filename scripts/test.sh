@@ -21,3 +21,20 @@ bash "$here/scripts/build.sh" "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -D
 # Every fuzz target for a short while, all at once, under the address sanitizer; longer runs:
 # scripts/fuzz.sh SECONDS.
 bash "$here/scripts/fuzz.sh" "${SKARM_FUZZ_SECONDS:-15}"
+
+# The server's reader pool and concurrency tests under the thread sanitizer, on SQLite and on
+# PostgreSQL. Only the server's test program and the server it starts are built. Every process
+# (the servers the tests start too) writes its race reports into one folder; any report fails.
+tsan="$here/build-tsan"
+cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_TSAN=ON -DSKARM_WINDOW=OFF \
+  -DSKARM_BENCHMARKS=OFF >/dev/null
+ninja -C "$tsan" -j "$jobs" server_tests
+rm -rf "$tsan/races" && mkdir -p "$tsan/races"
+(cd "$tsan" && export TSAN_OPTIONS="log_path=$tsan/races/report second_deadlock_stack=1" &&
+  ctest --output-on-failure -j "$jobs" --timeout 900 -L '^server_tests$' &&
+  ctest --output-on-failure --timeout 900 -R '^server_tests_on_postgres$')
+if compgen -G "$tsan/races/report*" >/dev/null; then
+  cat "$tsan"/races/report* >&2
+  echo "test: the thread sanitizer found data races in the server (reports in $tsan/races)" >&2
+  exit 1
+fi

@@ -176,8 +176,9 @@ void buildBotField(Engine& engine, int bots, bool systems) {
   const float spacing = 56.0f / static_cast<float>(side);
   for (int i = 0; i < bots; ++i) {
     Object& bot = engine.createObject("Bot");
-    bot.transform().setPosition({2.0f + spacing * (static_cast<float>(i % side) + 0.5f), 0,
-                                 2.0f + spacing * (static_cast<float>(i / side) + 0.5f)});
+    const int row = i / side, column = i % side;
+    bot.transform().setPosition({2.0f + spacing * (static_cast<float>(column) + 0.5f), 0,
+                                 2.0f + spacing * (static_cast<float>(row) + 0.5f)});
     buildBot(engine, bot, setup);
   }
 }

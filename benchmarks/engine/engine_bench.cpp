@@ -41,9 +41,11 @@ void BM_InstantiateAndDestroy646UnderParents(benchmark::State& state) {
   copies.reserve(646);
   for (auto _ : state) {
     times.time([&] {
-      for (int i = 0; i < 646; ++i)
-        copies.push_back(&engine.instantiate(piece, Vec3(float(i % 60), 0, float(i / 60)), Quat(1, 0, 0, 0),
+      for (int i = 0; i < 646; ++i) {
+        const int row = i / 60, column = i % 60;
+        copies.push_back(&engine.instantiate(piece, Vec3(float(column), 0, float(row)), Quat(1, 0, 0, 0),
                                              parents[i % parents.size()]));
+      }
       for (Object* copy : copies) engine.destroy(*copy);
       copies.clear();
       engine.step();  // the destroys take effect at the end of the frame

@@ -36,7 +36,8 @@ struct Arena {
     for (int cell = 0; placed < kBlocks && cell < 3600; ++cell) {
       if ((cell * 7919) % 100 >= 18) continue;
       Object& block = engine.createObject("Block", &blocks);
-      block.transform().setPosition({float(cell % 60) + 0.5f, 0.5f, float(cell / 60) + 0.5f});
+      const int row = cell / 60, column = cell % 60;
+      block.transform().setPosition({float(column) + 0.5f, 0.5f, float(row) + 0.5f});
       block.addComponent<BoxCollider>();
       ++placed;
     }
@@ -166,7 +167,8 @@ void BM_TriggerPassInAMelee(benchmark::State& state) {
   const int fighters = static_cast<int>(state.range(0));
   for (int i = 0; i < fighters; ++i) {
     Object& f = arena.engine.createObject("Fighter");
-    f.transform().setPosition({30.0f + (i % 5) * 0.8f, 0, 30.0f + (i / 5) * 0.8f});
+    const int row = i / 5, column = i % 5;
+    f.transform().setPosition({30.0f + column * 0.8f, 0, 30.0f + row * 0.8f});
     f.addComponent<CharacterController>();
     for (int k = 0; k < 5; ++k) {
       Object& shot = arena.engine.createObject("Projectile", &f);

@@ -80,7 +80,7 @@ std::string installIdentifier(const std::string& dataFolder) {
   const std::string file = folder + "/device_id";
   if (std::string existing = readIdentifier(file); !existing.empty()) return existing;
 
-  const std::string made = newIdentifier();
+  std::string made = newIdentifier();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::ostringstream temp;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kMaxModelBytes = 96;
 
-std::string trimmed(std::string text) {
+std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
   const auto last = text.find_last_not_of(" \t\r\n");
@@ -37,7 +37,7 @@ bool meaningful(const std::string& name) {
 
 std::string modelName(const std::string& systemName) {
   const std::string vendor = firstLine("/sys/class/dmi/id/sys_vendor");
-  const std::string product = firstLine("/sys/class/dmi/id/product_name");
+  std::string product = firstLine("/sys/class/dmi/id/product_name");
   if (!meaningful(product)) return systemName + " PC";
   if (meaningful(vendor) && product.rfind(vendor, 0) != 0) return vendor + " " + product;
   return product;

@@ -11,7 +11,8 @@ class Lifetime {
  public:
   Lifetime() : alive_(std::make_shared<bool>(true)) {}
   Lifetime(const Lifetime&) : alive_(std::make_shared<bool>(true)) {}
-  Lifetime& operator=(const Lifetime&) { return *this; }
+  // Each target keeps its own token, so assigning (to itself too) copies nothing.
+  Lifetime& operator=(const Lifetime&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment)
   ~Lifetime() { *alive_ = false; }
   const std::shared_ptr<bool>& aliveToken() const { return alive_; }
 

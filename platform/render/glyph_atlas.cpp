@@ -21,6 +21,33 @@ struct Range {
 // dashes, quotes, the ellipsis and the euro sign.
 constexpr Range kRanges[] = {{0x20, 0x7F - 0x20}, {0xA0, 0x180 - 0xA0}, {0x400, 0x100}, {0x2010, 0x18}, {0x20AC, 1}};
 
+struct Baked {
+  char32_t codePoint;
+  int width, height, xoff, yoff;
+  float advance;
+  unsigned char* bitmap;  // null for letters without ink (the space)
+};
+
+// Distance fields are the slow part of start-up; the font reader is read-only, so the
+// letters are shared out among the cores.
+void bakeDistanceFields(const stbtt_fontinfo& info, float scale, const std::vector<int>& glyphIndex,
+                        std::vector<Baked>& baked) {
+  // 128 on the outline; one texel away changes the value by 128 / kPadding.
+  constexpr unsigned char kOnEdge = 128;
+  constexpr float kDistanceScale = 128.0f / GlyphAtlas::kPadding;
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<std::thread> threads;
+  for (size_t w = 0; w < workers; ++w)
+    threads.emplace_back([&, w] {
+      for (size_t i = w; i < baked.size(); i += workers) {
+        Baked& b = baked[i];
+        b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyphIndex[i], GlyphAtlas::kPadding, kOnEdge, kDistanceScale,
+                                     &b.width, &b.height, &b.xoff, &b.yoff);
+      }
+    });
+  for (auto& t : threads) t.join();
+}
+
 }  // namespace
 
 bool GlyphAtlas::load(const std::string& fontPath, std::string& error) {
@@ -51,16 +78,7 @@ bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::st
   lineHeight_ = (ascent - descent + gap) * scale / kBakeEm;
 
   pixels_.assign(static_cast<size_t>(kSize) * kSize, 0);
-  struct Baked {
-    char32_t codePoint;
-    int width, height, xoff, yoff;
-    float advance;
-    unsigned char* bitmap;  // null for letters without ink (the space)
-  };
   std::vector<Baked> baked;
-  // 128 on the outline; one texel away changes the value by 128 / kPadding.
-  constexpr unsigned char kOnEdge = 128;
-  constexpr float kDistanceScale = 128.0f / kPadding;
   std::vector<int> glyphIndex;
   for (const Range& r : kRanges)
     for (int c = 0; c < r.count; ++c) {
@@ -72,19 +90,7 @@ bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::st
       baked.push_back(Baked{cp, 0, 0, 0, 0, advance * scale, nullptr});
       glyphIndex.push_back(glyph);
     }
-  // Distance fields are the slow part of start-up; the font reader is read-only, so the
-  // letters are shared out among the cores.
-  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-  std::vector<std::thread> threads;
-  for (size_t w = 0; w < workers; ++w)
-    threads.emplace_back([&, w] {
-      for (size_t i = w; i < baked.size(); i += workers) {
-        Baked& b = baked[i];
-        b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyphIndex[i], kPadding, kOnEdge, kDistanceScale, &b.width,
-                                     &b.height, &b.xoff, &b.yoff);
-      }
-    });
-  for (auto& t : threads) t.join();
+  bakeDistanceFields(info, scale, glyphIndex, baked);
 
   std::vector<stbrp_rect> rects;
   for (size_t i = 0; i < baked.size(); ++i) {
@@ -111,7 +117,7 @@ bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::st
     if (b.bitmap) {
       for (int y = 0; y < b.height; ++y)
         std::copy_n(b.bitmap + static_cast<size_t>(y) * b.width, b.width,
-                    pixels_.begin() + static_cast<ptrdiff_t>((r.y + y) * kSize + r.x));
+                    pixels_.begin() + static_cast<ptrdiff_t>(r.y + y) * kSize + r.x);
       stbtt_FreeSDF(b.bitmap, nullptr);
       g = Glyph{b.xoff * em, -(b.yoff + b.height) * em, (b.xoff + b.width) * em, -b.yoff * em, b.advance * em,
                 r.x * texel, r.y * texel, (r.x + b.width) * texel, (r.y + b.height) * texel};

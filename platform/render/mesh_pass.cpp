@@ -3,48 +3,10 @@
 #include <cstddef>
 
 #include "platform/render/gl_program.h"
+#include "platform/render/shader_sources.h"
 #include "platform/render/mesh_shapes.h"
 
 namespace skarm {
-
-namespace {
-
-const char* kVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
-layout(location = 6) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  // Non-uniform scales (flat blocks, long limbs) need the inverse transpose for normals.
-  vNormal = transpose(inverse(mat3(model))) * aNormal;
-  vColor = aColor;
-  gl_Position = uViewProj * model * vec4(aPosition, 1.0);
-}
-)";
-
-const char* kFragment = R"(#version 300 es
-precision mediump float;
-in vec3 vNormal;
-in vec4 vColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform float uAmbient;
-out vec4 fragColor;
-void main() {
-  float diffuse = max(dot(normalize(vNormal), -uLightDir), 0.0);
-  vec3 lit = vColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse * uLightColor);
-  fragColor = vec4(lit * vColor.a, vColor.a);  // premultiplied, as everything drawn
-}
-)";
-
-}  // namespace
 
 MeshPass::~MeshPass() {
   for (auto& s : shapes_) {
@@ -57,7 +19,7 @@ MeshPass::~MeshPass() {
 }
 
 bool MeshPass::init(std::string& error) {
-  program_ = buildProgram(kVertex, kFragment, error);
+  program_ = buildProgram(shaders::kMeshVertex, shaders::kMeshFragment, error);
   if (!program_) return false;
   viewProjLoc_ = glGetUniformLocation(program_, "uViewProj");
   lightDirLoc_ = glGetUniformLocation(program_, "uLightDir");

@@ -3,48 +3,9 @@
 #include <cstddef>
 
 #include "platform/render/gl_program.h"
+#include "platform/render/shader_sources.h"
 
 namespace skarm {
-
-namespace {
-
-const char* kVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uViewProj * vec4(aPosition, 1.0);
-}
-)";
-
-const char* kFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-uniform bool uAlphaOnly;
-out vec4 fragColor;
-void main() {
-  vec4 t = texture(uTexture, vUv);
-  // Output is premultiplied; sprite textures are stored premultiplied already.
-  if (uAlphaOnly) {
-    // Letters from the distance field: the outline at 0.5, edges about one pixel soft.
-    float d = t.r;
-    float w = max(fwidth(d) * 0.75, 0.002);
-    float a = vColor.a * smoothstep(0.5 - w, 0.5 + w, d);
-    fragColor = vec4(vColor.rgb * a, a);
-  } else {
-    fragColor = vec4(vColor.rgb * vColor.a, vColor.a) * t;
-  }
-}
-)";
-
-}  // namespace
 
 QuadBatch::~QuadBatch() {
   glDeleteVertexArrays(1, &vao_);
@@ -54,7 +15,7 @@ QuadBatch::~QuadBatch() {
 }
 
 bool QuadBatch::init(std::string& error) {
-  program_ = buildProgram(kVertex, kFragment, error);
+  program_ = buildProgram(shaders::kQuadVertex, shaders::kQuadFragment, error);
   if (!program_) return false;
   viewProjLoc_ = glGetUniformLocation(program_, "uViewProj");
   alphaOnlyLoc_ = glGetUniformLocation(program_, "uAlphaOnly");

@@ -50,6 +50,29 @@ glm::mat4 cameraWorld(const Camera& camera) {
   return glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation());
 }
 
+LightSetup lightOf(const DirectionalLight* sceneLight) {
+  LightSetup light;
+  if (sceneLight) {
+    light.direction = sceneLight->object().transform().forward();
+    light.color = sceneLight->color;
+    light.intensity = sceneLight->intensity;
+    light.ambient = sceneLight->ambient;
+  } else {
+    light.direction = eulerRotation({50, -30, 0}) * axis::Forward;  // a sun from behind the left shoulder
+  }
+  return light;
+}
+
+void clearFor(const Camera& camera) {
+  if (camera.clearFlags == Camera::Clear::SolidColor) {
+    const Color c = camera.backgroundColor;
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (camera.clearFlags == Camera::Clear::DepthOnly) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+}
+
 }  // namespace
 
 glm::mat4 Renderer::cameraViewProjection(const Camera& camera, float aspect) {
@@ -94,15 +117,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-  LightSetup light;
-  if (items.light) {
-    light.direction = items.light->object().transform().forward();
-    light.color = items.light->color;
-    light.intensity = items.light->intensity;
-    light.ambient = items.light->ambient;
-  } else {
-    light.direction = eulerRotation({50, -30, 0}) * axis::Forward;  // a sun from behind the left shoulder
-  }
+  const LightSetup light = lightOf(items.light);
 
   RenderContext ctx{engine, quads_, sprites_, font_, {fontTexture_, true}, stats_, width, height};
   // Mirrored objects (a negative scale) wind their faces the other way round.
@@ -119,13 +134,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glEnable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    if (camera->clearFlags == Camera::Clear::SolidColor) {
-      const Color c = camera->backgroundColor;
-      glClearColor(c.r, c.g, c.b, c.a);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (camera->clearFlags == Camera::Clear::DepthOnly) {
-      glClear(GL_DEPTH_BUFFER_BIT);
-    }
+    clearFor(*camera);
 
     const glm::mat4 viewProj = cameraViewProjection(*camera, static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0));
     for (auto* lists : {&opaque, &transparent, &mirrored})
@@ -165,8 +174,8 @@ std::vector<uint8_t> Renderer::readPixels(int width, int height) const {
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   // GL reads from the bottom row up; pictures are stored from the top.
   const size_t row = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height / 2; ++y)
-    std::swap_ranges(pixels.begin() + y * row, pixels.begin() + (y + 1) * row, pixels.begin() + (height - 1 - y) * row);
+  for (size_t y = 0, h = static_cast<size_t>(height); y < h / 2; ++y)
+    std::swap_ranges(pixels.data() + y * row, pixels.data() + (y + 1) * row, pixels.data() + (h - 1 - y) * row);
   return pixels;
 }
 

@@ -40,21 +40,23 @@ float widthOf(const GlyphAtlas& atlas, std::u32string_view s) {
   return w;
 }
 
+void endLine(const GlyphAtlas& atlas, Line& line, std::vector<Line>& out) {
+  // Trailing spaces do not count toward alignment.
+  while (!line.chars.empty() && line.chars.back() == U' ') {
+    line.width -= advanceOf(atlas, U' ');
+    line.trailing += advanceOf(atlas, U' ');
+    line.chars.pop_back();
+  }
+  out.push_back(std::move(line));
+  line = Line{};
+}
+
 // Greedy breaking in ems: whole words while they fit, a word wider than the line by letters.
 void breakParagraph(const GlyphAtlas& atlas, std::u32string_view para, float maxWidth, bool wrap,
                     std::vector<Line>& out) {
   Line line;
   size_t i = 0;
-  auto push = [&] {
-    // Trailing spaces do not count toward alignment.
-    while (!line.chars.empty() && line.chars.back() == U' ') {
-      line.width -= advanceOf(atlas, U' ');
-      line.trailing += advanceOf(atlas, U' ');
-      line.chars.pop_back();
-    }
-    out.push_back(std::move(line));
-    line = Line{};
-  };
+  auto push = [&] { endLine(atlas, line, out); };
   while (i < para.size()) {
     size_t end = i;
     while (end < para.size() && para[end] != U' ') ++end;

@@ -1,7 +1,12 @@
 #include "platform/store/pref_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -66,6 +71,37 @@ std::string blobBytes(sqlite3_stmt* stmt, int column) {
   return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
 }
 
+// The store holds the account's token: folders it creates are the user's alone (0700), whatever
+// the umask. A folder that was there already (a --data folder the player chose) keeps its mode.
+bool makePrivateFolders(const std::filesystem::path& folder, std::string& error) {
+  std::filesystem::path at;
+  for (const auto& part : folder) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) == 0) {
+      ::chmod(at.c_str(), 0700);
+    } else if (errno != EEXIST) {
+      error = "cannot create the store folder " + folder.string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A new store file is the user's alone (0600) from its first byte, whatever the umask; SQLite
+// gives its -wal and -shm companions the file's own mode. An existing file is left for the
+// checks below: it may be no store at all.
+void createPrivateFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // there already, or not creatable: opening it says which
+  ::fchmod(fd, 0600);
+  ::close(fd);
+}
+
+// A store an older build left readable by everyone becomes private, with its companions.
+void makeStorePrivate(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
+}
+
 }  // namespace
 
 std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string& error) {
@@ -75,14 +111,8 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     return nullptr;
   }
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (ec) {
-      error = "cannot create the store folder " + parent.string() + ": " + ec.message();
-      return nullptr;
-    }
-  }
+  if (!parent.empty() && !makePrivateFolders(parent, error)) return nullptr;
+  createPrivateFile(path);
 
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -152,6 +182,7 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     store->openWarnings_.push_back("row " + std::to_string(row) + ": the value is neither a 32-bit integer nor a code-unit text; skipped");
   }
   if (rc != SQLITE_DONE) return fail(message(db));
+  makeStorePrivate(path);
   return store;
 }
 

@@ -55,6 +55,7 @@ void Image::SetNativeSize() {
 
 void Button::press() {
   if (!interactable || !isActiveAndEnabled()) return;
+  if (onAnyPress) onAnyPress(engine());
   // Copies: an action may rebind the button or destroy it.
   auto named = actions;
   for (NamedAction& action : named)

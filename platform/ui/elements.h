@@ -92,6 +92,8 @@ class Button : public ComponentOf<Button>, public PointerDownHandler, public Poi
   bool pressed = false;                        // drawn darker while held
 
   void addAction(std::function<void()> action) { onClick.push_back(std::move(action)); }
+  // Heard on every press of every button (the game plays its tap sound there); set once.
+  inline static std::function<void(Engine&)> onAnyPress;
   // What a tap does: every bound action, if the button can be used.
   void press();
 

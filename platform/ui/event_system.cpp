@@ -110,22 +110,7 @@ void UiEventSystem::handleTouch(Engine& engine, const Touch& touch, bool first) 
   event.delta = touch.deltaPosition;
 
   switch (touch.phase) {
-    case TouchPhase::Began: {
-      event.pressPosition = touch.position;
-      event.delta = {0, 0};
-      Graphic* hit = raycast(engine, touch.position);
-      if (first) pressedOverUi_ = hit != nullptr;
-      Object* target = hit ? &hit->object() : nullptr;
-      PointerDownHandler* down = nullptr;
-      Object* downObject = findHandler<PointerDownHandler>(target, &down);
-      Object* clickObject = findHandler<PointerClickHandler>(target, nullptr);
-      press.pressObject = downObject ? downObject : clickObject;
-      press.clickObject = clickObject;
-      press.dragObject = findHandler<DragHandler>(target, nullptr);
-      if (!clickObject || !handlerOn<InputField>(clickObject)) focus(nullptr);
-      if (down) down->onPointerDown(event);
-      break;
-    }
+    case TouchPhase::Began: pressBegan(engine, touch, first, press); break;
     case TouchPhase::Moved: {
       if (auto* drag = handlerOn<DragHandler>(press.dragObject.get())) drag->onDrag(event);
       break;
@@ -133,21 +118,39 @@ void UiEventSystem::handleTouch(Engine& engine, const Touch& touch, bool first) 
     case TouchPhase::Stationary:
       break;
     case TouchPhase::Ended:
-    case TouchPhase::Canceled: {
-      const PointerEventData ended = event;
-      const Ref<Object> pressObject = press.pressObject;
-      const Ref<Object> clickObject = press.clickObject;
-      presses_.erase(touch.fingerId);  // handlers below may start new presses
-      if (first) pressedOverUi_ = false;
-      if (auto* up = handlerOn<PointerUpHandler>(pressObject.get())) up->onPointerUp(ended);
-      if (Object* clicked = clickObject.get(); clicked && touch.phase == TouchPhase::Ended) {
-        Graphic* hit = raycast(engine, touch.position);
-        Object* releasedOn = findHandler<PointerClickHandler>(hit ? &hit->object() : nullptr, nullptr);
-        if (releasedOn == clicked)
-          if (auto* click = handlerOn<PointerClickHandler>(clicked)) click->onPointerClick(ended);
-      }
-      break;
-    }
+    case TouchPhase::Canceled: pressEnded(engine, touch, first, press); break;
+  }
+}
+
+void UiEventSystem::pressBegan(Engine& engine, const Touch& touch, bool first, Press& press) {
+  PointerEventData& event = press.event;
+  event.pressPosition = touch.position;
+  event.delta = {0, 0};
+  Graphic* hit = raycast(engine, touch.position);
+  if (first) pressedOverUi_ = hit != nullptr;
+  Object* target = hit ? &hit->object() : nullptr;
+  PointerDownHandler* down = nullptr;
+  Object* downObject = findHandler<PointerDownHandler>(target, &down);
+  Object* clickObject = findHandler<PointerClickHandler>(target, nullptr);
+  press.pressObject = downObject ? downObject : clickObject;
+  press.clickObject = clickObject;
+  press.dragObject = findHandler<DragHandler>(target, nullptr);
+  if (!clickObject || !handlerOn<InputField>(clickObject)) focus(nullptr);
+  if (down) down->onPointerDown(event);
+}
+
+void UiEventSystem::pressEnded(Engine& engine, const Touch& touch, bool first, Press& press) {
+  const PointerEventData ended = press.event;
+  const Ref<Object> pressObject = press.pressObject;
+  const Ref<Object> clickObject = press.clickObject;
+  presses_.erase(touch.fingerId);  // handlers below may start new presses; `press` is gone from here on
+  if (first) pressedOverUi_ = false;
+  if (auto* up = handlerOn<PointerUpHandler>(pressObject.get())) up->onPointerUp(ended);
+  if (Object* clicked = clickObject.get(); clicked && touch.phase == TouchPhase::Ended) {
+    Graphic* hit = raycast(engine, touch.position);
+    Object* releasedOn = findHandler<PointerClickHandler>(hit ? &hit->object() : nullptr, nullptr);
+    if (releasedOn == clicked)
+      if (auto* click = handlerOn<PointerClickHandler>(clicked)) click->onPointerClick(ended);
   }
 }
 

@@ -38,6 +38,8 @@ class UiEventSystem : public EngineSystem {
     PointerEventData event;
   };
   void handleTouch(Engine& engine, const Touch& touch, bool first);
+  void pressBegan(Engine& engine, const Touch& touch, bool first, Press& press);
+  void pressEnded(Engine& engine, const Touch& touch, bool first, Press& press);
   std::map<int, Press> presses_;  // by finger id
   Ref<InputField> focused_;
   bool pressedOverUi_ = false;

@@ -17,6 +17,8 @@ void fingerMotion(long long fingerId, float x, float y);
 void key(Key key, bool down);
 void text(const std::string& utf8);
 void quit();
+// The window losing or getting back the focus, as when the player switches away.
+void focus(bool gained);
 // Resizes the window that draws, as a person dragging its border would.
 void resizeWindow(int width, int height);
 

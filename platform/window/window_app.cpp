@@ -53,6 +53,8 @@ struct WindowApp::State {
   int mouseFinger = kMouseFinger;  // 0 unless a touch already holds it
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;  // SDL finger -> engine finger id
   bool quit = false;
+  bool away = false;
+  bool cameBack = false;  // the next frame starts the tick count afresh
   bool textInput = true;
   int refreshRate = 60;
   std::string lastError;
@@ -105,11 +107,16 @@ struct WindowApp::State {
       case SDL_QUIT: quit = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) setAway(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) setAway(false);
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
           const Vec2 d = drawableSize();
           if (d.x > 0 && d.y > 0) engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
         }
         break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND: setAway(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: setAway(false); break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) quit = true;
         if (e.key.keysym.sym == SDLK_BACKSPACE) input.typeBackspace();
@@ -160,6 +167,13 @@ struct WindowApp::State {
       }
       default: break;
     }
+  }
+
+  void setAway(bool now) {
+    if (now == away) return;
+    away = now;
+    if (!away) cameBack = true;
+    if (options.onAwayChanged) options.onAwayChanged(away);
   }
 
   // The on-screen keyboard (and desktop text events) only while a field takes text.
@@ -290,7 +304,7 @@ bool WindowApp::saveScreenshot(const std::string& path) {
   return true;
 }
 
-int WindowApp::run(std::function<bool()> beforeTick) {
+int WindowApp::run(const std::function<bool()>& beforeTick) {
   using Clock = std::chrono::steady_clock;
   State& s = *state_;
   const double tickSeconds = Engine::kTickSeconds;
@@ -305,6 +319,16 @@ int WindowApp::run(std::function<bool()> beforeTick) {
   // A displayed frame: device events -> the ticks real time owes (at most kMaxTicksPerFrame,
   // each being the engine's own frame order) -> draw -> present -> wait for the display.
   while (pumpEvents()) {
+    if (s.away) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    if (s.cameBack) {
+      // The time away is not owed: the first frame back runs one tick, as a first frame does.
+      s.cameBack = false;
+      scheduler = TickScheduler(tickSeconds, kMaxTicksPerFrame);
+      last = Clock::now();
+    }
     const auto frameStart = Clock::now();
     const int due = s.options.fixedStep ? 1 : scheduler.ticksFor(std::chrono::duration<double>(frameStart - last).count());
     last = frameStart;

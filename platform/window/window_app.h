@@ -25,6 +25,10 @@ struct WindowOptions {
   bool fixedStep = false;
   std::string title = "Skarmers";
   std::string fontPath;  // empty: the font the build was configured with
+  // Called when the game leaves the screen (the window loses its focus, is minimised, or
+  // the phone sends the app to the background) and when it comes back. While away no tick
+  // runs and nothing is drawn; coming back owes no ticks for the time away.
+  std::function<void(bool away)> onAwayChanged;
 };
 
 class WindowApp {
@@ -37,7 +41,7 @@ class WindowApp {
 
   // Runs until the window closes or beforeTick returns false; beforeTick runs before every tick
   // (the app's script runner lives there). Returns the exit code.
-  int run(std::function<bool()> beforeTick);
+  int run(const std::function<bool()>& beforeTick);
   bool saveScreenshot(const std::string& path);  // PNG of the next drawn frame
 
   // The pieces run() is made of, for tests and benchmarks that drive frames themselves.

@@ -19,7 +19,7 @@ const std::string kToken = "tok0123456789abcdefghijklmnopq";
 
 class ProgramTest : public ::testing::Test {
  protected:
-  ProgramRun skarm(std::vector<std::string> args) { return runProgram(SKARM_BINARY, args); }
+  ProgramRun skarm(const std::vector<std::string>& args) { return runProgram(SKARM_BINARY, args); }
   ProgramRun headless(const std::string& script, std::vector<std::string> extra = {}) {
     const std::string path = dir.file("script.txt");
     EXPECT_TRUE(writeFile(path, script));

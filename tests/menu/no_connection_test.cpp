@@ -15,7 +15,9 @@ constexpr int kFramesPerSecond = 60;
 Loading& loadingOf(Engine& engine) { return *engine.find("Loading")->getComponent<Loading>(); }
 
 TEST_F(StartupTest, ALoginReplyThatIsNoAccountShowsTheNoConnectionStateAndKeepsTheStore) {
-  for (const std::string reply : {"", "<html>Bad Gateway</html>", "[1, 2]", "\"ban.\"", "ban"}) {
+  // A JSON object is no account either without the account's ID (a proxy's or gateway's error object).
+  for (const std::string reply : {"", "<html>Bad Gateway</html>", "[1, 2]", "\"ban.\"", "ban",
+                                  "{\"error\":\"upstream timeout\"}", "{}", "{\"ID\":\"12\",\"coins\":5}"}) {
     SCOPED_TRACE("reply '" + reply + "'");
     ScriptedServer local;
     pointAt(local);

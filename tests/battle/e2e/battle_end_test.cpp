@@ -56,7 +56,7 @@ TEST_P(BattleEndToEnd, EndsInTheMenuWithTheTrophiesStoredAndReported) {
         pilot.act();
         return run.engine().activeSceneName() == "MenuScene";
       },
-      60 * 150);
+      60L * 150);
   ASSERT_EQ(run.engine().activeSceneName(), "MenuScene") << "after " << frames << " frames";
 
   EXPECT_EQ(run.prefs().getInt(keys::Trophies), c.win ? 35 : 19);

@@ -115,7 +115,8 @@ TEST_F(HeroTest, EveryTenthCoinUpToTheHundredthRaisesTheSpeed) {
   for (int n = 1; n <= 101; ++n) {
     Object& coin = coinAt({500, 0, 500});
     h->onCollisionEnter(coin);
-    const float raises = static_cast<float>(std::min(n, 100) / 10);
+    const int tens = std::min(n, 100) / 10;
+    const float raises = static_cast<float>(tens);
     ASSERT_FLOAT_EQ(h->speedMove, 0.2f + raises) << "after coin " << n;
     engine.step();
   }

@@ -95,7 +95,7 @@ int freePort() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ADD_FAILURE() << "cannot bind a free port";
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
   close(fd);
   return ntohs(addr.sin_port);

@@ -90,11 +90,17 @@ TEST(RecordsJsonTest, BoxMembersByName) {
   }
 }
 
+TEST(RecordsJsonTest, AnObjectWithoutAUsableIdIsNoAccount) {
+  for (const char16_t* text : {u"{\"error\":\"upstream timeout\"}", u"{}", u"{\"id\":5,\"coins\":3}", u"{\"ID\":\"5\"}",
+                               u"{\"ID\":4294967296}", u"{\"ID\":1.5}", u"{\"ID\":null}"})
+    EXPECT_FALSE(readAccount(text)) << toUtf8(text);
+}
+
 TEST(RecordsJsonTest, AccountAndShopPartialRecords) {
-  const auto account = readAccount(u"{\"ID\":4294967296,\"coins\":\"12\",\"Pimi\":\"True\",\"Zuda\":true,"
+  const auto account = readAccount(u"{\"ID\":7,\"coins\":\"12\",\"Pimi\":\"True\",\"Zuda\":true,"
                                    u"\"name\":null,\"code\":3}");
   ASSERT_TRUE(account);
-  EXPECT_EQ(account->ID, 0);
+  EXPECT_EQ(account->ID, 7);
   EXPECT_EQ(account->coins, 0);
   EXPECT_EQ(account->Pimi, u"True");
   EXPECT_EQ(account->Zuda, u"");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -173,6 +175,40 @@ TEST(PrefStoreTest, ForeignRowsAreSkippedAndKept) {
   store->setString(u"good", u"still");
   ASSERT_TRUE(store->save());
   EXPECT_EQ(runSqlite(path, "SELECT count(*) FROM prefs;"), "8\n");
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+// The store holds the account's token: its folders, the file and the SQLite companions are the
+// user's alone whatever the umask, and a store an older build left open to everyone is closed.
+TEST(PrefStoreTest, TheStoreAndTheFoldersItMakesArePrivateWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    TempDir dir;
+    const std::string path = dir.file("data/game/prefs.db");
+    const mode_t old = ::umask(mask);
+    {
+      auto store = openOk(path);
+      store->setString(u"Token", u"secret");
+      ASSERT_TRUE(store->save());
+      for (const std::string& p : {dir.file("data"), dir.file("data/game")}) EXPECT_EQ(modeOf(p), 0700u) << p;
+      for (const std::string& p : {path, path + "-wal", path + "-shm"}) EXPECT_EQ(modeOf(p), 0600u) << p;
+    }
+    ::chmod(path.c_str(), 0644);
+    EXPECT_TRUE(openOk(path));
+    EXPECT_EQ(modeOf(path), 0600u);
+    ::umask(old);
+  }
+  // A folder the player chose that was there already keeps its own mode.
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("mine"));
+  ::chmod(dir.file("mine").c_str(), 0755);
+  EXPECT_TRUE(openOk(dir.file("mine/prefs.db")));
+  EXPECT_EQ(modeOf(dir.file("mine")), 0755u);
 }
 
 TEST(PrefStoreTest, AFailedSaveKeepsTheChangesPending) {

@@ -1,0 +1,13 @@
+// The renderer's GLSL ES 3.00 programs. Their sources are the files in platform/render/shaders,
+// built into the binary (a phone has no folder of ours to read them from) and checked by the
+// test suite with glslangValidator, so nothing desktop-only slips in.
+#pragma once
+
+namespace skarm::shaders {
+
+extern const char* const kMeshVertex;    // shaders/mesh.vert: lit, instanced solid shapes
+extern const char* const kMeshFragment;  // shaders/mesh.frag
+extern const char* const kQuadVertex;    // shaders/quad.vert: sprites, letters and UI quads
+extern const char* const kQuadFragment;  // shaders/quad.frag
+
+}  // namespace skarm::shaders
