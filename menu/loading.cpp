@@ -19,6 +19,7 @@
 #include "platform/http/reply_wait.h"
 #include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
+#include "platform/text/utf.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -79,7 +80,27 @@ Routine Loading::createAccount() {
   }
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::Token, reply);
+  // The token is the account's only key: a start-up that cannot keep it stops here, since
+  // going on would make another account at every start and keep none of them.
+  if (!prefStore(engine()).save()) {
+    showStorageProblem();
+    co_return;
+  }
   startRoutine(Login());
+}
+
+void Loading::showStorageProblem() {
+  const PrefStore& store = prefStore(engine());
+  engine().logError("the account's token cannot be kept: " + store.lastError());
+  if (noConnectionPanel) {
+    noConnectionPanel->setActive(true);
+    if (Object* retry = noConnectionPanel->findChild("RetryButton")) retry->setActive(false);
+  }
+  if (noConnectionText) {
+    noConnectionText->text = store.storageFull()
+                                 ? u"The device's storage is full.\nFree some space and start the game again."
+                                 : u"The game cannot save on this device:\n" + fromUtf8(store.lastError());
+  }
 }
 
 Routine Loading::Login() {

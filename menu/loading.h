@@ -59,6 +59,7 @@ class Loading : public ComponentOf<Loading> {
   FormFields deviceForm() const;
   void show(std::u16string_view progress);
   void showNoConnection(Step failed);
+  void showStorageProblem();
   void tryAgain();
   Routine retryLater(int seconds);
   static int retryDelay(int failures);

@@ -230,6 +230,14 @@ bool PrefStore::hasUnsavedChanges() const { return !pending_.empty(); }
 bool PrefStore::save() {
   if (pending_.empty()) return true;
   auto fail = [&](std::string why) {
+    // No space left, over the user's quota or past the largest file allowed: all of them mean
+    // the device keeps nothing more. SQLite names only the first "full"; for the others the
+    // failed write's errno is still the last one set.
+    const int lastErrno = errno;
+    const int ext = sqlite3_extended_errcode(db_);
+    const int sys = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_) : lastErrno;
+    storageFull_ = (ext & 0xff) == SQLITE_FULL ||
+                   (ext == SQLITE_IOERR_WRITE && (sys == ENOSPC || sys == EDQUOT || sys == EFBIG));
     lastError_ = "saving the store failed: " + std::move(why);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -257,6 +265,7 @@ bool PrefStore::save() {
   if (!exec(db_, "COMMIT", why)) return fail(why);
   pending_.clear();
   lastError_.clear();
+  storageFull_ = false;
   return true;
 }
 

@@ -36,6 +36,8 @@ class PrefStore {
   bool save();
   bool hasUnsavedChanges() const;
   const std::string& lastError() const { return lastError_; }
+  // The last save failed because the device's storage is full.
+  bool storageFull() const { return storageFull_; }
 
   struct Entry {
     std::u16string key;
@@ -58,6 +60,7 @@ class PrefStore {
   std::map<std::u16string, Value, std::less<>> values_;
   std::map<std::u16string, Value, std::less<>> pending_;
   std::string lastError_;
+  bool storageFull_ = false;
   std::vector<std::string> openWarnings_;
 };
 

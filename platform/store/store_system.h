@@ -10,6 +10,8 @@
 #include "platform/engine/engine.h"
 #include "platform/store/pref_store.h"
 
+#include <string>
+
 namespace skarm {
 
 class StoreSystem : public EngineSystem {
@@ -19,14 +21,23 @@ class StoreSystem : public EngineSystem {
   // For a test that reopens the store file between frames.
   void setStore(PrefStore& store) { store_ = &store; }
 
-  void onFrameEnd(Engine&) override { commit(); }
-  void onShutdown(Engine&, double) override { commit(); }
+  void onFrameEnd(Engine& engine) override { commit(engine); }
+  void onShutdown(Engine& engine, double) override { commit(engine); }
 
  private:
-  void commit() {
-    if (store_->hasUnsavedChanges()) store_->save();
+  // A failed save keeps the changes pending and is tried again next frame; the log says so
+  // once per cause rather than sixty times a second.
+  void commit(Engine& engine) {
+    if (!store_->hasUnsavedChanges()) return;
+    if (store_->save()) {
+      lastLogged_.clear();
+    } else if (store_->lastError() != lastLogged_) {
+      lastLogged_ = store_->lastError();
+      engine.logError(lastLogged_);
+    }
   }
   PrefStore* store_;
+  std::string lastLogged_;
 };
 
 // The store of the engine's StoreSystem; throws std::logic_error when none is installed.

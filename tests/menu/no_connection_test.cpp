@@ -1,11 +1,14 @@
 // The loading scene when the game server cannot be reached or answers something that is not
 // an account: a no-connection panel, retries with a growing pause, and nothing lost.
+#include <algorithm>
+
 #include "core/utils_my.h"
 #include "net/records_json.h"
 #include "platform/text/utf.h"
 #include "platform/ui/elements.h"
 #include "menu/loading.h"
 #include "tests/menu/startup_fixture.h"
+#include "tests/platform/store/sqlite_shell.h"
 
 namespace skarm::test {
 namespace {
@@ -81,6 +84,33 @@ TEST_F(StartupTest, AFailedCreationIsRetriedInsteadOfLoggingInWithoutAToken) {
   EXPECT_EQ(requests[2].path, "/login");
   EXPECT_EQ(requests[2].field("Token"), kToken);
   EXPECT_EQ(storedToken(), fromUtf8(kToken));
+}
+
+// A token that cannot be kept stops the start-up at a panel that says why: no login with it,
+// and no second account while the first one's token is lost.
+TEST_F(StartupTest, ATokenThatCannotBeSavedStopsTheStartUpAtAPanel) {
+  server.script("/create", {kToken, kToken});
+  server.script("/login", {writeAccount(sampleAccount())});
+  std::vector<std::string> errors;
+  engine.setErrorSink([&](const std::string& line) { errors.push_back(line); });
+  // Pull the table away under the open store, so every commit fails.
+  test::runSqlite(dir.file("prefs.sqlite3"), "ALTER TABLE prefs RENAME TO hidden;");
+  begin();
+  ASSERT_TRUE(runUntil([&] { return isShown("NoConnectionPanel"); }, 300));
+  runFrames(12 * kFramesPerSecond);
+  EXPECT_EQ(server.requestsTo("/create").size(), 1u);
+  EXPECT_TRUE(server.requestsTo("/login").empty());
+  EXPECT_EQ(engine.activeSceneName(), "LoadingScene");
+  EXPECT_FALSE(isShown("RetryButton"));
+  const Object* message = engine.find("Message");
+  ASSERT_TRUE(message);
+  const std::u16string shown = message->getComponent<Text>()->text;
+  EXPECT_EQ(shown.rfind(u"The game cannot save on this device:", 0), 0u) << toUtf8(shown);
+  EXPECT_NE(toUtf8(shown).find("no such table"), std::string::npos) << toUtf8(shown);
+  const auto logged = std::find_if(errors.begin(), errors.end(), [](const std::string& line) {
+    return line.find("the account's token cannot be kept") != std::string::npos;
+  });
+  EXPECT_NE(logged, errors.end());
 }
 
 // The creation's reply is stored whatever it is; when it was no token, the login cannot

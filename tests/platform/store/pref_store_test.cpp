@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -209,6 +214,31 @@ TEST(PrefStoreTest, TheStoreAndTheFoldersItMakesArePrivateWhateverTheUmask) {
   ::chmod(dir.file("mine").c_str(), 0755);
   EXPECT_TRUE(openOk(dir.file("mine/prefs.db")));
   EXPECT_EQ(modeOf(dir.file("mine")), 0755u);
+}
+
+// A real device without room: a child process whose files may not grow past a few kilobytes.
+TEST(PrefStoreTest, ASaveOnAFullDeviceFailsAndSaysTheStorageIsFull) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string error;
+    auto store = PrefStore::open(path, error);
+    if (!store) _exit(10);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    const rlimit limit{10000, 10000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    store->setString(u"Token", std::u16string(20000, u'k'));
+    if (store->save()) _exit(11);
+    if (!store->storageFull()) _exit(12);
+    if (!store->hasUnsavedChanges()) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no store, 11: the save succeeded, 12: not seen as full, 13: changes lost";
 }
 
 TEST(PrefStoreTest, AFailedSaveKeepsTheChangesPending) {
