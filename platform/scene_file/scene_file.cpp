@@ -276,9 +276,11 @@ class Builder {
     if (!parent) made_.addRoot(o);
     bool active = true;
     std::optional<YAML::Node> children;
+    std::set<std::string> keys;
     for (const auto& item : node) {
       const std::string key = item.first.Scalar();
       const YAML::Node& value = item.second;
+      if (!keys.insert(key).second) refuse(item.first, "key given twice " + quoted(key));
       if (key == "name") continue;
       if (key == "tag") o.setTag(readText(value));
       else if (key == "layer") o.setLayer(readLayer(value));
@@ -287,7 +289,7 @@ class Builder {
       else if (key == "rotation") o.transform().setLocalEulerAngles(readVec3(value));
       else if (key == "scale") o.transform().setLocalScale(readVec3(value));
       else if (key == "components") addComponents(o, value);
-      else if (key == "children" && !children) children.emplace(value);
+      else if (key == "children") children.emplace(value);
       else refuse(item.first, "unknown key of an object " + quoted(key));
     }
     if (children) buildList(*children, &o, asTemplate);

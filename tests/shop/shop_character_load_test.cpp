@@ -78,12 +78,13 @@ TEST_F(ShopSlots, EachSlotShowsItsModelOnItsLayerAndItsPrice) {
   runFrames(1);
   EXPECT_EQ(http.inFlight(), 3u);
   ASSERT_TRUE(settle(6));
-  // A price is asked for only after its name came back, so the names are the first three.
-  const auto received = server.requests();
+  // All three names left in the first frame; the server may see them in any order, and a
+  // price request can overtake a name request of another slot.
   std::multiset<std::string> paths;
-  for (size_t i = 0; i < 3; ++i) paths.insert(received[i].path);
+  for (const auto& r : server.requests()) paths.insert(r.path);
   EXPECT_EQ(paths, (std::multiset<std::string>{"/shop/characters_slot1/name", "/shop/characters_slot2/name",
-                                               "/shop/characters_slot3/name"}));
+                                               "/shop/characters_slot3/name", "/shop/characters_slot1/cost",
+                                               "/shop/characters_slot2/cost", "/shop/characters_slot3/cost"}));
   EXPECT_EQ(shownPositions(), (std::vector<int>{6, 7, 12}));
   EXPECT_TRUE(onLayer(model(7), 8));
   EXPECT_TRUE(onLayer(model(6), 9));

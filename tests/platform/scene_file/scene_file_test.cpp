@@ -218,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "test.yaml:4: unknown value \"Cube\" (one of Box, Cylinder, Capsule, Sphere, Plane)"},
         BadFile{"FieldTwice", "objects:\n  - name: A\n    components:\n      - Text: {text: a, text: b}\n",
                 "test.yaml:4: field given twice \"text\""},
+        BadFile{"ObjectKeyTwice", "objects:\n  - name: A\n    components: [Canvas]\n    components: [Canvas]\n",
+                "test.yaml:4: key given twice \"components\""},
         BadFile{"UnknownTopKey", "object:\n  - name: A\n",
                 "test.yaml:1: unknown key \"object\" (a scene file has \"objects\" and \"templates\")"},
         BadFile{"NotYaml", "objects: [\n", "test.yaml:2: not well-formed YAML: end of sequence flow not found"}),
