@@ -225,8 +225,10 @@ struct PhysicsWorld::Impl {
 
   // Keeps the body's layer, and its proxy's copy of it, up to date with its object.
   void noteLayer(Body& b) {
-    b.layer = b.object->layer();
-    if (b.inWorld) b.bt.getBroadphaseHandle()->m_collisionFilterGroup = LayerMatrix::proxyGroup(b.layer);
+    const int layer = b.object->layer();
+    if (layer == b.layer) return;
+    b.layer = layer;
+    if (b.inWorld) b.bt.getBroadphaseHandle()->m_collisionFilterGroup = LayerMatrix::proxyGroup(layer);
   }
 
   Body* bodyFor(const Component& c) const {

@@ -4,6 +4,7 @@
 
 #include "battle/attack.h"
 #include "battle/attack_varla.h"
+#include "battle/battle_layers.h"
 #include "battle/health.h"
 #include "battle/projectile.h"
 #include "platform/engine/engine.h"
@@ -86,6 +87,48 @@ TEST_F(Contacts, VarlasShoveMovesTheFighterOnceAtSceneStart) {
     EXPECT_NEAR(p.y, 0.0f, 0.01f);
     EXPECT_NEAR(p.z, c.expectedZ, 0.1f);
   }
+}
+
+}  // namespace
+}  // namespace skarm
+
+namespace skarm {
+namespace {
+
+// With the battle's layer rule, a burst of projectiles in one spot and pickups lying in it
+// form no pairs among themselves: the only contacts are with the fighter they all touch, and
+// each projectile still hurts it once.
+TEST(BattleLayers, ProjectilesAndPickupsNeverPairAmongThemselves) {
+  Engine engine;
+  engine.setLogSink([](const std::string&) {});
+  engine.addSystem(std::make_unique<PhysicsWorld>());
+  PhysicsWorld& world = *engine.system<PhysicsWorld>();
+  battle_layers::applyTo(world);
+  Object& attacker = engine.createObject("Attacker");
+  attacker.transform().setPosition({0, 0, -20});
+  Object& target = engine.createObject("Target");
+  target.addComponent<CapsuleCollider>().center = {0, 1, 0};
+  Health& health = target.addComponent<Health>();
+  health.hp = 100;
+  for (int i = 0; i < 4; ++i) {
+    Object& shot = engine.createObject("Shot", &attacker);
+    shot.setLayer(battle_layers::Projectile);
+    shot.transform().setPosition({0.1f * static_cast<float>(i), 1, 0});
+    shot.addComponent<BoxCollider>().isTrigger = true;
+    shot.addComponent<Projectile>().Damage = 10;
+    Object& gem = engine.createObject("Gem");
+    gem.setLayer(battle_layers::Pickup);
+    gem.transform().setPosition({0.1f * static_cast<float>(i), 1, 0.1f});
+    auto& trigger = gem.addComponent<SphereCollider>();
+    trigger.isTrigger = true;
+    trigger.radius = 0.6f;
+  }
+  engine.step();  // starts: the projectiles are armed from here on
+  const uint64_t before = world.queryCounts().contacts;
+  engine.step();
+  // Four projectiles and four gems, each touching the target and nothing else.
+  EXPECT_EQ(world.queryCounts().contacts - before, 8u);
+  EXPECT_EQ(health.hp, 60);
 }
 
 }  // namespace
