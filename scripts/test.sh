@@ -9,6 +9,8 @@ bash "$here/scripts/setup.sh"
 
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+# A few kill-and-restart trials of the server on each store (scripts/trials.sh runs more).
+bash "$here/scripts/trials.sh" 3 "$here/build"
 
 # The window build needs a GPU driver that the sanitizers cannot see into; the sanitizer run
 # covers everything else.

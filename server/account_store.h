@@ -30,7 +30,7 @@ struct StoredAccount {
   std::set<std::u16string> owned;  // flag keys
   bool banned = false;
   int64_t createdAt = 0;
-  int64_t lastFreeBox = 0;   // Unix seconds of the last opening; 0 = never
+  int64_t lastFreeBox = 0;  // Unix seconds of the last opening; 0 = never
   int64_t lastBigBox = 0;
   int64_t lastAdvertUnlock = 0;
   int64_t lastTrophyWin = 0;
@@ -38,10 +38,10 @@ struct StoredAccount {
 };
 
 struct PromoCode {
-  std::string code;        // UTF-8, compared exactly
+  std::string code;  // UTF-8, compared exactly
   int32_t coins = 0;
-  int32_t maxUses = 0;     // 0 = no limit
-  int64_t expiresAt = 0;   // first second it no longer works; 0 = never
+  int32_t maxUses = 0;    // 0 = no limit
+  int64_t expiresAt = 0;  // first second it no longer works; 0 = never
   int32_t used = 0;
 };
 

@@ -174,6 +174,7 @@ Reply GameService::event(const Form& form, const std::string& client) {
     return refuseEvent(kind, u"Your account is not known to the server. Please restart the game.");
   }
   if (!perAccount_.allow("account:" + std::to_string(*id))) {
+    if (metrics_) metrics_->countAccountRateRefusal();
     logRefusal("refused /event of " + who(*id) + ": rate limit");
     return refuseEvent(kind, u"Too many requests. Please wait a moment.");
   }
@@ -310,6 +311,7 @@ Reply GameService::promo(const Form& form, const std::string& client) {
     return text(no);
   }
   if (!perAccount_.allow("account:" + std::to_string(*id))) {
+    if (metrics_) metrics_->countAccountRateRefusal();
     logRefusal("refused /shop/promo of " + who(*id) + ": rate limit");
     return text(no);
   }

@@ -11,6 +11,7 @@
 #include "server/account_store.h"
 #include "server/clock.h"
 #include "server/form.h"
+#include "server/metrics.h"
 #include "server/policy.h"
 #include "server/rate_limiter.h"
 #include "server/reply.h"
@@ -36,6 +37,8 @@ class GameService {
   bool seedPromos();
 
   const Policy& policy() const { return policy_; }
+  // Where refusals by the per-account rate limit are counted (none: not counted).
+  void setMetrics(Metrics* metrics) { metrics_ = metrics; }
 
  private:
   enum class EventKind { Box, Shop, Report };
@@ -55,6 +58,7 @@ class GameService {
   UtilsMy utils_;
   const Clock& clock_;
   RateLimiter perAccount_;
+  Metrics* metrics_ = nullptr;
 };
 
 // The Account record of a stored account (code 0).

@@ -16,6 +16,8 @@
 #include "server/game_service.h"
 #include "server/http_front.h"
 #include "server/log.h"
+#include "server/metrics.h"
+#include "server/operations.h"
 #include "server/policy.h"
 #include "server/store_open.h"
 
@@ -31,8 +33,13 @@ std::unique_ptr<AccountStore> openStore(const std::string& location, int connect
   return store;
 }
 
+struct AdminAddress {
+  std::string address = "127.0.0.1";
+  int port = -1;  // -1: no admin address
+};
+
 int runServer(const std::string& settingsPath, const std::string& policyPath, const std::string& dbPath,
-              const std::string& address, int port) {
+              const std::string& address, int port, const AdminAddress& admin) {
   Settings settings = Settings::defaults();
   std::string error;
   if (!settingsPath.empty() && !loadSettingsFile(settingsPath, settings, error)) {
@@ -62,9 +69,21 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   GameService service(*store, policy, settings, clock);
   if (!service.seedPromos()) return 1;
   HttpFront front(service);
+  Metrics metrics;
+  service.setMetrics(&metrics);
+  Operations operations(*store, metrics);
+  operations.attach(front.http());
   if (!front.bind(address, port, error)) {
     std::cerr << "skarm-server: " << error << "\n";
     return 1;
+  }
+  if (admin.port >= 0) {
+    if (!operations.bindAdmin(admin.address, admin.port, error)) {
+      std::cerr << "skarm-server: " << error << "\n";
+      return 1;
+    }
+    operations.startAdmin();
+    logLine("admin on " + operations.adminUrl() + " (/metrics, /healthz)");
   }
 
   std::atomic<bool> finished{false};
@@ -80,8 +99,9 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
     }
   });
 
-  logLine("database " + shownLocation(dbPath) + ", policy " + (policyPath.empty() ? std::string("built-in defaults") : policyPath) +
-          ", settings " + (settingsPath.empty() ? std::string("build defaults") : settingsPath));
+  logLine("database " + shownLocation(dbPath) + ", policy " +
+          (policyPath.empty() ? std::string("built-in defaults") : policyPath) + ", settings " +
+          (settingsPath.empty() ? std::string("build defaults") : settingsPath));
   std::printf("listening on %s\n", front.url().c_str());
   std::fflush(stdout);
   const bool served = front.serve();
@@ -105,10 +125,18 @@ int main(int argc, char** argv) {
   app.add_option("--config", policyPath, "the server's policy file (see server/policy.example.toml)");
   app.add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")->capture_default_str();
   app.add_option("--bind", address, "address to listen on")->capture_default_str();
-  app.add_option("--port", port, "port to listen on; 0 takes a free one")->check(CLI::Range(0, 65535))->capture_default_str();
+  app.add_option("--port", port, "port to listen on; 0 takes a free one")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  AdminAddress adminAddress;
+  app.add_option("--admin-bind", adminAddress.address, "address of /metrics and /healthz (keep it private)")
+      ->capture_default_str();
+  app.add_option("--admin-port", adminAddress.port, "port of /metrics and /healthz; 0 takes a free one (default: none)")
+      ->check(CLI::Range(0, 65535));
 
   auto* admin = app.add_subcommand("admin", "operator commands on the account database");
-  admin->add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")->capture_default_str();
+  admin->add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")
+      ->capture_default_str();
   admin->require_subcommand(1);
   std::string id, code, coins, uses, expires;
   auto* ban = admin->add_subcommand("ban", "ban an account");
@@ -125,7 +153,7 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
 
-  if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port);
+  if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port, adminAddress);
 
   auto store = openStore(dbPath, 2);
   if (!store) return 1;

@@ -17,7 +17,7 @@ namespace skarm::server {
 struct PgConnection {
   PGconn* conn = nullptr;
   bool prepared = false;
-  bool lost = false;       // the connection broke during the current attempt
+  bool lost = false;      // the connection broke during the current attempt
   std::string lastState;  // SQLSTATE of the attempt's last failed statement
   ~PgConnection() { PQfinish(conn); }
 };
@@ -205,8 +205,7 @@ Result run(PgConnection& c, const char* name, const Params& p = Params()) {
     if (PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
     c.lastState = r.state();
     // A conflict is retried and counted; only other failures are worth a line.
-    if (!c.lost && !isConflict(r.state()))
-      logLine(std::string("database: ") + name + ": " + PQerrorMessage(c.conn));
+    if (!c.lost && !isConflict(r.state())) logLine(std::string("database: ") + name + ": " + PQerrorMessage(c.conn));
   }
   return r;
 }
@@ -230,7 +229,8 @@ std::unique_ptr<PgConnection> connect(const std::string& url, std::string& error
     error = "cannot connect to the database: " + message;
     return nullptr;
   }
-  PQsetNoticeProcessor(c->conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      c->conn, [](void*, const char*) {}, nullptr);
   return c;
 }
 
@@ -342,7 +342,7 @@ PostgresAccountStore::PostgresAccountStore(std::string url, int connections)
 PostgresAccountStore::~PostgresAccountStore() = default;
 
 std::unique_ptr<PostgresAccountStore> PostgresAccountStore::open(const std::string& url, int connections,
-                                                                  std::string& error) {
+                                                                 std::string& error) {
   std::unique_ptr<PostgresAccountStore> store(new PostgresAccountStore(url, connections));
   if (!store->migrate(error)) return nullptr;
   return store;
@@ -383,6 +383,43 @@ bool PostgresAccountStore::migrate(std::string& error) {
   return true;
 }
 
+// What one attempt of a transaction came to.
+enum class Attempt { Done, Again, GiveUp };
+
+namespace {
+
+// Commits; a conflict may be run again, a connection lost during the commit may not: the
+// commit may or may not have happened, and running the change again could apply it twice,
+// so it is refused and the player asked to try again.
+Attempt commit(PgConnection& c, const char* what, StoreCounters& counters) {
+  Result r(PQexec(c.conn, "COMMIT"));
+  if (r.ok()) {
+    ++counters.commits;
+    return Attempt::Done;
+  }
+  if (PQstatus(c.conn) == CONNECTION_BAD) {
+    c.lost = true;
+    logLine(std::string("database: connection lost while committing ") + what + "; not retried");
+    return Attempt::GiveUp;
+  }
+  if (isConflict(r.state())) return Attempt::Again;
+  logLine(std::string("database: commit of ") + what + " failed: " + PQerrorMessage(c.conn));
+  return Attempt::GiveUp;
+}
+
+// A failed body: a conflict or a lost connection never committed anything, so running the
+// whole transaction again is safe; any other failure would only fail again.
+Attempt afterFailure(PgConnection& c, bool oneStatement) {
+  if (c.lost || PQstatus(c.conn) == CONNECTION_BAD) {
+    c.lost = true;
+    return Attempt::Again;
+  }
+  if (!oneStatement) plain(c, "ROLLBACK");
+  return isConflict(c.lastState) ? Attempt::Again : Attempt::GiveUp;
+}
+
+}  // namespace
+
 bool PostgresAccountStore::transact(const char* what, const Body& body, bool oneStatement) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) {
@@ -405,33 +442,15 @@ bool PostgresAccountStore::transact(const char* what, const Body& body, bool one
       }
       return true;
     }
+    Attempt outcome = Attempt::GiveUp;
     if (step == Step::Commit) {
-      Result r(PQexec(c->conn, "COMMIT"));
-      if (r.ok()) {
-        ++counters_.commits;
-        return true;
-      }
-      if (PQstatus(c->conn) == CONNECTION_BAD) {
-        // The commit may or may not have happened; running the change again could apply it
-        // twice, so it is refused and the player asked to try again.
-        c->lost = true;
-        logLine(std::string("database: connection lost while committing ") + what + "; not retried");
-        break;
-      }
-      if (isConflict(r.state())) continue;
-      logLine(std::string("database: commit of ") + what + " failed: " + PQerrorMessage(c->conn));
-      break;
+      outcome = commit(*c, what, counters_);
+    } else {
+      ++counters_.rollbacks;
+      outcome = afterFailure(*c, oneStatement);
     }
-    // Failed: a conflict or a lost connection never committed anything, so running the
-    // whole transaction again is safe; any other failure would only fail again.
-    ++counters_.rollbacks;
-    if (c->lost || PQstatus(c->conn) == CONNECTION_BAD) {
-      c->lost = true;
-      continue;
-    }
-    if (!oneStatement) plain(*c, "ROLLBACK");
-    if (isConflict(c->lastState)) continue;
-    break;
+    if (outcome == Attempt::Done) return true;
+    if (outcome == Attempt::GiveUp) break;
   }
   ++counters_.errors;
   logLine(std::string("database: gave up on ") + what);
@@ -464,34 +483,43 @@ std::optional<int32_t> PostgresAccountStore::createAccount(const std::string& to
 
 std::optional<int32_t> PostgresAccountStore::findIdByTokenHash(const std::string& tokenHash) {
   std::optional<int32_t> id;
-  transact("a token lookup", [&](PgConnection& c) {
-    Result r = run(c, "find_id", Params().text(tokenHash));
-    if (!r.ok()) return Step::Failed;
-    if (r.rows() == 1) id = r.int32(0, 0);
-    return Step::Rollback;
-  }, true);
+  transact(
+      "a token lookup",
+      [&](PgConnection& c) {
+        Result r = run(c, "find_id", Params().text(tokenHash));
+        if (!r.ok()) return Step::Failed;
+        if (r.rows() == 1) id = r.int32(0, 0);
+        return Step::Rollback;
+      },
+      true);
   return id;
 }
 
 std::optional<StoredAccount> PostgresAccountStore::loadAccount(int32_t id) {
   std::optional<StoredAccount> account;
-  transact("an account read", [&](PgConnection& c) {
-    Result r = run(c, "load_by_id", Params().num(id));
-    if (!r.ok()) return Step::Failed;
-    account = joinedAccount(r);
-    return Step::Rollback;
-  }, true);
+  transact(
+      "an account read",
+      [&](PgConnection& c) {
+        Result r = run(c, "load_by_id", Params().num(id));
+        if (!r.ok()) return Step::Failed;
+        account = joinedAccount(r);
+        return Step::Rollback;
+      },
+      true);
   return account;
 }
 
 std::optional<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
   std::optional<StoredAccount> account;
-  transact("a login", [&](PgConnection& c) {
-    Result r = run(c, "load_by_token", Params().text(tokenHash));
-    if (!r.ok()) return Step::Failed;
-    account = joinedAccount(r);
-    return Step::Rollback;
-  }, true);
+  transact(
+      "a login",
+      [&](PgConnection& c) {
+        Result r = run(c, "load_by_token", Params().text(tokenHash));
+        if (!r.ok()) return Step::Failed;
+        account = joinedAccount(r);
+        return Step::Rollback;
+      },
+      true);
   return account;
 }
 
@@ -544,8 +572,7 @@ PromoOutcome PostgresAccountStore::redeemPromo(int32_t id, const std::string& co
     // rollback takes the counted use back.
     Result redeemed = run(c, "redeem", Params().bytes(code).num(id).num(now));
     if (!redeemed.ok()) return Step::Failed;
-    if (redeemed.affected() != 1)
-      return (outcome = PromoOutcome::AlreadyRedeemed), Step::Rollback;
+    if (redeemed.affected() != 1) return (outcome = PromoOutcome::AlreadyRedeemed), Step::Rollback;
     if (!run(c, "credit", Params().num(id).num(grant)).ok()) return Step::Failed;
     outcome = PromoOutcome::Granted;
     return Step::Commit;
@@ -565,12 +592,15 @@ bool PostgresAccountStore::putPromo(const PromoCode& promo) {
 
 std::optional<PromoCode> PostgresAccountStore::findPromo(const std::string& code) {
   std::optional<PromoCode> found;
-  transact("a promo lookup", [&](PgConnection& c) {
-    Result r = run(c, "promo", Params().bytes(code));
-    if (!r.ok()) return Step::Failed;
-    if (r.rows() == 1) found = PromoCode{code, r.int32(0, 0), r.int32(0, 1), r.integer(0, 2), r.int32(0, 3)};
-    return Step::Rollback;
-  }, true);
+  transact(
+      "a promo lookup",
+      [&](PgConnection& c) {
+        Result r = run(c, "promo", Params().bytes(code));
+        if (!r.ok()) return Step::Failed;
+        if (r.rows() == 1) found = PromoCode{code, r.int32(0, 0), r.int32(0, 1), r.integer(0, 2), r.int32(0, 3)};
+        return Step::Rollback;
+      },
+      true);
   return found;
 }
 

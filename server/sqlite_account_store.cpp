@@ -146,12 +146,13 @@ CREATE TABLE promo_redemptions (
 ) WITHOUT ROWID;
 )sql";
 
-
 int32_t clampedAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
 
-bool exec(SqliteConnection& c, const char* sql) { return sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(SqliteConnection& c, const char* sql) {
+  return sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 std::unique_ptr<SqliteConnection> connect(const std::string& path, bool create, std::string& error) {
   sqlite3* db = nullptr;
@@ -375,8 +376,8 @@ std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& toke
   int32_t created = 0;
   const bool ok = submit([&](SqliteConnection& c) {
     Statement s(c,
-              "INSERT INTO accounts (token_hash, trophies, coins, gems, name, icon, created_at, device_id, "
-              "system_language, created_version, device_model, os_version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+                "INSERT INTO accounts (token_hash, trophies, coins, gems, name, icon, created_at, device_id, "
+                "system_language, created_version, device_model, os_version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
     s.bindText(1, tokenHash).bind(2, a.trophies).bind(3, a.coins).bind(4, a.gems);
     s.bindText(5, toUtf8(a.name)).bindText(6, toUtf8(a.icon)).bind(7, a.createdAt);
     s.bindText(8, a.device.deviceId).bindText(9, a.device.systemLanguage).bindText(10, a.device.createdVersion);

@@ -74,10 +74,10 @@ const char* countingSqliteVfs() {
     gCounting.zName = "skarm-counting";
     gCounting.szOsFile = static_cast<int>(sizeof(CountingFile)) + gReal->szOsFile;
     gCounting.xOpen = vfsOpen;
-    gMethods = sqlite3_io_methods{3,           fileClose,      fileRead,     fileWrite,      fileTruncate,
-                                  fileSync,    fileSize,       fileLock,     fileUnlock,     fileCheckLock,
-                                  fileControl, fileSectorSize, fileDevice,   fileShmMap,     fileShmLock,
-                                  fileShmBarrier, fileShmUnmap, fileFetch,   fileUnfetch};
+    gMethods = sqlite3_io_methods{3,          fileClose,  fileRead,    fileWrite,      fileTruncate, fileSync,
+                                  fileSize,   fileLock,   fileUnlock,  fileCheckLock,  fileControl,  fileSectorSize,
+                                  fileDevice, fileShmMap, fileShmLock, fileShmBarrier, fileShmUnmap, fileFetch,
+                                  fileUnfetch};
     sqlite3_vfs_register(&gCounting, 0);
   });
   return gCounting.zName;

@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
                        {"event", toUtf8(utils.Cipher(name))},
                        {"value", toUtf8(utils.Cipher(value))},
                        {"checksum", toUtf8(utils.Cipher(eventChecksumText(fromUtf8(token), name, value,
-                                                                           settings.EventChecksumFactor)))}});
+                                                                          settings.EventChecksumFactor)))}});
   };
   for (const auto& token : tokens) {
     httplib::Client c("127.0.0.1", front.port());
@@ -203,8 +203,12 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> loginForms, boxForms;
   for (const auto& token : tokens) {
-    loginForms.push_back(encodeForm({{"anroidID", "bench"}, {"SystemLanguage", "English"}, {"createdVersion", "1.0"},
-                                     {"deviceModel", "Bench"}, {"osVersion", "Linux"}, {"Token", token}}));
+    loginForms.push_back(encodeForm({{"anroidID", "bench"},
+                                     {"SystemLanguage", "English"},
+                                     {"createdVersion", "1.0"},
+                                     {"deviceModel", "Bench"},
+                                     {"osVersion", "Linux"},
+                                     {"Token", token}}));
     boxForms.push_back(eventForm(token, u"open_box_free", u"box"));
   }
   // Every write request renames its account to a name no request before it used, so every
@@ -222,8 +226,8 @@ int main(int argc, char** argv) {
     return f;
   };
 
-  std::printf("%d client threads x %d requests each, loopback, server pool %d threads; median of %d rounds\n",
-              threads, requests, policy.httpThreads, rounds);
+  std::printf("%d client threads x %d requests each, loopback, server pool %d threads; median of %d rounds\n", threads,
+              requests, policy.httpThreads, rounds);
   // The machine is shared and loopback figures wander, so every round measures all four
   // one after the other and each figure is the median over the rounds.
   std::vector<Figures> base, login, boxRefused, rename;

@@ -72,9 +72,15 @@ TEST_F(ServerLogin, UnknownOrMissingTokenIsNeitherBanNorAccount) {
 
 TEST_F(ServerLogin, BannedAccountGetsBanAndUnbanRestoresIt) {
   std::string token = client_->create();
-  ASSERT_TRUE(store_->updateAccount(idOf(token), [](StoredAccount& a) { a.banned = true; return true; }));
+  ASSERT_TRUE(store_->updateAccount(idOf(token), [](StoredAccount& a) {
+    a.banned = true;
+    return true;
+  }));
   EXPECT_EQ(client_->login(token).body, "ban.");
-  ASSERT_TRUE(store_->updateAccount(idOf(token), [](StoredAccount& a) { a.banned = false; return true; }));
+  ASSERT_TRUE(store_->updateAccount(idOf(token), [](StoredAccount& a) {
+    a.banned = false;
+    return true;
+  }));
   EXPECT_EQ(client_->login(token).body.find("{\"trophies\""), 0u);
 }
 
@@ -86,7 +92,7 @@ TEST_F(ServerLogin, VersionBelowMinimumGetsCodeThree) {
   struct Case {
     std::string version;
     bool update;
-  } cases[] = {{"1.0", true}, {"1.1.9", true}, {"", true}, {"beta", true},
+  } cases[] = {{"1.0", true},  {"1.1.9", true},  {"", true},      {"beta", true},
                {"1.2", false}, {"1.2.0", false}, {"1.10", false}, {"2", false}};
   for (const auto& c : cases) {
     std::string body = client_->login(token, c.version).body;
@@ -100,7 +106,10 @@ TEST_F(ServerLogin, BanIsCheckedBeforeVersion) {
   policy.minClientVersion = "9.0";
   start(policy);
   std::string token = client_->create();
-  ASSERT_TRUE(store_->updateAccount(idOf(token), [](StoredAccount& a) { a.banned = true; return true; }));
+  ASSERT_TRUE(store_->updateAccount(idOf(token), [](StoredAccount& a) {
+    a.banned = true;
+    return true;
+  }));
   EXPECT_EQ(client_->login(token).body, "ban.");
 }
 

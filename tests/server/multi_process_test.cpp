@@ -8,11 +8,11 @@
 #include <map>
 #include <thread>
 
+#include "pg_cluster.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 #include "server/shop_offers.h"
 #include "server/tokens.h"
-#include "pg_cluster.h"
 #include "server_fixture.h"
 #include "server_program.h"
 
@@ -76,7 +76,8 @@ class ServerProcesses : public ::testing::Test {
     for (int t = 0; t < threads; ++t)
       pool.emplace_back([&, t] {
         std::vector<std::unique_ptr<GameClient>> clients;
-        for (size_t s = 0; s < servers_.size(); ++s) clients.push_back(std::make_unique<GameClient>(port(s), settings_));
+        for (size_t s = 0; s < servers_.size(); ++s)
+          clients.push_back(std::make_unique<GameClient>(port(s), settings_));
         while (!go) std::this_thread::yield();
         for (int i = next++; i < n; i = next++) job(i, *clients[static_cast<size_t>(i + t) % clients.size()]);
       });

@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fcntl.h>
+#include <atomic>
 #include <fstream>
 #include <vector>
 
@@ -20,8 +20,7 @@ std::string findBinaries() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
     const auto bin = entry.path() / "bin";
-    if (std::filesystem::exists(bin / "initdb") && std::filesystem::exists(bin / "pg_ctl") &&
-        bin.string() > best)
+    if (std::filesystem::exists(bin / "initdb") && std::filesystem::exists(bin / "pg_ctl") && bin.string() > best)
       best = bin.string();
   }
   return best;
@@ -81,8 +80,8 @@ std::unique_ptr<PgCluster> PgCluster::start(bool durable, std::string& why) {
   }
   const auto data = cluster->dir_ / "data";
   const auto log = cluster->dir_ / "setup.log";
-  if (runAs({cluster->bin_ + "/initdb", "-D", data.string(), "-U", "postgres", "-A", "trust", "-E", "UTF8",
-             "--no-sync", "--no-instructions"},
+  if (runAs({cluster->bin_ + "/initdb", "-D", data.string(), "-U", "postgres", "-A", "trust", "-E", "UTF8", "--no-sync",
+             "--no-instructions"},
             log) != 0) {
     why = "initdb failed: " + slurp(log);
     return nullptr;
@@ -97,8 +96,8 @@ std::unique_ptr<PgCluster> PgCluster::start(bool durable, std::string& why) {
          << "synchronous_commit = " << (durable ? "on" : "off") << "\n"
          << "full_page_writes = " << (durable ? "on" : "off") << "\n";
   }
-  if (runAs({cluster->bin_ + "/pg_ctl", "-D", data.string(), "-l", (cluster->dir_ / "server.log").string(), "-w",
-             "-t", "60", "start"},
+  if (runAs({cluster->bin_ + "/pg_ctl", "-D", data.string(), "-l", (cluster->dir_ / "server.log").string(), "-w", "-t",
+             "60", "start"},
             log) != 0) {
     why = "PostgreSQL did not start: " + slurp(log) + slurp(cluster->dir_ / "server.log");
     return nullptr;
@@ -124,6 +123,8 @@ bool PgCluster::sql(const std::string& statement, std::string& error) const {
   PGconn* c = PQconnectdb(url("").c_str());
   bool ok = PQstatus(c) == CONNECTION_OK;
   if (ok) {
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, statement.c_str());
     ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
     PQclear(r);

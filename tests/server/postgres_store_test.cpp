@@ -43,9 +43,10 @@ TEST_F(PostgresStore, LostConnectionsAreRetried) {
   const auto id = store->createAccount("hash", start);
   ASSERT_TRUE(id);
   // The database cuts every connection of the server (a restart, a failover, an operator).
-  ASSERT_TRUE(cluster_->sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
-                            "'skarm-server'",
-                            error))
+  ASSERT_TRUE(
+      cluster_->sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
+                    "'skarm-server'",
+                    error))
       << error;
   EXPECT_TRUE(store->updateAccount(*id, [](StoredAccount& a) {
     a.coins += 5;

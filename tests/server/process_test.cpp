@@ -25,8 +25,9 @@ class ServerProgram : public ::testing::Test {
   void SetUp() override {
     dir_ = freshTempDir("program");
     std::string why;
-    db_ = onPostgres() ? freshDatabase(dir_, why)
-                       : (dir_ / "local" / "data" / "skarm-server.db").string();  // the folder is the server's to create
+    db_ = onPostgres()
+              ? freshDatabase(dir_, why)
+              : (dir_ / "local" / "data" / "skarm-server.db").string();  // the folder is the server's to create
     if (db_.empty()) GTEST_SKIP() << why;
     // The settings file the game would read: the server must use its key and factor.
     std::ofstream(dir_ / "settings.toml") << "keyEncryptStorage = \"" << toUtf8(settings_.keyEncryptStorage)

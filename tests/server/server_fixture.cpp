@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "core/event_checksum.h"
+#include "pg_cluster.h"
 #include "platform/text/utf.h"
 #include "server/form.h"
 #include "server/log.h"
 #include "server/store_open.h"
 #include "server/tokens.h"
-#include "pg_cluster.h"
 
 namespace skarm::server::testing {
 

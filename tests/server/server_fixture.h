@@ -15,11 +15,11 @@
 
 #include "core/settings.h"
 #include "core/utils_my.h"
+#include "server/account_store.h"
 #include "server/clock.h"
 #include "server/game_service.h"
 #include "server/http_front.h"
 #include "server/policy.h"
-#include "server/account_store.h"
 
 namespace skarm::server::testing {
 

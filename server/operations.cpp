@@ -1,0 +1,71 @@
+#include "server/operations.h"
+
+#include <cstdio>
+#include <thread>
+
+#include "server/log.h"
+
+namespace skarm::server {
+
+Operations::Operations(AccountStore& store, Metrics& metrics) : store_(store), metrics_(metrics) {}
+
+Operations::~Operations() { stop(); }
+
+Reply Operations::health() {
+  if (store_.ping()) return Reply{200, "ok.", false};
+  logLine("health check: the database does not answer");
+  return Reply{503, "database unavailable.", false};
+}
+
+void Operations::attach(HttpServer& game) {
+  game.route("GET", "/healthz", [this](const HttpRequest&) { return health(); });
+  game.setObserver([this](const HttpRequest& req, const Reply& reply, std::chrono::nanoseconds took) {
+    metrics_.observe(req.path, reply.status, took);
+    // Refusals of malformed, oversized or too frequent requests are summed up by the
+    // refusal log instead; a flood of them must not become a flood of lines.
+    if (reply.status == 400 || reply.status == 413 || reply.status == 429 || reply.status == 431) return;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "request endpoint=%s status=%d ms=%.3f client=", std::string(Metrics::endpointOf(req.path)).c_str(),
+                  reply.status, std::chrono::duration<double, std::milli>(took).count());
+    logLine(line + req.client.substr(0, 64));
+  });
+}
+
+bool Operations::bindAdmin(const std::string& address, int port, std::string& error) {
+  HttpLimits limits;
+  limits.threads = 2;
+  limits.connectionsPerAddress = 16;
+  limits.maxConnections = 64;
+  admin_ = std::make_unique<HttpServer>(limits);
+  admin_->route("GET", "/healthz", [this](const HttpRequest&) { return health(); });
+  admin_->route("GET", "/metrics", [this](const HttpRequest&) {
+    return Reply{200, metrics_.render(store_.counters()), false};
+  });
+  adminAddress_ = address;
+  if (!admin_->bind(address, port, error)) {
+    error = "admin address: " + error;
+    admin_.reset();
+    return false;
+  }
+  return true;
+}
+
+std::string Operations::adminUrl() const {
+  if (!admin_) return "";
+  const bool v6 = adminAddress_.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + adminAddress_ + "]" : adminAddress_) + ":" + std::to_string(admin_->port());
+}
+
+void Operations::startAdmin() {
+  if (!admin_ || adminThread_) return;
+  adminThread_ = std::make_unique<std::thread>([this] { admin_->serve(); });
+}
+
+void Operations::stop() {
+  if (admin_) admin_->stop();
+  if (adminThread_ && adminThread_->joinable()) adminThread_->join();
+  adminThread_.reset();
+}
+
+}  // namespace skarm::server
