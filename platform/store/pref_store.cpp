@@ -153,15 +153,25 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
   if (!exec(db, "PRAGMA synchronous=FULL", why)) return fail(why);
   if (!exec(db, kCreateTable, why)) return fail(why);
 
-  Statement select(db, "SELECT key, value FROM prefs");
-  if (!select.get()) return fail(message(db));
+  if (!store->loadRows(why)) return fail(why);
+  makeStorePrivate(path);
+  return store;
+}
+
+// Reads every row into memory; rows of a shape this store never writes are skipped with a warning.
+bool PrefStore::loadRows(std::string& why) {
+  Statement select(db_, "SELECT key, value FROM prefs");
+  if (!select.get()) {
+    why = message(db_);
+    return false;
+  }
   int rc;
   size_t row = 0;
   while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
     ++row;
     const std::string keyBytes = blobBytes(select.get(), 0);
     if (sqlite3_column_type(select.get(), 0) != SQLITE_BLOB || keyBytes.size() % 2 != 0) {
-      store->openWarnings_.push_back("row " + std::to_string(row) + ": the key is not a code-unit text; skipped");
+      openWarnings_.push_back("row " + std::to_string(row) + ": the key is not a code-unit text; skipped");
       continue;
     }
     std::u16string key = fromBytes16(keyBytes);
@@ -169,21 +179,23 @@ std::unique_ptr<PrefStore> PrefStore::open(const std::string& path, std::string&
     if (type == SQLITE_INTEGER) {
       const sqlite3_int64 n = sqlite3_column_int64(select.get(), 1);
       if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
-        store->values_.emplace(std::move(key), static_cast<int32_t>(n));
+        values_.emplace(std::move(key), static_cast<int32_t>(n));
         continue;
       }
     } else if (type == SQLITE_BLOB) {
       const std::string valueBytes = blobBytes(select.get(), 1);
       if (valueBytes.size() % 2 == 0) {
-        store->values_.emplace(std::move(key), fromBytes16(valueBytes));
+        values_.emplace(std::move(key), fromBytes16(valueBytes));
         continue;
       }
     }
-    store->openWarnings_.push_back("row " + std::to_string(row) + ": the value is neither a 32-bit integer nor a code-unit text; skipped");
+    openWarnings_.push_back("row " + std::to_string(row) + ": the value is neither a 32-bit integer nor a code-unit text; skipped");
   }
-  if (rc != SQLITE_DONE) return fail(message(db));
-  makeStorePrivate(path);
-  return store;
+  if (rc != SQLITE_DONE) {
+    why = message(db_);
+    return false;
+  }
+  return true;
 }
 
 PrefStore::PrefStore(sqlite3* db) : db_(db) {}

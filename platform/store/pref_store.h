@@ -55,6 +55,7 @@ class PrefStore {
   using Value = std::variant<std::u16string, int32_t>;
   explicit PrefStore(sqlite3* db);
   void set(std::u16string_view key, Value value);
+  bool loadRows(std::string& why);
 
   sqlite3* db_;
   std::map<std::u16string, Value, std::less<>> values_;
