@@ -23,7 +23,10 @@ std::string vectorText(Vec3 v) {
     if (s == "-0.00") s = "0.00";
     return s;
   };
-  return "(" + one(v.x) + ", " + one(v.y) + ", " + one(v.z) + ")";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of operator+ here.
+  std::string text = "(";
+  text.append(one(v.x)).append(", ").append(one(v.y)).append(", ").append(one(v.z)).append(")");
+  return text;
 }
 
 Ref<Object>* Chaser::modelFor(std::u16string_view id) { return modelField(*this, id); }

@@ -84,9 +84,13 @@ void MenuTest::act(Component& component, const char* name) {
 }
 
 std::vector<Report> MenuTest::reports(size_t count) {
-  for (int i = 0; i < 500 && server.requestsTo("/event").size() < count; ++i) {
+  // Bounded by time, not by turns: with nothing left in flight a turn returns at once, and a
+  // loaded machine may take a while to log the last report.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server.requestsTo("/event").size() < count && std::chrono::steady_clock::now() < deadline) {
     http.poll();
     http.waitForActivity(0.01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   std::vector<Report> out;
   UtilsMy utils;
