@@ -11,7 +11,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   app.add_option("--server", out.setup.serverUrl, "Game server URL (overrides ServerBaseUrl)");
   app.add_option("--data", out.setup.dataDir, "Folder of the device store (default: the per-user folder)");
   app.add_option("--seed", out.setup.seed, "Seed of the random source")->check(CLI::NonNegativeNumber);
-  app.add_option("--frames", out.frames, "Stop after N frames (with neither this nor --script: run until stopped)")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", out.frames, "Stop after N frames (with neither this nor --script: run until stopped)")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--script", out.scriptFile, "Script of commands to run")->check(CLI::ExistingFile);
   app.add_option("--screenshot", out.screenshotFile, "Window build: save a PNG after --frames N and exit");
 

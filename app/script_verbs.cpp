@@ -264,9 +264,7 @@ Step runAdvert(ScriptContext& context, const ScriptCommand& c) {
   return Step::Done;
 }
 
-std::string readNotReady(ScriptCommand& c) {
-  return c.args[0] == "ready" ? "" : "expected \"advert not ready\"";
-}
+std::string readNotReady(ScriptCommand& c) { return c.args[0] == "ready" ? "" : "expected \"advert not ready\""; }
 
 std::string refuseAdvert(ScriptCommand&) {
   return "advert must be followed by finished, skipped, failed, ready or not ready";

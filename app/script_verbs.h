@@ -37,7 +37,7 @@ struct ScriptVerb {
   const char* name;  // one word, or two ("touch down")
   int args;          // arguments after the name; for a text verb, before the text
   const char* usage;
-  bool endsInText;   // the rest of the line, blanks and '#' included, is one more argument
+  bool endsInText;  // the rest of the line, blanks and '#' included, is one more argument
   // Reads the arguments into the command; the message when they do not fit, else "".
   std::string (*read)(ScriptCommand& command);
   Step (*run)(ScriptContext& context, const ScriptCommand& command);

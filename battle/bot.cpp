@@ -110,9 +110,7 @@ float Bot::GetDistance(const Object* other) const {
   return glm::distance(object().transform().position(), other->transform().position());
 }
 
-bool Bot::CheckDistance(float distance) const {
-  return distance <= minimalDistance && distance <= detectionDistance;
-}
+bool Bot::CheckDistance(float distance) const { return distance <= minimalDistance && distance <= detectionDistance; }
 
 void Bot::turnAndWalk(Vec3 goal) {
   Transform& t = object().transform();

@@ -25,7 +25,7 @@ class Bot : public ComponentOf<Bot> {
   std::vector<Ref<Object>> skarmers;  // models the bot can wear; at least one
   float stayAtDistance = 5.0f;        // not read by the bot logic
   float detectionDistance = 10.0f;
-  float speed = 3.0f;                 // units per second
+  float speed = 3.0f;  // units per second
   Ref<Object> tempNearestObject;
   Ref<Object> nearestObject;
   float minimalDistance = 0.0f;

@@ -20,7 +20,7 @@ class Collector : public ComponentOf<Collector> {
   int32_t Score = 0;
   Ref<Image> icon;
   Ref<TextMesh> scoreText;
-  Sprite sprite;              // the icon chosen for ItemType at scene start
+  Sprite sprite;  // the icon chosen for ItemType at scene start
 
   void start() override;
   void update() override;

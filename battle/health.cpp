@@ -19,9 +19,7 @@ void Health::start() {
 
 void Health::update() {
   // A fighter set up with no hit points at all shows an empty bar instead of dividing by 0.
-  const float a = maximumHp != 0
-                      ? static_cast<float>(maximumHp - hp) / static_cast<float>(maximumHp)
-                      : 1.0f;
+  const float a = maximumHp != 0 ? static_cast<float>(maximumHp - hp) / static_cast<float>(maximumHp) : 1.0f;
   if (_hpBarGreen) {
     _hpBarGreen->object().transform().setLocalPosition({a * -kBarSlide * 0.5f, 0.0f, 0.0f});
     _hpBarGreen->size = {(1.0f - a) * kBarWidth, kBarHeight};

@@ -20,10 +20,10 @@ class Health : public ComponentOf<Health> {
   static constexpr float kBarHeight = 0.27f;
   static constexpr float kBarSlide = 1.05f;
 
-  Ref<Object> reward;   // template copied where the fighter dies
-  Ref<Object> hpBar;    // must have the children "hp_bar_green" and "hpText"
+  Ref<Object> reward;  // template copied where the fighter dies
+  Ref<Object> hpBar;   // must have the children "hp_bar_green" and "hpText"
   int32_t maximumHp = 100;
-  int32_t hp = 100;     // lowered by projectiles; maximumHp at scene start
+  int32_t hp = 100;  // lowered by projectiles; maximumHp at scene start
   Ref<SpriteRenderer> _hpBarGreen;
   Ref<TextMesh> _hpText;
 

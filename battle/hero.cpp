@@ -32,8 +32,7 @@ constexpr int kLastSpeedRaise = 100;
 // Stored counts come from the server's account; one at the very top stays there instead of
 // wrapping round or turning into a text that reads back as 0 at the next pickup.
 int32_t addCapped(int32_t value, int32_t amount) {
-  return static_cast<int32_t>(
-      std::min<int64_t>(int64_t(value) + amount, std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::min<int64_t>(int64_t(value) + amount, std::numeric_limits<int32_t>::max()));
 }
 }  // namespace
 

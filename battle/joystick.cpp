@@ -29,8 +29,7 @@ void Joystick::onDrag(const PointerEventData& event) {
     if (bg) {
       const UiRect r = bg->rect();
       size = {r.width, r.height};
-      if (bg->screenPointToLocalPoint(event.position, event.pressEventCamera, local) && r.width != 0 &&
-          r.height != 0)
+      if (bg->screenPointToLocalPoint(event.position, event.pressEventCamera, local) && r.width != 0 && r.height != 0)
         p = {local.x / r.width, local.y / r.height};
     }
   }
@@ -57,8 +56,6 @@ float Joystick::Horizontal() const {
   return inputVector.x != 0 ? inputVector.x : engine().input().getAxis("Horizontal");
 }
 
-float Joystick::Vertical() const {
-  return inputVector.y != 0 ? inputVector.y : engine().input().getAxis("Vertical");
-}
+float Joystick::Vertical() const { return inputVector.y != 0 ? inputVector.y : engine().input().getAxis("Vertical"); }
 
 }  // namespace skarm

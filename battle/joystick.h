@@ -10,8 +10,7 @@
 
 namespace skarm {
 
-class Joystick : public ComponentOf<Joystick>, public PointerDownHandler, public DragHandler,
-                 public PointerUpHandler {
+class Joystick : public ComponentOf<Joystick>, public PointerDownHandler, public DragHandler, public PointerUpHandler {
  public:
   static constexpr const char* kTypeName = "Joystick";
 

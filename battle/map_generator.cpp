@@ -59,8 +59,7 @@ void MapGenerator::PlaceObject(Vec3 position, char16_t blockCode) {
       original = PowerupCrateTemplate.get();
       parent = PowerupCrateObject.get();
       break;
-    default:
-      return;
+    default: return;
   }
   if (!original) return;
   Object& copy = engine().instantiate(*original, position, original->transform().rotation(), parent);

@@ -8,10 +8,10 @@
 #include "core/stored_prefs.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/object.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -39,8 +39,16 @@ void CharacterDrop::visitFields(FieldVisitor& v) {
 Ref<Object>* CharacterDrop::modelFor(std::u16string_view name, std::u16string& displayName) {
   // Compared exactly and in this order; only Tikk shows under another name.
   const std::array<std::pair<std::u16string_view, Ref<Object>*>, 11> table{{
-      {u"Zuda", &zuda}, {u"Kazo", &kazo}, {u"Pimi", &pimi}, {u"Quenna", &quenna}, {u"Tikk", &tikk},
-      {u"Ravik", &ravik}, {u"Tarko", &tarko}, {u"Nilo", &nilo}, {u"Ozzi", &ozzi}, {u"Gorv", &gorv},
+      {u"Zuda", &zuda},
+      {u"Kazo", &kazo},
+      {u"Pimi", &pimi},
+      {u"Quenna", &quenna},
+      {u"Tikk", &tikk},
+      {u"Ravik", &ravik},
+      {u"Tarko", &tarko},
+      {u"Nilo", &nilo},
+      {u"Ozzi", &ozzi},
+      {u"Gorv", &gorv},
       {u"Nebb", &nebb},
   }};
   for (const auto& [stored, model] : table) {

@@ -23,9 +23,9 @@ class CharacterDrop : public ComponentOf<CharacterDrop> {
   static constexpr const char* kTypeName = "CharacterDrop";
 
   // Set in the scene.
-  Ref<Object> skarmer;    // the stage that turns while the backdrop grows
-  Ref<Image> raw_image;   // the backdrop
-  Ref<Object> newSkarmer; // the model shown; the scene's default until a stored name picks one
+  Ref<Object> skarmer;     // the stage that turns while the backdrop grows
+  Ref<Image> raw_image;    // the backdrop
+  Ref<Object> newSkarmer;  // the model shown; the scene's default until a stored name picks one
   Ref<Object> zuda, tikk, tarko, kazo, pimi, quenna, ravik, nilo, ozzi, gorv, nebb;
   Ref<Text> nameSkarmer;
   Ref<Object> panelSkarmer;

@@ -12,8 +12,8 @@ int32_t eventChecksum(size_t tokenLength, size_t valueLength, size_t eventLength
   return static_cast<int32_t>(t + static_cast<uint32_t>(factor) * v - e);
 }
 
-std::u16string eventChecksumText(std::u16string_view token, std::u16string_view event,
-                                 std::u16string_view value, int32_t factor) {
+std::u16string eventChecksumText(std::u16string_view token, std::u16string_view event, std::u16string_view value,
+                                 int32_t factor) {
   return formatInt(eventChecksum(token.size(), value.size(), event.size(), factor));
 }
 

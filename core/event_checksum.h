@@ -12,7 +12,7 @@ namespace skarm {
 int32_t eventChecksum(size_t tokenLength, size_t valueLength, size_t eventLength, int32_t factor);
 
 // The plain decimal text of the checksum (before ciphering).
-std::u16string eventChecksumText(std::u16string_view token, std::u16string_view event,
-                                 std::u16string_view value, int32_t factor);
+std::u16string eventChecksumText(std::u16string_view token, std::u16string_view event, std::u16string_view value,
+                                 int32_t factor);
 
 }  // namespace skarm

@@ -21,16 +21,15 @@ constexpr std::array<Character, 13> kRoster{{
     {u"Tuvo", u"", u"", u"", "", "", u"Tuvo", false},
 }};
 
-constexpr std::array<std::u16string_view, 12> kAccountOrder{
-    u"Varla", u"Pimi", u"Tarko", u"Kazo", u"Tikk", u"Quenna",
-    u"Ravik", u"Zuda", u"Nilo", u"Ozzi", u"Gorv", u"Nebb"};
+constexpr std::array<std::u16string_view, 12> kAccountOrder{u"Varla", u"Pimi", u"Tarko", u"Kazo", u"Tikk", u"Quenna",
+                                                            u"Ravik", u"Zuda", u"Nilo",  u"Ozzi", u"Gorv", u"Nebb"};
 
-constexpr std::array<std::u16string_view, 9> kIcons{
-    u"Varla", u"Tarko", u"Kazo", u"IconQuenna", u"IconRavik", u"Zuda", u"IconPimi", u"TIKK", u"Tuvo"};
+constexpr std::array<std::u16string_view, 9> kIcons{u"Varla", u"Tarko",    u"Kazo", u"IconQuenna", u"IconRavik",
+                                                    u"Zuda",  u"IconPimi", u"TIKK", u"Tuvo"};
 
-constexpr std::array<std::u16string_view, 13> kBattleIds{
-    u"varla", u"nebb", u"tarko", u"kazobrown", u"quenna", u"ravik", u"zuda",
-    u"nilo", u"ozzi", u"gorv", u"pimi", u"tikk", u"tikkvirus"};
+constexpr std::array<std::u16string_view, 13> kBattleIds{u"varla", u"nebb", u"tarko",    u"kazobrown", u"quenna",
+                                                         u"ravik", u"zuda", u"nilo",     u"ozzi",      u"gorv",
+                                                         u"pimi",  u"tikk", u"tikkvirus"};
 }  // namespace
 
 std::span<const Character> roster() { return kRoster; }
@@ -48,8 +47,7 @@ const Character* findByFlagKey(std::u16string_view flagKey) {
 const Character* findByBattleId(std::u16string_view battleId) {
   if (battleId.empty()) return nullptr;
   for (const auto& c : kRoster)
-    if (c.battleId == battleId || (!c.variantBattleId.empty() && c.variantBattleId == battleId))
-      return &c;
+    if (c.battleId == battleId || (!c.variantBattleId.empty() && c.variantBattleId == battleId)) return &c;
   return nullptr;
 }
 

@@ -13,7 +13,7 @@ struct Character {
   std::u16string_view variantBattleId;  // second battle form (Tikk's virus variant) or empty
   std::string_view selectAction;        // menu action that chooses it
   std::string_view variantSelectAction;
-  std::u16string_view iconValue;        // profile icon value or empty
+  std::u16string_view iconValue;  // profile icon value or empty
   bool playable;
 };
 

@@ -69,8 +69,7 @@ bool loadSettingsFile(const std::string& path, Settings& settings, std::string& 
     auto* array = node.as_array();
     if (!array || array->size() != 2 || !(*array)[0].is_string() || !(*array)[1].is_string())
       return fail("DeveloperNames must be an array of two strings");
-    next.DeveloperNames = {fromUtf8(*(*array)[0].value<std::string>()),
-                           fromUtf8(*(*array)[1].value<std::string>())};
+    next.DeveloperNames = {fromUtf8(*(*array)[0].value<std::string>()), fromUtf8(*(*array)[1].value<std::string>())};
   }
   if (auto node = table["SocialGroupUrl"]) {
     auto v = node.value<std::string>();

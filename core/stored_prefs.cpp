@@ -30,8 +30,8 @@ std::u16string StoredPrefs::getString(std::u16string_view name, std::u16string_v
 
 void StoredPrefs::setString(std::u16string_view name, std::u16string_view plainValue) {
   const PrefKeySpec* entry = findPrefKey(name);
-  store_.setString(keyOf(entry, name), entry && entry->valueCiphered ? utils_.Cipher(plainValue)
-                                                                : std::u16string(plainValue));
+  store_.setString(keyOf(entry, name),
+                   entry && entry->valueCiphered ? utils_.Cipher(plainValue) : std::u16string(plainValue));
 }
 
 int32_t StoredPrefs::getInt(std::u16string_view name, int32_t fallback) const {

@@ -10,9 +10,7 @@ UtilsMy::UtilsMy() : keyEncryptStorage(currentSettings().keyEncryptStorage) {}
 UtilsMy::UtilsMy(std::u16string key) : keyEncryptStorage(std::move(key)) {}
 
 std::u16string UtilsMy::EncryptPrefs(std::u16string_view plainText) const { return Cipher(plainText); }
-std::u16string UtilsMy::DecryptPrefs(std::u16string_view encryptedText) const {
-  return Cipher(encryptedText);
-}
+std::u16string UtilsMy::DecryptPrefs(std::u16string_view encryptedText) const { return Cipher(encryptedText); }
 
 std::u16string UtilsMy::EncryptOrDecryptPrefs(std::u16string_view text) const {
   std::u16string result;

@@ -53,8 +53,8 @@ Form signedReport(World& w, const std::string& token, std::u16string_view name, 
   return Form{{{"Token", token},
                {"event", toUtf8(w.utils.Cipher(name))},
                {"value", toUtf8(w.utils.Cipher(value))},
-               {"checksum", toUtf8(w.utils.Cipher(eventChecksumText(fromUtf8(token), name, value,
-                                                                      w.settings.EventChecksumFactor)))}}};
+               {"checksum", toUtf8(w.utils.Cipher(
+                                eventChecksumText(fromUtf8(token), name, value, w.settings.EventChecksumFactor)))}}};
 }
 
 }  // namespace

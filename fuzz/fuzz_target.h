@@ -19,8 +19,8 @@ namespace skarm::fuzz {
   std::abort();
 }
 
-#define SKARM_FUZZ_CHECK(condition) \
-  do {                              \
+#define SKARM_FUZZ_CHECK(condition)                      \
+  do {                                                   \
     if (!(condition)) ::skarm::fuzz::broken(#condition); \
   } while (false)
 

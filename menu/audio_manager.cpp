@@ -7,8 +7,8 @@
 #include "menu/sound_design.h"
 #include "platform/audio/audio_system.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -23,7 +23,9 @@ Ref<AudioManager>& livingManager() {
 // "true" or "false" in any letter case, with spaces around allowed; anything else is no
 // boolean word at all.
 std::optional<bool> parseBooleanWord(std::u16string_view text) {
-  auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; };
+  auto isSpace = [](char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+  };
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   std::u16string lower;

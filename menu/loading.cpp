@@ -70,8 +70,8 @@ void Loading::show(std::u16string_view progress) {
 }
 
 Routine Loading::createAccount() {
-  const std::u16string reply =
-      co_await waitForReply(httpClient(engine()).post(serverUrl(protocol::CreatePath), deviceForm()));
+  const std::u16string reply = co_await waitForReply(
+      httpClient(engine()).post(serverUrl(protocol::CreatePath), deviceForm()));
   // An empty reply means the server was not reached. Logging in with an empty token could
   // only fail, so the creation is tried again instead; there is no token yet to lose.
   if (reply.empty()) {

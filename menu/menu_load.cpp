@@ -3,8 +3,8 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
+#include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
 

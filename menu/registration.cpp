@@ -4,8 +4,8 @@
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {

@@ -9,8 +9,8 @@
 #include "menu/settings_load.h"
 #include "net/event_report.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
+#include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
 

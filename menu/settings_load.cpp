@@ -4,9 +4,9 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/store/pref_store.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -30,7 +30,8 @@ bool SettingsLoad::isDeveloperName(std::u16string_view name) {
 void SettingsLoad::start() {
   StoredPrefs prefs(prefStore(engine()), utils);
   // The name is read with the direct form of the cipher, as the game always did here.
-  const std::u16string name = utils.EncryptOrDecryptPrefs(prefStore(engine()).getString(prefs.storedKey(keys::NamePlayer)));
+  const std::u16string name = utils.EncryptOrDecryptPrefs(
+      prefStore(engine()).getString(prefs.storedKey(keys::NamePlayer)));
   if (isDeveloperName(name)) statusDeveloper();
   if (buttonCame) buttonCame->text = std::u16string(cameraLabel(prefs.getString(keys::Camera3D)));
 }

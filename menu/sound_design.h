@@ -8,7 +8,6 @@ namespace skarm {
 
 class Mixer;
 
-
 // Adds every sound to the mixer; a mixer that has them already is left alone.
 void loadSoundDesign(Mixer& mixer);
 

@@ -33,7 +33,8 @@ FormFields eventReportForm(Engine& engine, std::u16string_view eventName, std::u
 }
 
 ReplyAwaiter postEventReport(Engine& engine, std::u16string_view eventName, std::u16string_view value) {
-  return waitForReply(httpClient(engine).post(serverUrl(protocol::EventPath), eventReportForm(engine, eventName, value)));
+  return waitForReply(
+      httpClient(engine).post(serverUrl(protocol::EventPath), eventReportForm(engine, eventName, value)));
 }
 
 Routine reportEvent(Engine& engine, std::u16string eventName, std::u16string value) {

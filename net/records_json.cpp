@@ -8,12 +8,10 @@ namespace skarm {
 
 namespace {
 
-constexpr const char* kFlagMembers[] = {"Varla", "Pimi",  "Tarko", "Kazo", "Tikk", "Quenna",
-                                        "Ravik", "Zuda",  "Nilo",  "Ozzi", "Gorv", "Nebb"};
+constexpr const char* kFlagMembers[] = {"Varla", "Pimi", "Tarko", "Kazo", "Tikk", "Quenna",
+                                        "Ravik", "Zuda", "Nilo",  "Ozzi", "Gorv", "Nebb"};
 
-std::u16string* accountFlag(Account& account, std::string_view member) {
-  return account.flag(fromUtf8(member));
-}
+std::u16string* accountFlag(Account& account, std::string_view member) { return account.flag(fromUtf8(member)); }
 
 // Writes `{"a":1,"b":"x"}` in the order members are added.
 class ObjectWriter {

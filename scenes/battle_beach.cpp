@@ -104,8 +104,7 @@ void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry)
 
   int n = 0;
   for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 4; ++col)
-      powerUpOrb(engine, {-15.0f + col * 10.0f, 0, -5.0f + row * 9.0f}, ++n);
+    for (int col = 0; col < 4; ++col) powerUpOrb(engine, {-15.0f + col * 10.0f, 0, -5.0f + row * 9.0f}, ++n);
 
   BotSetup bot;
   bot.stats = {650, 3, 5, 1, 3, 1.0f};

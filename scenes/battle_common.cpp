@@ -1,5 +1,5 @@
-#include "scenes/ui_kit.h"
 #include "scenes/battle_common.h"
+#include "scenes/ui_kit.h"
 
 #include "battle/attack.h"
 #include "battle/battle_layers.h"

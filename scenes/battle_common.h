@@ -71,7 +71,7 @@ struct PlayerSetup {
   FighterStats stats;
   float speedMove = 0.12f;
   Vec3 cameraOffset{0, 11.0f, -9.0f};
-  bool swipeCamera = false;    // the rig turns with swipes instead of keeping its heading
+  bool swipeCamera = false;  // the rig turns with swipes instead of keeping its heading
   Color sky{0.45f, 0.7f, 0.95f, 1};
   Object* projectileTemplate = nullptr;
   Object* reward = nullptr;

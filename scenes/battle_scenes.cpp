@@ -1,6 +1,6 @@
+#include "platform/engine/engine.h"
 #include "scenes/battle_common.h"
 #include "scenes/scene_groups.h"
-#include "platform/engine/engine.h"
 
 namespace skarm {
 

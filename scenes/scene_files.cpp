@@ -28,8 +28,7 @@ bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std
   return false;
 }
 
-void registerSceneFile(Engine& engine, const ComponentRegistry& registry, std::string sceneName,
-                       std::string fileName) {
+void registerSceneFile(Engine& engine, const ComponentRegistry& registry, std::string sceneName, std::string fileName) {
   engine.registerScene(std::move(sceneName), [&registry, fileName = std::move(fileName)](Engine& e) {
     loadShippedSceneFile(e, registry, fileName);
   });

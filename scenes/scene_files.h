@@ -29,8 +29,7 @@ std::optional<std::string_view> sceneFileText(std::string_view fileName);
 // Registers the scene `sceneName` as the content of the shipped file `fileName`. The
 // registry must outlive the engine. A file the loader refuses leaves the scene empty, with
 // the loader's message in the engine's error log.
-void registerSceneFile(Engine& engine, const ComponentRegistry& registry, std::string sceneName,
-                       std::string fileName);
+void registerSceneFile(Engine& engine, const ComponentRegistry& registry, std::string sceneName, std::string fileName);
 
 // For builders that add generated content to a fixed part: builds the shipped file into the
 // scene being built. False, with the message in the error log, when it is refused.

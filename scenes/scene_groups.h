@@ -17,6 +17,6 @@ void registerMenuScenes(Engine& engine, const ComponentRegistry& registry);
 // "ShopScene", the reward screens, the reveal, "CharacterShop" and "ShopPromo".
 void registerShopScenes(Engine& engine, const ComponentRegistry& registry);
 void registerBattleScenes(Engine& engine, const ComponentRegistry& registry);  // the battle scenes of every mode
-void registerTestScenes(Engine& engine, const ComponentRegistry& registry);  // scenes for screenshots and benchmarks
+void registerTestScenes(Engine& engine, const ComponentRegistry& registry);    // scenes for screenshots and benchmarks
 
 }  // namespace skarm

@@ -51,9 +51,9 @@ void buildRevealScene(Engine& engine, const ComponentRegistry& registry) {
 
 // The showcase in the order of ShopCharacterLoad's name table; Kazo stands at position 3,
 // which no name selects.
-constexpr std::array<std::u16string_view, 13> kShowcase{u"tikk",  u"ravik", u"tarko", u"kazobrown", u"pimi",
-                                                        u"varla", u"tikkvirus", u"zuda", u"quenna", u"nilo",
-                                                        u"ozzi",  u"nebb", u"gorv"};
+constexpr std::array<std::u16string_view, 13> kShowcase{u"tikk",  u"ravik",     u"tarko", u"kazobrown", u"pimi",
+                                                        u"varla", u"tikkvirus", u"zuda",  u"quenna",    u"nilo",
+                                                        u"ozzi",  u"nebb",      u"gorv"};
 
 void buildCharacterShop(Engine& engine, const ComponentRegistry& registry) {
   SceneFileObjects made;

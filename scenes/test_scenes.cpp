@@ -1,11 +1,11 @@
 // Scenes for the window build: the screenshot test scene (a scene file), the drawing
 // benchmark's arena, and a gallery of the look library for checking the pictures by eye.
+#include "core/roster.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/graphics.h"
+#include "platform/text/utf.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/rect_transform.h"
-#include "core/roster.h"
-#include "platform/text/utf.h"
 #include "scenes/look/character_models.h"
 #include "scenes/look/sprite_art.h"
 #include "scenes/look/ui_style.h"
@@ -75,7 +75,8 @@ void buildRenderBenchScene(Engine& engine) {
 }
 
 // Every picture of the look library with its name, and every character model, for a look
-// by eye. Code, since it lists whatever the look library holds (a script of `load-scene LookGalleryScene`, `frames 2`, `screenshot gallery.png`).
+// by eye. Code, since it lists whatever the look library holds (a script of `load-scene LookGalleryScene`, `frames 2`,
+// `screenshot gallery.png`).
 void buildLookGalleryScene(Engine& engine) {
   light(engine, {35, -25, 0});
   // A narrow view from afar keeps the wide strip free of edge stretching.

@@ -42,11 +42,13 @@ int adminBan(AccountStore& store, const std::string& idText, bool banned, std::o
   int32_t id = 0;
   if (!parseId(idText, id, err)) return 2;
   bool found = false;
-  if (!store.updateAccount(id, [&](StoredAccount& a) {
-        found = true;
-        a.banned = banned;
-        return true;
-      }) || !found) {
+  if (!store.updateAccount(id,
+                           [&](StoredAccount& a) {
+                             found = true;
+                             a.banned = banned;
+                             return true;
+                           }) ||
+      !found) {
     err << "skarm-server admin: no account with ID " << id << "\n";
     return 1;
   }

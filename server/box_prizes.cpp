@@ -32,7 +32,8 @@ Box drawBoxPrize(const PrizeTable& table, const std::vector<std::u16string>& cha
     box.code = 2;
     box.skarmerName = open[drawBelow(open.size())];
     box.skarmersIs = u"True";
-  } else if (roll >= static_cast<uint64_t>(table.coinsWeight) && roll < static_cast<uint64_t>(table.coinsWeight) + table.gemsWeight) {
+  } else if (roll >= static_cast<uint64_t>(table.coinsWeight) &&
+             roll < static_cast<uint64_t>(table.coinsWeight) + table.gemsWeight) {
     box.code = 1;
     box.gems = drawBetween(table.gemsMin, table.gemsMax);
   } else {

@@ -222,10 +222,8 @@ Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
     return result.code != 3;
   });
   if (outcome != Change::Done) return refuseChange(EventKind::Box, id, outcome);
-  if (result.code == 3)
-    logRefusal("refused open_box_free " + toUtf8(value) + " of " + who(id) + ": timer");
-  else
-    logLine("opened " + toUtf8(value) + " box for " + who(id) + ": " + describePrize(result));
+  if (result.code == 3) logRefusal("refused open_box_free " + toUtf8(value) + " of " + who(id) + ": timer");
+  else logLine("opened " + toUtf8(value) + " box for " + who(id) + ": " + describePrize(result));
   return json(boxJson(result));
 }
 
@@ -241,10 +239,8 @@ Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
     return result.code != 3;
   });
   if (outcome != Change::Done) return refuseChange(EventKind::Box, id, outcome);
-  if (result.code == 3)
-    logRefusal("refused open_box_pay " + toUtf8(value) + " of " + who(id) + ": balance too low");
-  else
-    logLine("sold a big box for " + toUtf8(value) + " to " + who(id) + ": " + describePrize(result));
+  if (result.code == 3) logRefusal("refused open_box_pay " + toUtf8(value) + " of " + who(id) + ": balance too low");
+  else logLine("sold a big box for " + toUtf8(value) + " to " + who(id) + ": " + describePrize(result));
   return json(boxJson(result));
 }
 

@@ -29,10 +29,8 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
       perClient_(service.policy().requestsPerSecond, service.policy().requestBurst),
       creates_(service.policy().createsPerHour / 3600.0, std::max(1, service.policy().createsPerHour)) {
   http_.setLogSink([](bool refusal, const std::string& line) {
-    if (refusal)
-      logRefusal(line);
-    else
-      logLine(line);
+    if (refusal) logRefusal(line);
+    else logLine(line);
   });
   // Summaries of repeated refusals go out even when the refusals have stopped.
   http_.setTicker([] { flushRefusals(false); });

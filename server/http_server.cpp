@@ -129,7 +129,8 @@ class Session : public std::enable_shared_from_this<Session> {
     state_ = State::Waiting;
     if (buffer_.size() > 0) return startRequest();  // the client sent the next request already
     stream_.expires_after(core_.limits.idle);
-    stream_.async_read_some(buffer_.prepare(2048), beast::bind_front_handler(&Session::onFirstBytes, shared_from_this()));
+    stream_.async_read_some(buffer_.prepare(2048),
+                            beast::bind_front_handler(&Session::onFirstBytes, shared_from_this()));
   }
 
   void onFirstBytes(beast::error_code ec, std::size_t bytes) {
@@ -144,7 +145,8 @@ class Session : public std::enable_shared_from_this<Session> {
     state_ = State::Reading;
     firstByte_ = Clock::now();
     stream_.expires_after(core_.limits.requestDeadline);
-    http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::onHeader, shared_from_this()));
   }
 
   void onHeader(beast::error_code ec, std::size_t) {
@@ -203,8 +205,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void refuse(int status, const std::string& why) {
     std::string target = parser_ ? std::string(parser_->get().target()) : std::string();
     target = target.substr(0, target.find('?'));
-    core_.log(true, "refused " + (target.empty() ? std::string("request") : shown(target)) + " from " + client_ +
-                        ": " + why);
+    core_.log(true,
+              "refused " + (target.empty() ? std::string("request") : shown(target)) + " from " + client_ + ": " + why);
     send(Reply{status, status == 404 ? "not found." : "bad request.", false}, false);
   }
 

@@ -15,13 +15,12 @@ namespace skarm::server {
 Policy Policy::defaults() {
   Policy p;
   p.boxCharacters = {u"Pimi", u"Tarko", u"Kazo", u"Tikk", u"Quenna", u"Ravik",
-                     u"Zuda", u"Nilo", u"Ozzi", u"Gorv", u"Nebb"};
+                     u"Zuda", u"Nilo",  u"Ozzi", u"Gorv", u"Nebb"};
   p.shopOffers = {{u"Pimi", 300},  {u"Tarko", 300}, {u"Kazo", 400},  {u"Quenna", 500},
                   {u"Ravik", 500}, {u"Zuda", 600},  {u"Nilo", 600},  {u"Ozzi", 700},
                   {u"Gorv", 800},  {u"Nebb", 900},  {u"Tikk", 1000}, {u"Tikk_Virus", 1000}};
   // The characters a finished advert can draw on the device, each once.
-  p.advertPrizeList = {u"Tikk", u"Tarko", u"Pimi", u"Kazo", u"Quenna",
-                       u"Ravik", u"Zuda", u"Nilo", u"Ozzi", u"Gorv"};
+  p.advertPrizeList = {u"Tikk", u"Tarko", u"Pimi", u"Kazo", u"Quenna", u"Ravik", u"Zuda", u"Nilo", u"Ozzi", u"Gorv"};
   p.promos = {{"WELCOME", 100, 0, ""}};
   return p;
 }
@@ -47,8 +46,7 @@ struct Reader {
   }
 
   template <typename Int>
-  bool integer(const toml::table& t, std::string_view key, const std::string& where, Int& out,
-               int64_t lo, int64_t hi) {
+  bool integer(const toml::table& t, std::string_view key, const std::string& where, Int& out, int64_t lo, int64_t hi) {
     auto node = t[key];
     if (!node) return true;
     // Only an integer node is read as one: the library converts a float such as 1e300 to
@@ -61,14 +59,13 @@ struct Reader {
     return true;
   }
 
-  bool number(const toml::table& t, std::string_view key, const std::string& where, double& out,
-              double lo, double hi) {
+  bool number(const toml::table& t, std::string_view key, const std::string& where, double& out, double lo, double hi) {
     auto node = t[key];
     if (!node) return true;
     auto v = node.value<double>();
     if (!(node.is_integer() || node.is_floating_point()) || !v || *v < lo || *v > hi)
-      return fail(where + "." + std::string(key), "must be a number from " + std::to_string(lo) +
-                                                      " to " + std::to_string(hi));
+      return fail(where + "." + std::string(key),
+                  "must be a number from " + std::to_string(lo) + " to " + std::to_string(hi));
     out = *v;
     return true;
   }
@@ -113,8 +110,9 @@ struct Reader {
     const std::string where = "boxes." + std::string(key);
     auto* t = node.as_table();
     if (!t) return fail(where, "must be a table");
-    if (!onlyKeys(*t, where, {"coins_weight", "coins_min", "coins_max", "gems_weight", "gems_min",
-                              "gems_max", "character_weight"}))
+    if (!onlyKeys(
+            *t, where,
+            {"coins_weight", "coins_min", "coins_max", "gems_weight", "gems_min", "gems_max", "character_weight"}))
       return false;
     PrizeTable p = out;
     const int64_t maxAmount = 1000000;
@@ -163,7 +161,8 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
     return node.as_table();
   };
 
-  if (!r.onlyKeys(root, "policy", {"min_client_version", "start", "boxes", "shop", "advert", "trophies", "limits", "promo"}))
+  if (!r.onlyKeys(root, "policy",
+                  {"min_client_version", "start", "boxes", "shop", "advert", "trophies", "limits", "promo"}))
     return done(false);
   if (!r.text(root, "min_client_version", "policy", p.minClientVersion)) return done(false);
   if (!p.minClientVersion.empty() && versionBelow(p.minClientVersion, "0"))
@@ -174,8 +173,7 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
     if (!r.onlyKeys(*t, "start", {"coins", "gems", "trophies", "icon"}) ||
         !r.integer(*t, "coins", "start", p.startCoins, 0, 1000000000) ||
         !r.integer(*t, "gems", "start", p.startGems, 0, 1000000000) ||
-        !r.integer(*t, "trophies", "start", p.startTrophies, 0, 1000000000) ||
-        !r.text(*t, "icon", "start", icon))
+        !r.integer(*t, "trophies", "start", p.startTrophies, 0, 1000000000) || !r.text(*t, "icon", "start", icon))
       return done(false);
     p.startIcon = fromUtf8(icon);
     auto icons = iconValues();
@@ -186,14 +184,14 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
 
   if (auto* t = table("boxes")) {
     int64_t freeMinutes = p.freeBoxSeconds / 60, bigMinutes = p.bigBoxSeconds / 60;
-    if (!r.onlyKeys(*t, "boxes", {"free_box_minutes", "big_box_minutes", "gold_price", "gems_price",
-                                  "characters", "box", "big"}) ||
+    if (!r.onlyKeys(*t, "boxes",
+                    {"free_box_minutes", "big_box_minutes", "gold_price", "gems_price", "characters", "box", "big"}) ||
         !r.integer(*t, "free_box_minutes", "boxes", freeMinutes, 0, 525600) ||
         !r.integer(*t, "big_box_minutes", "boxes", bigMinutes, 0, 525600) ||
         !r.integer(*t, "gold_price", "boxes", p.bigBoxGoldPrice, 1, 1000000000) ||
         !r.integer(*t, "gems_price", "boxes", p.bigBoxGemsPrice, 1, 1000000000) ||
-        !r.characterList(*t, "characters", "boxes", p.boxCharacters) ||
-        !r.prizeTable(*t, "box", p.smallBox) || !r.prizeTable(*t, "big", p.bigBox))
+        !r.characterList(*t, "characters", "boxes", p.boxCharacters) || !r.prizeTable(*t, "box", p.smallBox) ||
+        !r.prizeTable(*t, "big", p.bigBox))
       return done(false);
     p.freeBoxSeconds = freeMinutes * 60;
     p.bigBoxSeconds = bigMinutes * 60;
@@ -219,11 +217,13 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
           return done(false);
         offer.name = fromUtf8(name);
         const bool known = offer.name == kTikkVirusShopName || findByFlagKey(offer.name);
-        if (!known || !(*o)["price"]) return done(r.fail("shop.offer", "needs a character's flag key (or \"Tikk_Virus\") and a price"));
+        if (!known || !(*o)["price"])
+          return done(r.fail("shop.offer", "needs a character's flag key (or \"Tikk_Virus\") and a price"));
         characters.insert(offer.name == kTikkVirusShopName ? std::u16string(u"Tikk") : offer.name);
         list.push_back(offer);
       }
-      if (characters.size() < 3) return done(r.fail("shop.offer", "needs offers of at least three different characters"));
+      if (characters.size() < 3)
+        return done(r.fail("shop.offer", "needs offers of at least three different characters"));
       p.shopOffers = list;
     }
   }
@@ -248,8 +248,9 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
   if (!r.error.empty()) return done(false);
 
   if (auto* t = table("limits")) {
-    if (!r.onlyKeys(*t, "limits", {"http_threads", "max_body_bytes", "max_field_length", "requests_per_second",
-                                   "burst", "account_requests_per_second", "account_burst", "creates_per_hour", "connections_per_address"}) ||
+    if (!r.onlyKeys(*t, "limits",
+                    {"http_threads", "max_body_bytes", "max_field_length", "requests_per_second", "burst",
+                     "account_requests_per_second", "account_burst", "creates_per_hour", "connections_per_address"}) ||
         !r.integer(*t, "http_threads", "limits", p.httpThreads, 1, 256) ||
         !r.integer(*t, "max_body_bytes", "limits", p.maxBodyBytes, 256, 1 << 20) ||
         !r.integer(*t, "max_field_length", "limits", p.maxFieldUnits, 16, 4096) ||
@@ -293,7 +294,8 @@ bool versionBelow(std::string_view version, std::string_view minimum) {
     while (true) {
       size_t dot = text.find('.', start);
       std::string_view piece = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-      if (piece.empty() || piece.size() > 9 || !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      if (piece.empty() || piece.size() > 9 ||
+          !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
       out.push_back(*parseInt32(piece));  // nine digits or fewer always fit
       if (dot == std::string_view::npos) return true;

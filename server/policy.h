@@ -25,10 +25,10 @@ struct ShopOffer {
 };
 
 struct PromoSeed {
-  std::string code;      // UTF-8, exactly as the player types it
+  std::string code;  // UTF-8, exactly as the player types it
   int32_t coins = 0;
-  int32_t uses = 0;      // redemptions over all accounts; 0 means no limit
-  std::string expires;   // "YYYY-MM-DD" (valid through that UTC day) or empty
+  int32_t uses = 0;     // redemptions over all accounts; 0 means no limit
+  std::string expires;  // "YYYY-MM-DD" (valid through that UTC day) or empty
 };
 
 struct Policy {
@@ -39,10 +39,10 @@ struct Policy {
   int32_t startTrophies = 0;
   std::u16string startIcon = u"Varla";
 
-  int64_t freeBoxSeconds = 4 * 3600;   // "open_box_free" "box"
-  int64_t bigBoxSeconds = 24 * 3600;   // "open_box_free" "big"
-  int32_t bigBoxGoldPrice = 500;       // "open_box_pay" "big_gold", in coins
-  int32_t bigBoxGemsPrice = 50;        // "open_box_pay" "big_gems", in gems
+  int64_t freeBoxSeconds = 4 * 3600;  // "open_box_free" "box"
+  int64_t bigBoxSeconds = 24 * 3600;  // "open_box_free" "big"
+  int32_t bigBoxGoldPrice = 500;      // "open_box_pay" "big_gold", in coins
+  int32_t bigBoxGemsPrice = 50;       // "open_box_pay" "big_gems", in gems
   PrizeTable smallBox{60, 20, 60, 30, 2, 6, 10};
   PrizeTable bigBox{50, 100, 300, 35, 10, 30, 15};
   std::vector<std::u16string> boxCharacters;  // flag keys a box may give
@@ -60,11 +60,11 @@ struct Policy {
   int connectionsPerAddress = 128;  // open connections per client address (phones behind one router share it)
   size_t maxBodyBytes = 4096;
   size_t maxFieldUnits = 256;
-  double requestsPerSecond = 20;   // per client address (several phones may share one); 0 = off
+  double requestsPerSecond = 20;  // per client address (several phones may share one); 0 = off
   double requestBurst = 60;
   double accountRequestsPerSecond = 5;  // per account, for "/event" and "/shop/promo"; 0 = off
   double accountBurst = 20;
-  int createsPerHour = 20;         // per client address; 0 switches it off
+  int createsPerHour = 20;  // per client address; 0 switches it off
 
   std::vector<PromoSeed> promos;
 

@@ -6,7 +6,10 @@
 namespace skarm::server {
 
 RefusalLog::RefusalLog(Limits limits, std::function<void(std::string_view)> out)
-    : limits_(limits), out_(std::move(out)), intervalStart_(Clock::now()), tokens_(limits.lineBurst),
+    : limits_(limits),
+      out_(std::move(out)),
+      intervalStart_(Clock::now()),
+      tokens_(limits.lineBurst),
       lastRefill_(intervalStart_) {}
 
 void RefusalLog::refuse(std::string_view line, Clock::time_point now) {
@@ -46,10 +49,8 @@ void RefusalLog::summarise(Clock::time_point now) {
                     [](const auto& a, const auto& b) { return a.second > b.second; });
   uint64_t rest = heldBack_;
   for (size_t i = 0; i < repeated.size(); ++i) {
-    if (i < shown)
-      out_(*repeated[i].first + " (and " + std::to_string(repeated[i].second) + " more" + span + ")");
-    else
-      rest += repeated[i].second;
+    if (i < shown) out_(*repeated[i].first + " (and " + std::to_string(repeated[i].second) + " more" + span + ")");
+    else rest += repeated[i].second;
   }
   if (rest > 0) out_(std::to_string(rest) + " further refusals" + span + " not shown line by line");
   repeats_.clear();

@@ -22,8 +22,8 @@ class RefusalLog {
     std::chrono::seconds interval{10};
     double linesPerSecond = 20;  // first sightings written at once, beyond a burst
     double lineBurst = 100;
-    size_t maxLines = 4096;      // different lines remembered per interval
-    size_t summaries = 10;       // repeated lines summed up one by one at the end of an interval
+    size_t maxLines = 4096;  // different lines remembered per interval
+    size_t summaries = 10;   // repeated lines summed up one by one at the end of an interval
   };
 
   RefusalLog(Limits limits, std::function<void(std::string_view)> out);

@@ -13,8 +13,8 @@ namespace {
 bool isFormat(char16_t c) {
   return c == 0x00AD || (c >= 0x0600 && c <= 0x0605) || c == 0x061C || c == 0x06DD || c == 0x070F ||
          (c >= 0x0890 && c <= 0x0891) || c == 0x08E2 || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) ||
-         c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB);
 }
 
 // The format characters beyond it, as code points.
@@ -60,8 +60,7 @@ std::string applyTrophies(StoredAccount& a, std::u16string_view value, int64_t n
 }
 
 std::string applyName(StoredAccount& a, std::u16string_view value) {
-  if (value.empty() || value.size() > kMaxNameUnits)
-    return "name of " + std::to_string(value.size()) + " code units";
+  if (value.empty() || value.size() > kMaxNameUnits) return "name of " + std::to_string(value.size()) + " code units";
   // Control characters would show as boxes at best, and break the name's line at worst;
   // format characters (bidirectional overrides, zero-width marks) make one name look like
   // another; a lone surrogate cannot be stored as UTF-8 and would come back changed.

@@ -8,8 +8,7 @@
 namespace skarm::server {
 
 std::string newToken() {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string token;
   unsigned char bytes[64];
   while (token.size() < static_cast<size_t>(protocol::TokenLength)) {

@@ -8,9 +8,9 @@
 #include "net/event_report.h"
 #include "net/records_json.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {

@@ -5,8 +5,8 @@
 
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/fields.h"
+#include "platform/store/store_system.h"
 
 namespace skarm {
 
@@ -27,9 +27,9 @@ void CharacterLoad::visitFields(FieldVisitor& v) {
 void CharacterLoad::start() {
   StoredPrefs prefs(prefStore(engine()), utils);
   const std::pair<Ref<Object>*, std::u16string_view> buttons[] = {
-      {&ButtonTarko, u"Tarko"}, {&ButtonZuda, u"Zuda"}, {&ButtonQuenna, u"Quenna"}, {&ButtonTikk, u"Tikk"},
-      {&ButtonKazo, u"Kazo"},   {&ButtonRavik, u"Ravik"}, {&ButtonPimi, u"Pimi"},   {&ButtonNilo, u"Nilo"},
-      {&ButtonOzzi, u"Ozzi"},   {&ButtonGorv, u"Gorv"}, {&ButtonNebb, u"Nebb"}};
+      {&ButtonTarko, u"Tarko"}, {&ButtonZuda, u"Zuda"},   {&ButtonQuenna, u"Quenna"}, {&ButtonTikk, u"Tikk"},
+      {&ButtonKazo, u"Kazo"},   {&ButtonRavik, u"Ravik"}, {&ButtonPimi, u"Pimi"},     {&ButtonNilo, u"Nilo"},
+      {&ButtonOzzi, u"Ozzi"},   {&ButtonGorv, u"Gorv"},   {&ButtonNebb, u"Nebb"}};
   // Only the exact "True" is owned; nothing is ever hidden here.
   for (const auto& [button, flag] : buttons)
     if (*button && prefs.getString(flag) == u"True") (*button)->setActive(true);

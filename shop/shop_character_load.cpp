@@ -20,8 +20,18 @@ namespace {
 
 // Position 3 is the scene's own; no name leads there.
 constexpr std::array<std::pair<std::u16string_view, int>, 12> kPositions{{
-    {u"Tikk", 0}, {u"Ravik", 1}, {u"Tarko", 2}, {u"Pimi", 4}, {u"Varla", 5}, {u"Tikk_Virus", 6},
-    {u"Zuda", 7}, {u"Quenna", 8}, {u"Nilo", 9}, {u"Ozzi", 10}, {u"Nebb", 11}, {u"Gorv", 12},
+    {u"Tikk", 0},
+    {u"Ravik", 1},
+    {u"Tarko", 2},
+    {u"Pimi", 4},
+    {u"Varla", 5},
+    {u"Tikk_Virus", 6},
+    {u"Zuda", 7},
+    {u"Quenna", 8},
+    {u"Nilo", 9},
+    {u"Ozzi", 10},
+    {u"Nebb", 11},
+    {u"Gorv", 12},
 }};
 
 std::string slotPath(int slot, std::string_view what) {

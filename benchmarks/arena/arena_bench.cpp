@@ -5,6 +5,7 @@
 // proof of the work done (frames run, trigger contacts, bots standing).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "app/game_components.h"
 #include "battle/health.h"
@@ -110,9 +110,9 @@ void BM_CrystorBattleFrame(benchmark::State& state) {
   bench::FrameTimes times;
   for (auto _ : state) times.time([&] { engine->step(); });
   times.report(state, reference);
-  state.counters["contacts/frame"] =
-      static_cast<double>(engine->system<PhysicsWorld>()->queryCounts().contacts - contactsBefore) /
-      static_cast<double>(times.count());
+  state.counters["contacts/frame"] = static_cast<double>(engine->system<PhysicsWorld>()->queryCounts().contacts -
+                                                         contactsBefore) /
+                                     static_cast<double>(times.count());
   state.counters["bots"] = static_cast<double>(engine->findAllWithTag("Bot").size());
 }
 BENCHMARK(BM_CrystorBattleFrame)->Unit(benchmark::kMicrosecond);
@@ -177,8 +177,8 @@ void buildBotField(Engine& engine, int bots, bool systems) {
   for (int i = 0; i < bots; ++i) {
     Object& bot = engine.createObject("Bot");
     const int row = i / side, column = i % side;
-    bot.transform().setPosition({2.0f + spacing * (static_cast<float>(column) + 0.5f), 0,
-                                 2.0f + spacing * (static_cast<float>(row) + 0.5f)});
+    bot.transform().setPosition(
+        {2.0f + spacing * (static_cast<float>(column) + 0.5f), 0, 2.0f + spacing * (static_cast<float>(row) + 0.5f)});
     buildBot(engine, bot, setup);
   }
 }

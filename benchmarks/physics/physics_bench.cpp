@@ -150,8 +150,8 @@ void BM_TriggerPassTenMovingTriggers(benchmark::State& state) {
     times.time([&] { arena.world->onPhysics(arena.engine); });
   }
   times.report(state, reference);
-  state.counters["triggers_tested"] =
-      static_cast<double>(arena.world->queryCounts().triggerTests) / static_cast<double>(state.iterations());
+  state.counters["triggers_tested"] = static_cast<double>(arena.world->queryCounts().triggerTests) /
+                                      static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * 10);
   state.SetLabel("items = triggers tested");
 }
@@ -183,8 +183,8 @@ void BM_TriggerPassInAMelee(benchmark::State& state) {
   times.report(state, reference);
   const double pairs = double(arena.world->queryCounts().contacts - before) / double(state.iterations());
   state.counters["contacts"] = pairs;
-  state.counters["per_contact"] =
-      benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_contact"] = benchmark::Counter(
+      pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TriggerPassInAMelee)->Arg(5)->Arg(20);
 
@@ -205,8 +205,8 @@ void BM_PhysicsPhaseWithRestingTriggers(benchmark::State& state) {
   arena.engine.step();
   for (auto _ : state) times.time([&] { arena.world->onPhysics(arena.engine); });
   times.report(state, reference);
-  state.counters["triggers_tested"] =
-      static_cast<double>(arena.world->queryCounts().triggerTests) / static_cast<double>(state.iterations());
+  state.counters["triggers_tested"] = static_cast<double>(arena.world->queryCounts().triggerTests) /
+                                      static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PhysicsPhaseWithRestingTriggers)->Arg(0)->Arg(10)->Arg(100);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/game_components.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/graphics.h"
-#include "platform/window/window_app.h"
 #include "platform/text/numbers.h"
+#include "platform/window/window_app.h"
 #include "scenes/look/sprite_art.h"
-#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 
 using namespace skarm;
@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     double sum = 0;
     for (double x : v) sum += x;
-    std::printf("%-12s mean %.2f ms  median %.2f ms  p95 %.2f ms  max %.2f ms\n", what, sum / v.size(),
-                v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 95 / 100)], v.back());
+    std::printf("%-12s mean %.2f ms  median %.2f ms  p95 %.2f ms  max %.2f ms\n", what, sum / v.size(), v[v.size() / 2],
+                v[std::min(v.size() - 1, v.size() * 95 / 100)], v.back());
   };
   const DrawStats& s = app->lastDrawStats();
   std::printf("scene: %d boxes, %d capsules at %dx%d, %d frames\n", boxes, capsules, app->drawableWidth(),

@@ -55,9 +55,9 @@ void BM_EnterCharacterShop(benchmark::State& state) {
   registerGameComponents(registry);
   registerAllScenes(engine, registry);
 
-  bench::FrameTimes frames;        // CPU time of every frame of an entry
-  bench::FrameTimes entries;       // wall ms of whole entries, as microseconds
-  bench::FrameTimes frameCounts;   // frames per entry
+  bench::FrameTimes frames;       // CPU time of every frame of an entry
+  bench::FrameTimes entries;      // wall ms of whole entries, as microseconds
+  bench::FrameTimes frameCounts;  // frames per entry
   long slotsFilled = 0, modelsShown = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

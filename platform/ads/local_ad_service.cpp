@@ -84,8 +84,8 @@ void LocalAdService::buildOverlay(Engine& engine) {
   Object& band = element(engine, "Band", card, {0.5f, 0.5f}, {1920, 260}, {0, 120});
   band.addComponent<Image>().color = kBand;
   label(engine, "Title", band, {0.5f, 0.5f}, {1600, 200}, {0, 10}, u"SKARMERS ARENA", 120, kCard);
-  label(engine, "Tagline", card, {0.5f, 0.5f}, {1600, 120}, {0, -110},
-        u"Twelve fighters. One arena. Who stands last?", 56);
+  label(engine, "Tagline", card, {0.5f, 0.5f}, {1600, 120}, {0, -110}, u"Twelve fighters. One arena. Who stands last?",
+        56);
   countdown_ = label(engine, "Countdown", card, {0.5f, 0.5f}, {800, 100}, {0, -300}, countdownText(kPlayFrames), 60);
   if (testMode_) label(engine, "TestMark", card, {0, 1}, {400, 80}, {220, -60}, u"TEST ADVERT", 40, kBand);
 

@@ -11,8 +11,8 @@ namespace skarm {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kStrideHz = 2.2f;        // full leg cycles per second
-constexpr float kLegSwing = 35.0f;       // degrees each way
+constexpr float kStrideHz = 2.2f;   // full leg cycles per second
+constexpr float kLegSwing = 35.0f;  // degrees each way
 constexpr float kArmSwing = 30.0f;
 constexpr float kBob = 0.06f;            // body rise at mid-stride
 constexpr float kBlendPerSecond = 8.0f;  // how fast a pose fades in or out
@@ -140,7 +140,8 @@ void AnimationSystem::play(Animator& a, float dt) {
       case ArmR: turn = angleAxis(kArmSwing * swing, axis::Right) * angleAxis(armsUp, axis::Forward); break;
       default: break;
     }
-    if (part.kind >= ArmL && part.kind <= LegR) position = pivot + Vec3(0, bob + hop, 0) + turn * (part.restPosition - pivot);
+    if (part.kind >= ArmL && part.kind <= LegR)
+      position = pivot + Vec3(0, bob + hop, 0) + turn * (part.restPosition - pivot);
     t.setLocalPosition(position);
     t.setLocalRotation(turn * part.restRotation);
   }

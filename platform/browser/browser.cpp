@@ -13,9 +13,7 @@ UrlOpener& currentOpener() {
   return opener;
 }
 
-bool isWebAddress(const std::string& url) {
-  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 }  // namespace
 
 void setUrlOpener(UrlOpener opener) { currentOpener() = std::move(opener); }

@@ -15,21 +15,18 @@ struct Language {
 // ISO 639 codes of the languages players are likely to run, old codes included where
 // systems still use them (iw, in, no).
 constexpr Language kLanguages[] = {
-    {"af", u"Afrikaans"},  {"ar", u"Arabic"},     {"az", u"Azerbaijani"}, {"be", u"Belarusian"},
-    {"bg", u"Bulgarian"},  {"bs", u"Bosnian"},    {"ca", u"Catalan"},     {"cs", u"Czech"},
-    {"da", u"Danish"},     {"de", u"German"},     {"el", u"Greek"},       {"en", u"English"},
-    {"es", u"Spanish"},    {"et", u"Estonian"},   {"eu", u"Basque"},      {"fa", u"Persian"},
-    {"fi", u"Finnish"},    {"fo", u"Faroese"},    {"fr", u"French"},      {"he", u"Hebrew"},
-    {"hi", u"Hindi"},      {"hr", u"Croatian"},   {"hu", u"Hungarian"},   {"hy", u"Armenian"},
-    {"id", u"Indonesian"}, {"in", u"Indonesian"}, {"is", u"Icelandic"},   {"it", u"Italian"},
-    {"iw", u"Hebrew"},     {"ja", u"Japanese"},   {"ka", u"Georgian"},    {"kk", u"Kazakh"},
-    {"ko", u"Korean"},     {"ky", u"Kyrgyz"},     {"lt", u"Lithuanian"},  {"lv", u"Latvian"},
-    {"ms", u"Malay"},      {"nb", u"Norwegian"},  {"nl", u"Dutch"},       {"nn", u"Norwegian"},
-    {"no", u"Norwegian"},  {"pl", u"Polish"},     {"pt", u"Portuguese"},  {"ro", u"Romanian"},
-    {"ru", u"Russian"},    {"sk", u"Slovak"},     {"sl", u"Slovenian"},   {"sr", u"Serbian"},
-    {"sv", u"Swedish"},    {"tg", u"Tajik"},      {"th", u"Thai"},        {"tk", u"Turkmen"},
-    {"tr", u"Turkish"},    {"uk", u"Ukrainian"},  {"uz", u"Uzbek"},       {"vi", u"Vietnamese"},
-    {"zh", u"Chinese"},
+    {"af", u"Afrikaans"},  {"ar", u"Arabic"},    {"az", u"Azerbaijani"}, {"be", u"Belarusian"}, {"bg", u"Bulgarian"},
+    {"bs", u"Bosnian"},    {"ca", u"Catalan"},   {"cs", u"Czech"},       {"da", u"Danish"},     {"de", u"German"},
+    {"el", u"Greek"},      {"en", u"English"},   {"es", u"Spanish"},     {"et", u"Estonian"},   {"eu", u"Basque"},
+    {"fa", u"Persian"},    {"fi", u"Finnish"},   {"fo", u"Faroese"},     {"fr", u"French"},     {"he", u"Hebrew"},
+    {"hi", u"Hindi"},      {"hr", u"Croatian"},  {"hu", u"Hungarian"},   {"hy", u"Armenian"},   {"id", u"Indonesian"},
+    {"in", u"Indonesian"}, {"is", u"Icelandic"}, {"it", u"Italian"},     {"iw", u"Hebrew"},     {"ja", u"Japanese"},
+    {"ka", u"Georgian"},   {"kk", u"Kazakh"},    {"ko", u"Korean"},      {"ky", u"Kyrgyz"},     {"lt", u"Lithuanian"},
+    {"lv", u"Latvian"},    {"ms", u"Malay"},     {"nb", u"Norwegian"},   {"nl", u"Dutch"},      {"nn", u"Norwegian"},
+    {"no", u"Norwegian"},  {"pl", u"Polish"},    {"pt", u"Portuguese"},  {"ro", u"Romanian"},   {"ru", u"Russian"},
+    {"sk", u"Slovak"},     {"sl", u"Slovenian"}, {"sr", u"Serbian"},     {"sv", u"Swedish"},    {"tg", u"Tajik"},
+    {"th", u"Thai"},       {"tk", u"Turkmen"},   {"tr", u"Turkish"},     {"uk", u"Ukrainian"},  {"uz", u"Uzbek"},
+    {"vi", u"Vietnamese"}, {"zh", u"Chinese"},
 };
 
 }  // namespace

@@ -10,9 +10,7 @@ Component::~Component() { routines_.clear(); }
 
 Engine& Component::engine() const { return object_->engine(); }
 
-bool Component::isActiveAndEnabled() const {
-  return object_ && enabled && !destroyed_ && object_->activeInHierarchy();
-}
+bool Component::isActiveAndEnabled() const { return object_ && enabled && !destroyed_ && object_->activeInHierarchy(); }
 
 void Component::startRoutine(Routine routine) {
   Routine::Handle handle = routine.release();
@@ -20,8 +18,7 @@ void Component::startRoutine(Routine routine) {
   if (!object_ || destroyed_ || !object_->activeInHierarchy()) {
     handle.destroy();
     if (object_)
-      engine().logError("a routine cannot start on " + typeName() + " of the inactive object " +
-                        object_->name());
+      engine().logError("a routine cannot start on " + typeName() + " of the inactive object " + object_->name());
     return;
   }
   handle.promise().owner = this;

@@ -101,9 +101,7 @@ class ComponentOf : public Base {
   using Base::Base;
   using ComponentSelf = Derived;
   static constexpr ComponentTypeId kComponentType{};
-  bool isOfType(const ComponentTypeId* type) const override {
-    return type == &kComponentType || Base::isOfType(type);
-  }
+  bool isOfType(const ComponentTypeId* type) const override { return type == &kComponentType || Base::isOfType(type); }
   std::string typeName() const override { return Derived::kTypeName; }
   std::unique_ptr<Component> clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
@@ -113,7 +111,10 @@ class ComponentOf : public Base {
 // A type with an identity of its own (a ComponentOf), as opposed to a shared base class such as
 // a collider of any shape.
 template <class T>
-concept HasComponentType = requires { typename T::ComponentSelf; } && std::is_same_v<typename T::ComponentSelf, T>;
+concept HasComponentType = requires {
+  typename T::ComponentSelf;
+}
+&&std::is_same_v<typename T::ComponentSelf, T>;
 
 // `c` as a T, or null: by the type's identity where it has one, by dynamic_cast otherwise.
 template <class T>

@@ -70,9 +70,7 @@ class ComponentRegistry {
   // which the program hands in (the engine does not know the game's pictures).
   using PictureLookup = std::function<std::optional<Sprite>(std::string_view)>;
   void setPictures(PictureLookup lookup) { pictures_ = std::move(lookup); }
-  std::optional<Sprite> picture(std::string_view name) const {
-    return pictures_ ? pictures_(name) : std::nullopt;
-  }
+  std::optional<Sprite> picture(std::string_view name) const { return pictures_ ? pictures_(name) : std::nullopt; }
 
  private:
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;

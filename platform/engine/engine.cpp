@@ -69,9 +69,7 @@ void Engine::setScreenSize(int width, int height) {
 
 // ---- scenes ----
 
-void Engine::registerScene(std::string name, SceneBuilder builder) {
-  builders_[std::move(name)] = std::move(builder);
-}
+void Engine::registerScene(std::string name, SceneBuilder builder) { builders_[std::move(name)] = std::move(builder); }
 
 bool Engine::hasScene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
 
@@ -101,8 +99,7 @@ bool Engine::loadSceneNow(std::string_view name) {
 void Engine::dontDestroyOnLoad(Object& object) {
   if (object.template_ || object.persistent_) return;
   if (object.parent_) object.setParent(nullptr, true);
-  auto it = std::find_if(sceneRoots_.begin(), sceneRoots_.end(),
-                         [&](const auto& p) { return p.get() == &object; });
+  auto it = std::find_if(sceneRoots_.begin(), sceneRoots_.end(), [&](const auto& p) { return p.get() == &object; });
   if (it == sceneRoots_.end()) return;
   object.persistent_ = true;
   persistentRoots_.push_back(std::move(*it));
@@ -159,10 +156,10 @@ Object& Engine::createTemplate(std::string name) {
 }
 
 std::unique_ptr<Object> Engine::detachObject(Object& object) {
-  auto& container = object.parent_          ? object.parent_->children_
-                    : object.template_      ? templates_
-                    : object.persistent_    ? persistentRoots_
-                                            : sceneRoots_;
+  auto& container = object.parent_       ? object.parent_->children_
+                    : object.template_   ? templates_
+                    : object.persistent_ ? persistentRoots_
+                                         : sceneRoots_;
   auto it = std::find_if(container.begin(), container.end(), [&](const auto& p) { return p.get() == &object; });
   if (it == container.end()) return nullptr;
   std::unique_ptr<Object> owned = std::move(*it);
@@ -499,9 +496,8 @@ void Engine::runRoutines() {
   // Finished and stopped routines leave here, never from inside their own resume.
   for (Component* owner : owners) {
     if (owner->destroyed_) continue;
-    std::erase_if(owner->routines_, [](const std::unique_ptr<RoutineSlot>& s) {
-      return !s->running && (s->cancelled || s->done());
-    });
+    std::erase_if(owner->routines_,
+                  [](const std::unique_ptr<RoutineSlot>& s) { return !s->running && (s->cancelled || s->done()); });
   }
   std::erase_if(routineOwners_, [](Component* c) { return c->destroyed_ || c->routines_.empty(); });
   routineWalkBuffer_.swap(owners);
@@ -528,8 +524,7 @@ void Engine::flushDestroyed() {
     // Only the top-most destroyed objects are removed; their subtrees go with them.
     std::vector<Object*> tops;
     for (Object* o : queue)
-      if (!(o->parent_ && o->parent_->destroyed_) &&
-          std::find(tops.begin(), tops.end(), o) == tops.end())
+      if (!(o->parent_ && o->parent_->destroyed_) && std::find(tops.begin(), tops.end(), o) == tops.end())
         tops.push_back(o);
 
     for (Object* o : tops) {

@@ -29,11 +29,11 @@ using SceneBuilder = std::function<void(Engine&)>;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void onFrameStart(Engine&) {}     // after input is read, before every other turn
-  virtual void onInput(Engine&) {}          // after the frame start, before contacts
-  virtual void onPhysics(Engine&) {}        // contact callbacks
+  virtual void onFrameStart(Engine&) {}  // after input is read, before every other turn
+  virtual void onInput(Engine&) {}       // after the frame start, before contacts
+  virtual void onPhysics(Engine&) {}     // contact callbacks
   virtual void onAfterLateUpdate(Engine&) {}
-  virtual void onFrameEnd(Engine&) {}       // after the destroy queue and the scene switch
+  virtual void onFrameEnd(Engine&) {}  // after the destroy queue and the scene switch
   // Engine::shutdown: last chance to keep what the game wrote; may wait up to the given time
   // for work in flight.
   virtual void onShutdown(Engine&, double /*maxWaitSeconds*/) {}
@@ -101,15 +101,15 @@ class Engine {
   void destroy(Object& object);
   void destroy(Component& component);
 
-  Object* findWithTag(std::string_view tag) const;              // first active one
+  Object* findWithTag(std::string_view tag) const;                  // first active one
   std::vector<Object*> findAllWithTag(std::string_view tag) const;  // active ones, creation order
-  size_t countWithTag(std::string_view tag) const;                    // findAllWithTag's size, no list
+  size_t countWithTag(std::string_view tag) const;                  // findAllWithTag's size, no list
   // Every object carrying the tag, active or not, in findAllWithTag's order: for a walk that
   // asks activeInHierarchy itself instead of building a list. Valid until a tag changes or
   // the frame ends.
   const std::vector<Object*>& taggedObjects(std::string_view tag) const;
-  Object* find(std::string_view name) const;                    // first active object by name
-  std::vector<Object*> roots() const;                           // scene roots, persistent first
+  Object* find(std::string_view name) const;  // first active object by name
+  std::vector<Object*> roots() const;         // scene roots, persistent first
 
   // Systems.
   void addSystem(std::unique_ptr<EngineSystem> system);

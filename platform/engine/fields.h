@@ -81,7 +81,7 @@ class FieldVisitor {
   virtual void choice(const char* name, int& value, std::initializer_list<const char*> names) = 0;
 
   template <class E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   void field(const char* name, E& value, std::initializer_list<const char*> names) {
     int v = static_cast<int>(value);
     choice(name, v, names);

@@ -9,9 +9,7 @@ float Input::getAxis(std::string_view name) const {
   return it == axes_.end() ? 0.0f : it->second;
 }
 
-void Input::setAxis(std::string_view name, float value) {
-  axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f);
-}
+void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f); }
 
 void Input::fingerDown(int fingerId, Vec2 position) {
   for (auto& f : fingers_) {

@@ -48,9 +48,9 @@ class Input {
     int id;
     Vec2 position;
     Vec2 lastFramePosition;
-    bool down;           // still held
-    bool beganPending;   // went down since the last frame
-    bool endedPending;   // went up since the last frame
+    bool down;          // still held
+    bool beganPending;  // went down since the last frame
+    bool endedPending;  // went up since the last frame
     bool moved;
   };
   std::vector<Finger> fingers_;

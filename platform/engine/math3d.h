@@ -23,7 +23,7 @@ inline constexpr Vec3 Forward{0, 0, 1};
 
 Quat angleAxis(float degrees, Vec3 axis);
 Quat eulerRotation(Vec3 degrees);  // z, then x, then y
-Vec3 eulerAngles(Quat q);           // degrees, each in [0, 360)
+Vec3 eulerAngles(Quat q);          // degrees, each in [0, 360)
 
 // The rotation whose forward is `forward` and whose up is as close to `up` as it can be.
 // A zero forward gives the identity.

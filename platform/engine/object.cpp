@@ -92,9 +92,7 @@ void Transform::rotateAround(Vec3 point, Vec3 axisOfTurn, float degrees) {
 
 void Transform::lookAt(Vec3 worldPoint, Vec3 up) { setRotation(lookRotation(worldPoint - position(), up)); }
 
-Vec3 Transform::transformPoint(Vec3 local) const {
-  return Vec3(localToWorldMatrix() * glm::vec4(local, 1.0f));
-}
+Vec3 Transform::transformPoint(Vec3 local) const { return Vec3(localToWorldMatrix() * glm::vec4(local, 1.0f)); }
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
   return Vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(world, 1.0f));

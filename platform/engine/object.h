@@ -27,9 +27,18 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; touch(); }
-  void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); touch(); }
-  void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    touch();
+  }
+  void setLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+    touch();
+  }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    touch();
+  }
   Vec3 localEulerAngles() const { return skarm::eulerAngles(localRotation_); }
   void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(eulerRotation(degrees)); }
 
@@ -202,8 +211,7 @@ class ReferenceMap {
   }
   template <class T>
   static T* castBack(void* copy, T* original) {
-    if constexpr (std::is_base_of_v<Component, T>)
-      return dynamic_cast<T*>(static_cast<Component*>(copy));
+    if constexpr (std::is_base_of_v<Component, T>) return dynamic_cast<T*>(static_cast<Component*>(copy));
     else {
       (void)original;
       return static_cast<T*>(copy);

@@ -33,7 +33,7 @@ int Random::range(int minInclusive, int maxExclusive) {
   const bool reversed = maxExclusive < minInclusive;
   const int64_t low = reversed ? int64_t(maxExclusive) + 1 : minInclusive;
   const uint64_t span = static_cast<uint64_t>(reversed ? int64_t(minInclusive) - maxExclusive
-                                                        : int64_t(maxExclusive) - minInclusive);
+                                                       : int64_t(maxExclusive) - minInclusive);
   // Rejection keeps the draw uniform for every span.
   const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
   uint64_t r;

@@ -181,8 +181,7 @@ void PhysicsWorld::syncBodies(bool full) const {
   };
   if (full) {
     const bool all = dirty_;
-    for (size_t i = 0; i < w.bodies.size(); ++i)
-      syncOne(*w.bodies[i], all || (i + w.fullSyncs) % kRecheckTurns == 0);
+    for (size_t i = 0; i < w.bodies.size(); ++i) syncOne(*w.bodies[i], all || (i + w.fullSyncs) % kRecheckTurns == 0);
     std::erase_if(w.bodies, [](const std::unique_ptr<Body>& b) { return b->removed; });
     w.moving.clear();
     w.triggers.clear();

@@ -23,9 +23,9 @@ class CharacterController : public ComponentOf<CharacterController> {
   CharacterController(const CharacterController& other);
 
   float radius = 0.5f;
-  float height = 2.0f;        // whole length, caps included
-  Vec3 center{0, 1, 0};       // local space of the object
-  float skinWidth = 0.02f;    // gap kept from what it slides along
+  float height = 2.0f;      // whole length, caps included
+  Vec3 center{0, 1, 0};     // local space of the object
+  float skinWidth = 0.02f;  // gap kept from what it slides along
 
   // Moves the object by `motion` (world units), sweeping the capsule and sliding along solid
   // colliders (triggers never block). Colliders on this object and its children are ignored.

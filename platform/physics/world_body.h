@@ -92,9 +92,7 @@ struct LayerMatrix {
   // the row a trigger's query tests it against; see BoxQuery.
   static int proxyGroup(int layer) { return named(layer) ? static_cast<int>(1u << static_cast<unsigned>(layer)) : -1; }
   uint32_t row(int layer) const { return named(layer) ? rows[layer] : ~0u; }
-  bool meet(int a, int b) const {
-    return !named(a) || !named(b) || (rows[a] >> static_cast<unsigned>(b) & 1u) != 0;
-  }
+  bool meet(int a, int b) const { return !named(a) || !named(b) || (rows[a] >> static_cast<unsigned>(b) & 1u) != 0; }
   void set(int a, int b, bool meets) {
     if (!named(a) || !named(b)) return;
     const uint32_t bitA = 1u << static_cast<unsigned>(a), bitB = 1u << static_cast<unsigned>(b);

@@ -119,8 +119,9 @@ bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::st
         std::copy_n(b.bitmap + static_cast<size_t>(y) * b.width, b.width,
                     pixels_.begin() + static_cast<ptrdiff_t>(r.y + y) * kSize + r.x);
       stbtt_FreeSDF(b.bitmap, nullptr);
-      g = Glyph{b.xoff * em, -(b.yoff + b.height) * em, (b.xoff + b.width) * em, -b.yoff * em, b.advance * em,
-                r.x * texel, r.y * texel, (r.x + b.width) * texel, (r.y + b.height) * texel};
+      g = Glyph{
+          b.xoff * em, -(b.yoff + b.height) * em, (b.xoff + b.width) * em, -b.yoff * em, b.advance * em, r.x * texel,
+          r.y * texel, (r.x + b.width) * texel,   (r.y + b.height) * texel};
     }
     glyphs_[b.codePoint] = g;
   }

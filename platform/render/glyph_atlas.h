@@ -20,9 +20,9 @@ struct Glyph {
 
 class GlyphAtlas {
  public:
-  static constexpr int kBakeEm = 40;   // texels per em in the atlas
-  static constexpr int kPadding = 6;   // texels of distance field around each letter
-  static constexpr int kSize = 1024;   // atlas width and height
+  static constexpr int kBakeEm = 40;  // texels per em in the atlas
+  static constexpr int kPadding = 6;  // texels of distance field around each letter
+  static constexpr int kSize = 1024;  // atlas width and height
   static constexpr float kPaddingEm = static_cast<float>(kPadding) / kBakeEm;
 
   // Bakes the font file; false with a message when it cannot be read or has no glyphs.
@@ -34,8 +34,8 @@ class GlyphAtlas {
 
   // The glyph of a code point, or the replacement glyph ('?') when the atlas lacks it.
   const Glyph* glyph(char32_t codePoint) const;
-  float ascent() const { return ascent_; }      // ems above the baseline
-  float descent() const { return descent_; }    // ems below the baseline (positive)
+  float ascent() const { return ascent_; }    // ems above the baseline
+  float descent() const { return descent_; }  // ems below the baseline (positive)
   float lineHeight() const { return lineHeight_; }
 
   // One byte of distance per texel (128 on the outline, more inside), kSize x kSize, rows

@@ -34,8 +34,7 @@ MeshData box() {
     const Vec3 u = std::abs(n.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
     const Vec3 v = glm::cross(n, u);
     const auto base = static_cast<uint16_t>(m.vertices.size());
-    for (Vec2 s : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)})
-      addVertex(m, (n + u * s.x + v * s.y) * 0.5f, n);
+    for (Vec2 s : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)}) addVertex(m, (n + u * s.x + v * s.y) * 0.5f, n);
     addQuad(m, base, base + 1, base + 2, base + 3);
   }
   return m;

@@ -141,9 +141,9 @@ void Renderer::draw(Engine& engine, int width, int height) {
       for (auto& list : *lists) list.clear();
     for (const auto& m : items.meshes) {
       if (!(m.layerBit & camera->cullingMask)) continue;
-      auto& target = m.renderer->color.a < 0.999f        ? transparent
+      auto& target = m.renderer->color.a < 0.999f               ? transparent
                      : glm::determinant(glm::mat3(m.world)) < 0 ? mirrored
-                                                               : opaque;
+                                                                : opaque;
       target[static_cast<int>(m.renderer->shape)].push_back({m.world, m.renderer->color});
     }
     glEnable(GL_DEPTH_TEST);

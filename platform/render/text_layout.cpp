@@ -130,8 +130,8 @@ TextLayout layoutText(const GlyphAtlas& atlas, std::u16string_view text, float e
       const Glyph* g = atlas.glyph(c);
       if (!g) continue;
       if (g->x1 > g->x0 && c != U' ')
-        layout.glyphs.push_back({{pen + g->x0 * emSize, baseline + g->y0 * emSize},
-                                 {pen + g->x1 * emSize, baseline + g->y1 * emSize}, g});
+        layout.glyphs.push_back(
+            {{pen + g->x0 * emSize, baseline + g->y0 * emSize}, {pen + g->x1 * emSize, baseline + g->y1 * emSize}, g});
       pen += g->advance * emSize;
     }
     // A typed space moves the caret even though it does not count toward alignment.

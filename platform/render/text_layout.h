@@ -18,8 +18,8 @@ struct PlacedGlyph {
 
 struct TextLayout {
   std::vector<PlacedGlyph> glyphs;
-  Vec2 caret{0, 0};      // pen position after the text, on its baseline
-  float caretHeight = 0; // ascent + descent
+  Vec2 caret{0, 0};       // pen position after the text, on its baseline
+  float caretHeight = 0;  // ascent + descent
   float lineHeight = 0;
   int lines = 0;
 };

@@ -36,7 +36,8 @@ void drawSliced(RenderContext& ctx, const SpriteTexture& t, const UiRect& r, flo
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
-      ctx.quads.rect(texture, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, QuadUv{us[i], vs[j + 1], us[i + 1], vs[j]}, color);
+      ctx.quads.rect(texture, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, QuadUv{us[i], vs[j + 1], us[i + 1], vs[j]},
+                     color);
     }
 }
 
@@ -70,7 +71,8 @@ void drawText(RenderContext& ctx, const Text& text, const UiRect& r, float scale
     ctx.quads.rect(ctx.fontTexture, g.min, g.max, QuadUv{g.glyph->u0, g.glyph->v0, g.glyph->u1, g.glyph->v1}, color);
   if (caret) {
     const float w = std::max(2.0f, 3.0f * scale);
-    const Vec2 at{std::min(layout.caret.x + w * 0.5f, r.x + r.width - w), layout.caret.y - ctx.font.descent() * text.fontSize * scale};
+    const Vec2 at{std::min(layout.caret.x + w * 0.5f, r.x + r.width - w),
+                  layout.caret.y - ctx.font.descent() * text.fontSize * scale};
     ctx.quads.rect({ctx.sprites.white(), false}, at, at + Vec2(w, layout.caretHeight), QuadUv{},
                    Color{color.r, color.g, color.b, 1});
   }
@@ -90,7 +92,8 @@ void drawInterface(RenderContext& ctx) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glViewport(0, 0, ctx.width, ctx.height);
-  const glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(ctx.width), 0.0f, static_cast<float>(ctx.height), -1.0f, 1.0f);
+  const glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(ctx.width), 0.0f, static_cast<float>(ctx.height), -1.0f,
+                                     1.0f);
   ctx.quads.begin(ortho, ctx.stats);
   for (const Graphic* g : graphics) {
     const auto* rt = g->object().getComponent<RectTransform>();

@@ -63,10 +63,10 @@ void drawWorldQuads(RenderContext& ctx, const std::vector<WorldQuadSource>& item
                     const CameraView& view) {
   std::vector<Placed> visible;
   for (const auto& item : items)
-    if (item.layerBit & cullingMask)
-      visible.push_back({&item, glm::length(column(item.world, 3) - view.position)});
+    if (item.layerBit & cullingMask) visible.push_back({&item, glm::length(column(item.world, 3) - view.position)});
   if (visible.empty()) return;
-  std::stable_sort(visible.begin(), visible.end(), [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
+  std::stable_sort(visible.begin(), visible.end(),
+                   [](const Placed& a, const Placed& b) { return a.distance > b.distance; });
   ctx.quads.begin(view.viewProj, ctx.stats);
   for (const Placed& p : visible) {
     if (p.item->sprite) drawSprite(ctx, *p.item, view);

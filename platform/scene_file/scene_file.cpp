@@ -172,7 +172,8 @@ class ReferenceSetter final : public FieldVisitor {
   Object* object(const YAML::Node& node) {
     if (node.IsNull()) return nullptr;
     const std::string path = readText(node);
-    if (path.empty() || path[0] != '/') refuse(node, "expected an object path from the scene root such as \"/Canvas/Panel\", not " + quoted(path));
+    if (path.empty() || path[0] != '/')
+      refuse(node, "expected an object path from the scene root such as \"/Canvas/Panel\", not " + quoted(path));
     Object* found = objects_.find(path);
     if (!found) refuse(node, "unknown object path " + quoted(path));
     return found;
@@ -270,7 +271,7 @@ class Builder {
     if (!node.IsMap()) refuse(node, "expected an object (a map with at least \"name\")");
     YAML::Node name = node["name"];
     if (!name || !name.IsScalar() || name.Scalar().empty()) refuse(node, "an object needs a name");
-    Object& o = parent ? engine_.createObject(name.Scalar(), parent)
+    Object& o = parent       ? engine_.createObject(name.Scalar(), parent)
                 : asTemplate ? engine_.createTemplate(name.Scalar())
                              : engine_.createObject(name.Scalar());
     if (!parent) made_.addRoot(o);
@@ -332,8 +333,8 @@ class Builder {
 
 }  // namespace
 
-bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
-                   std::string_view text, std::string& error, SceneFileObjects* made) {
+bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
+                   std::string& error, SceneFileObjects* made) {
   Builder builder(engine, registry);
   try {
     const YAML::Node document = YAML::Load(std::string(text));

@@ -44,7 +44,7 @@ class SceneFileObjects {
 // the registry or the file does not know (a component, field, action, picture or object
 // path), or that is not well-formed, is refused with nothing of it left in the scene: false,
 // and `error` reads "<fileName>:<line>: <what went wrong> \"<the name>\"".
-bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
-                   std::string_view text, std::string& error, SceneFileObjects* made = nullptr);
+bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
+                   std::string& error, SceneFileObjects* made = nullptr);
 
 }  // namespace skarm

@@ -27,7 +27,8 @@ Number readNumber(const YAML::Node& node, const char* expected) {
   Number value{};
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
-  if (result.ec != std::errc() || result.ptr != end) refuse(node, std::string("expected ") + expected + ", not " + quoted(text));
+  if (result.ec != std::errc() || result.ptr != end)
+    refuse(node, std::string("expected ") + expected + ", not " + quoted(text));
   return value;
 }
 

@@ -23,7 +23,8 @@ constexpr int kDefaultBusyTimeoutMs = 1000;
 
 // Keys and values are BLOBs of the exact code units; a string value is a BLOB and an integer
 // value a SQLite integer, so the column's own type tells the two apart.
-constexpr const char* kCreateTable = "CREATE TABLE IF NOT EXISTS prefs (key BLOB PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs (key BLOB PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
 std::string message(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -189,7 +190,8 @@ bool PrefStore::loadRows(std::string& why) {
         continue;
       }
     }
-    openWarnings_.push_back("row " + std::to_string(row) + ": the value is neither a 32-bit integer nor a code-unit text; skipped");
+    openWarnings_.push_back("row " + std::to_string(row) +
+                            ": the value is neither a 32-bit integer nor a code-unit text; skipped");
   }
   if (rc != SQLITE_DONE) {
     why = message(db_);

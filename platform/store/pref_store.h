@@ -26,7 +26,7 @@ class PrefStore {
 
   std::u16string getString(std::u16string_view key) const;                           // "" if absent
   std::u16string getString(std::u16string_view key, std::u16string_view def) const;  // def if absent
-  int32_t getInt(std::u16string_view key, int32_t def = 0) const;                     // def if absent
+  int32_t getInt(std::u16string_view key, int32_t def = 0) const;                    // def if absent
   void setString(std::u16string_view key, std::u16string_view value);
   void setInt(std::u16string_view key, int32_t value);
   bool hasKey(std::u16string_view key) const;

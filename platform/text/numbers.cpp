@@ -22,8 +22,7 @@ std::optional<int32_t> parseDecimal(std::basic_string_view<Char> text) {
     if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1) return std::nullopt;
   }
   if (negative) value = -value;
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    return std::nullopt;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return std::nullopt;
   return static_cast<int32_t>(value);
 }
 }  // namespace

@@ -57,29 +57,40 @@ class Image : public ComponentOf<Image, Graphic> {
  public:
   static constexpr const char* kTypeName = "Image";
   void visitFields(FieldVisitor& v) override;
-  Sprite sprite;          // no sprite: a plain rectangle of `color`
+  Sprite sprite;  // no sprite: a plain rectangle of `color`
   bool preserveAspect = false;
   // Sizes the element to its sprite's own size.
   void SetNativeSize();
 };
 
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 
 class Text : public ComponentOf<Text, Graphic> {
  public:
   static constexpr const char* kTypeName = "Text";
   void visitFields(FieldVisitor& v) override;
-  Text() { raycastTarget = false; color = colors::Black; }
+  Text() {
+    raycastTarget = false;
+    color = colors::Black;
+  }
   std::u16string text;
   int fontSize = 40;
   TextAnchor alignment = TextAnchor::MiddleCenter;
 };
 
-class Button : public ComponentOf<Button>, public PointerDownHandler, public PointerUpHandler,
+class Button : public ComponentOf<Button>,
+               public PointerDownHandler,
+               public PointerUpHandler,
                public PointerClickHandler {
  public:
   static constexpr const char* kTypeName = "Button";
@@ -89,7 +100,7 @@ class Button : public ComponentOf<Button>, public PointerDownHandler, public Poi
   // What a press runs: the actions bound by name in the scene file, then those bound in code.
   std::vector<NamedAction> actions;
   std::vector<std::function<void()>> onClick;
-  bool pressed = false;                        // drawn darker while held
+  bool pressed = false;  // drawn darker while held
 
   void addAction(std::function<void()> action) { onClick.push_back(std::move(action)); }
   // Heard on every press of every button (the game plays its tap sound there); set once.

@@ -115,8 +115,7 @@ void UiEventSystem::handleTouch(Engine& engine, const Touch& touch, bool first) 
       if (auto* drag = handlerOn<DragHandler>(press.dragObject.get())) drag->onDrag(event);
       break;
     }
-    case TouchPhase::Stationary:
-      break;
+    case TouchPhase::Stationary: break;
     case TouchPhase::Ended:
     case TouchPhase::Canceled: pressEnded(engine, touch, first, press); break;
   }

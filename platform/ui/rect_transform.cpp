@@ -82,8 +82,7 @@ UiRect RectTransform::screenRect() const {
   return {r.x * s, r.y * s, r.width * s, r.height * s};
 }
 
-bool RectTransform::screenPointToLocalPoint(Vec2 screenPoint, const Camera* /*camera*/,
-                                            Vec2& localPoint) const {
+bool RectTransform::screenPointToLocalPoint(Vec2 screenPoint, const Camera* /*camera*/, Vec2& localPoint) const {
   const Canvas* c = canvas();
   if (!c) return false;
   const float s = c->scaleFactor();

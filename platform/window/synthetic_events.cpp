@@ -59,10 +59,11 @@ void key(Key k, bool down) {
   static const struct {
     SDL_Scancode scancode;
     SDL_Keycode sym;
-  } kKeys[] = {{SDL_SCANCODE_LEFT, SDLK_LEFT}, {SDL_SCANCODE_RIGHT, SDLK_RIGHT}, {SDL_SCANCODE_UP, SDLK_UP},
-               {SDL_SCANCODE_DOWN, SDLK_DOWN}, {SDL_SCANCODE_A, SDLK_a},         {SDL_SCANCODE_D, SDLK_d},
-               {SDL_SCANCODE_W, SDLK_w},       {SDL_SCANCODE_S, SDLK_s},         {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE},
-               {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE}};
+  } kKeys[] = {
+      {SDL_SCANCODE_LEFT, SDLK_LEFT},    {SDL_SCANCODE_RIGHT, SDLK_RIGHT}, {SDL_SCANCODE_UP, SDLK_UP},
+      {SDL_SCANCODE_DOWN, SDLK_DOWN},    {SDL_SCANCODE_A, SDLK_a},         {SDL_SCANCODE_D, SDLK_d},
+      {SDL_SCANCODE_W, SDLK_w},          {SDL_SCANCODE_S, SDLK_s},         {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE},
+      {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE}};
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;

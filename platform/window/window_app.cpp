@@ -50,7 +50,7 @@ struct WindowApp::State {
   SmoothedAxis horizontal, vertical;
   std::map<SDL_Scancode, bool> keys;
   bool mouseDown = false;
-  int mouseFinger = kMouseFinger;  // 0 unless a touch already holds it
+  int mouseFinger = kMouseFinger;                               // 0 unless a touch already holds it
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;  // SDL finger -> engine finger id
   bool quit = false;
   bool away = false;
@@ -108,7 +108,8 @@ struct WindowApp::State {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) setAway(true);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) setAway(false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+          setAway(false);
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
           const Vec2 d = drawableSize();
           if (d.x > 0 && d.y > 0) engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
@@ -231,7 +232,8 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& 
   SDL_GL_MakeCurrent(state->window, state->gl);
   SDL_GL_SetSwapInterval(1);  // without vsync run() paces itself
   SDL_DisplayMode mode;
-  if (SDL_GetWindowDisplayMode(state->window, &mode) == 0 && mode.refresh_rate > 0) state->refreshRate = mode.refresh_rate;
+  if (SDL_GetWindowDisplayMode(state->window, &mode) == 0 && mode.refresh_rate > 0)
+    state->refreshRate = mode.refresh_rate;
 
   state->renderer = std::make_unique<Renderer>();
   std::string fontPath = options.fontPath;
@@ -259,8 +261,10 @@ bool WindowApp::pumpEvents() {
 void WindowApp::tick() {
   State& s = *state_;
   const float dt = s.engine.deltaTime();
-  s.horizontal.setKeys(s.held(SDL_SCANCODE_LEFT) || s.held(SDL_SCANCODE_A), s.held(SDL_SCANCODE_RIGHT) || s.held(SDL_SCANCODE_D));
-  s.vertical.setKeys(s.held(SDL_SCANCODE_DOWN) || s.held(SDL_SCANCODE_S), s.held(SDL_SCANCODE_UP) || s.held(SDL_SCANCODE_W));
+  s.horizontal.setKeys(s.held(SDL_SCANCODE_LEFT) || s.held(SDL_SCANCODE_A),
+                       s.held(SDL_SCANCODE_RIGHT) || s.held(SDL_SCANCODE_D));
+  s.vertical.setKeys(s.held(SDL_SCANCODE_DOWN) || s.held(SDL_SCANCODE_S),
+                     s.held(SDL_SCANCODE_UP) || s.held(SDL_SCANCODE_W));
   // The keyboard writes an axis only while it moves it, so a script's `axis` value or a
   // gamepad is not overwritten by idle keys every tick.
   auto drive = [&](const char* name, SmoothedAxis& axis) {
@@ -330,7 +334,8 @@ int WindowApp::run(const std::function<bool()>& beforeTick) {
       last = Clock::now();
     }
     const auto frameStart = Clock::now();
-    const int due = s.options.fixedStep ? 1 : scheduler.ticksFor(std::chrono::duration<double>(frameStart - last).count());
+    const int due = s.options.fixedStep ? 1
+                                        : scheduler.ticksFor(std::chrono::duration<double>(frameStart - last).count());
     last = frameStart;
     for (int i = 0; i < due; ++i) {
       if (beforeTick && !beforeTick()) return 0;

@@ -49,11 +49,14 @@ Object& buildCharacterModel(Engine& engine, Object& parent, std::u16string_view 
   Object& model = engine.createObject(toUtf8(battleId), &parent);
   const float g = look.girth, s = look.stature;
   meshChild(engine, model, "Body", MeshShape::Capsule, {0, 1.0f * s, 0}, {0.8f * g, 0.45f * s, 0.6f * g}, look.body);
-  Object& head = meshChild(engine, model, "Head", MeshShape::Sphere, {0, 1.75f * s, 0}, {0.6f, 0.6f, 0.6f}, look.accent);
+  Object& head = meshChild(engine, model, "Head", MeshShape::Sphere, {0, 1.75f * s, 0}, {0.6f, 0.6f, 0.6f},
+                           look.accent);
   meshChild(engine, model, "ArmL", MeshShape::Capsule, {-0.55f * g, 1.05f * s, 0}, {0.22f, 0.3f, 0.22f}, look.body);
   meshChild(engine, model, "ArmR", MeshShape::Capsule, {0.55f * g, 1.05f * s, 0}, {0.22f, 0.3f, 0.22f}, look.body);
-  meshChild(engine, model, "LegL", MeshShape::Capsule, {-0.2f * g, 0.3f, 0}, {0.25f, 0.3f, 0.25f}, darker(look.body, 0.7f));
-  meshChild(engine, model, "LegR", MeshShape::Capsule, {0.2f * g, 0.3f, 0}, {0.25f, 0.3f, 0.25f}, darker(look.body, 0.7f));
+  meshChild(engine, model, "LegL", MeshShape::Capsule, {-0.2f * g, 0.3f, 0}, {0.25f, 0.3f, 0.25f},
+            darker(look.body, 0.7f));
+  meshChild(engine, model, "LegR", MeshShape::Capsule, {0.2f * g, 0.3f, 0}, {0.25f, 0.3f, 0.25f},
+            darker(look.body, 0.7f));
 
   // Features ride on the head so they follow its animation. Head-local units: the head
   // sphere is 1 across here.
@@ -68,23 +71,39 @@ Object& buildCharacterModel(Engine& engine, Object& parent, std::u16string_view 
   };
   switch (look.feature) {
     case F::None: break;
-    case F::Crest: meshChild(engine, head, "Crest", MeshShape::Box, {0, 0.5f, -0.05f}, {0.14f, 0.3f, 0.8f}, look.body); break;
+    case F::Crest:
+      meshChild(engine, head, "Crest", MeshShape::Box, {0, 0.5f, -0.05f}, {0.14f, 0.3f, 0.8f}, look.body);
+      break;
     case F::Antenna:
       meshChild(engine, head, "Antenna", MeshShape::Cylinder, {0, 0.65f, 0}, {0.06f, 0.2f, 0.06f}, dark);
       meshChild(engine, head, "AntennaTip", MeshShape::Sphere, {0, 0.9f, 0}, {0.18f, 0.18f, 0.18f}, look.body);
       break;
-    case F::Horns: pair("Horn", MeshShape::Capsule, {0.3f, 0.5f, 0}, {0.12f, 0.18f, 0.12f}, {0, 0, -25}, {1, 0.97f, 0.88f, 1}); break;
-    case F::RoundEars: pair("Ear", MeshShape::Sphere, {0.38f, 0.4f, 0}, {0.3f, 0.3f, 0.12f}, {0, 0, 0}, look.body); break;
-    case F::Crown: meshChild(engine, head, "Crown", MeshShape::Cylinder, {0, 0.52f, 0}, {0.55f, 0.1f, 0.55f}, {1.0f, 0.8f, 0.2f, 1}); break;
-    case F::Visor: meshChild(engine, head, "Visor", MeshShape::Box, {0, 0.08f, 0.4f}, {0.8f, 0.18f, 0.25f}, look.accent); break;
+    case F::Horns:
+      pair("Horn", MeshShape::Capsule, {0.3f, 0.5f, 0}, {0.12f, 0.18f, 0.12f}, {0, 0, -25}, {1, 0.97f, 0.88f, 1});
+      break;
+    case F::RoundEars:
+      pair("Ear", MeshShape::Sphere, {0.38f, 0.4f, 0}, {0.3f, 0.3f, 0.12f}, {0, 0, 0}, look.body);
+      break;
+    case F::Crown:
+      meshChild(engine, head, "Crown", MeshShape::Cylinder, {0, 0.52f, 0}, {0.55f, 0.1f, 0.55f}, {1.0f, 0.8f, 0.2f, 1});
+      break;
+    case F::Visor:
+      meshChild(engine, head, "Visor", MeshShape::Box, {0, 0.08f, 0.4f}, {0.8f, 0.18f, 0.25f}, look.accent);
+      break;
     case F::Fin: meshChild(engine, head, "Fin", MeshShape::Box, {0, 0.55f, 0}, {0.08f, 0.35f, 0.6f}, look.body); break;
     case F::TallHat:
       meshChild(engine, head, "HatBrim", MeshShape::Cylinder, {0, 0.42f, 0}, {1.0f, 0.03f, 1.0f}, dark);
       meshChild(engine, head, "Hat", MeshShape::Cylinder, {0, 0.7f, 0}, {0.6f, 0.28f, 0.6f}, dark);
       break;
-    case F::BigEars: pair("Ear", MeshShape::Sphere, {0.5f, 0.15f, 0}, {0.12f, 0.45f, 0.4f}, {0, 0, 0}, look.body); break;
-    case F::Tusks: pair("Tusk", MeshShape::Capsule, {0.22f, -0.25f, 0.38f}, {0.08f, 0.12f, 0.08f}, {-20, 0, 0}, {1, 1, 0.9f, 1}); break;
-    case F::LongEars: pair("Ear", MeshShape::Capsule, {0.18f, 0.75f, 0}, {0.14f, 0.35f, 0.08f}, {0, 0, -10}, look.body); break;
+    case F::BigEars:
+      pair("Ear", MeshShape::Sphere, {0.5f, 0.15f, 0}, {0.12f, 0.45f, 0.4f}, {0, 0, 0}, look.body);
+      break;
+    case F::Tusks:
+      pair("Tusk", MeshShape::Capsule, {0.22f, -0.25f, 0.38f}, {0.08f, 0.12f, 0.08f}, {-20, 0, 0}, {1, 1, 0.9f, 1});
+      break;
+    case F::LongEars:
+      pair("Ear", MeshShape::Capsule, {0.18f, 0.75f, 0}, {0.14f, 0.35f, 0.08f}, {0, 0, -10}, look.body);
+      break;
     case F::Spikes:
       pair("Spike", MeshShape::Capsule, {0.28f, 0.45f, 0}, {0.08f, 0.16f, 0.08f}, {0, 0, -35}, look.accent);
       meshChild(engine, head, "SpikeTop", MeshShape::Capsule, {0, 0.55f, 0}, {0.08f, 0.16f, 0.08f}, look.accent);

@@ -11,14 +11,28 @@ namespace skarm {
 class Engine;
 class Object;
 
-enum class CharacterFeature { None, Crest, Antenna, Horns, RoundEars, Crown, Visor, Fin, TallHat, BigEars, Tusks, LongEars, Spikes };
+enum class CharacterFeature {
+  None,
+  Crest,
+  Antenna,
+  Horns,
+  RoundEars,
+  Crown,
+  Visor,
+  Fin,
+  TallHat,
+  BigEars,
+  Tusks,
+  LongEars,
+  Spikes
+};
 
 struct CharacterLook {
   Color body;
   Color accent;
   CharacterFeature feature = CharacterFeature::None;
-  float girth = 1.0f;   // body width factor
-  float stature = 1.0f; // body height factor
+  float girth = 1.0f;    // body width factor
+  float stature = 1.0f;  // body height factor
 };
 
 // The colours of a character by battle identifier ("varla", "kazobrown", ...); Varla's for

@@ -75,9 +75,7 @@ void PicturePainter::verticalGradient(Color bottom, Color top) {
 
 // Positions come in fractions of the picture; the painter's distances work in units of the
 // smaller side, so each shape converts its points first.
-void PicturePainter::disc(Vec2 center, float radius, Color color) {
-  ellipse(center, {radius, radius}, color);
-}
+void PicturePainter::disc(Vec2 center, float radius, Color color) { ellipse(center, {radius, radius}, color); }
 
 void PicturePainter::ellipse(Vec2 center, Vec2 radii, Color color) {
   const Vec2 aspect{picture_.width / unit_, picture_.height / unit_};

@@ -60,9 +60,13 @@ void paintIcon(P& p, const CharacterLook& look, bool hooded) {
   p.ellipse({0.5f, 0.06f}, {0.38f, 0.3f}, look.body);  // shoulders
   p.disc(head, 0.24f, look.accent);
   switch (look.feature) {  // features over the head
-    case F::Visor: p.roundedRect({0.3f, 0.54f}, {0.7f, 0.64f}, 0.04f, look.accent == kWhite ? kInk : shade(look.accent, 0.6f)); break;
+    case F::Visor:
+      p.roundedRect({0.3f, 0.54f}, {0.7f, 0.64f}, 0.04f, look.accent == kWhite ? kInk : shade(look.accent, 0.6f));
+      break;
     case F::Crown:
-      p.polygon({{0.34f, 0.74f}, {0.66f, 0.74f}, {0.68f, 0.9f}, {0.59f, 0.81f}, {0.5f, 0.92f}, {0.41f, 0.81f}, {0.32f, 0.9f}}, kGold);
+      p.polygon(
+          {{0.34f, 0.74f}, {0.66f, 0.74f}, {0.68f, 0.9f}, {0.59f, 0.81f}, {0.5f, 0.92f}, {0.41f, 0.81f}, {0.32f, 0.9f}},
+          kGold);
       break;
     case F::TallHat:
       p.roundedRect({0.28f, 0.72f}, {0.72f, 0.76f}, 0.02f, kInk);
@@ -89,8 +93,16 @@ void paintCoin(P& p) {
   p.disc({0.5f, 0.5f}, 0.47f, {0.78f, 0.5f, 0.05f, 1});
   p.disc({0.5f, 0.52f}, 0.43f, kGold);
   p.ring({0.5f, 0.52f}, 0.33f, 0.04f, {0.85f, 0.58f, 0.08f, 1});
-  p.polygon({{0.5f, 0.76f}, {0.56f, 0.58f}, {0.74f, 0.58f}, {0.6f, 0.47f}, {0.65f, 0.3f}, {0.5f, 0.4f},
-             {0.35f, 0.3f}, {0.4f, 0.47f}, {0.26f, 0.58f}, {0.44f, 0.58f}},
+  p.polygon({{0.5f, 0.76f},
+             {0.56f, 0.58f},
+             {0.74f, 0.58f},
+             {0.6f, 0.47f},
+             {0.65f, 0.3f},
+             {0.5f, 0.4f},
+             {0.35f, 0.3f},
+             {0.4f, 0.47f},
+             {0.26f, 0.58f},
+             {0.44f, 0.58f}},
             {1.0f, 0.95f, 0.6f, 1});
 }
 
@@ -106,13 +118,21 @@ void paintGem(P& p) {
 void paintGemHeap(P& p) {
   const Color deep{0.1f, 0.55f, 0.35f, 1}, mid{0.2f, 0.85f, 0.55f, 1}, light{0.7f, 1.0f, 0.85f, 1};
   auto stone = [&](float cx, float cy, float s) {
-    p.polygon({{cx - 0.3f * s, cy + 0.28f * s}, {cx - 0.16f * s, cy + 0.48f * s}, {cx + 0.16f * s, cy + 0.48f * s},
-               {cx + 0.3f * s, cy + 0.28f * s}, {cx, cy - 0.28f * s}},
+    p.polygon({{cx - 0.3f * s, cy + 0.28f * s},
+               {cx - 0.16f * s, cy + 0.48f * s},
+               {cx + 0.16f * s, cy + 0.48f * s},
+               {cx + 0.3f * s, cy + 0.28f * s},
+               {cx, cy - 0.28f * s}},
               deep);
-    p.polygon({{cx - 0.23f * s, cy + 0.27f * s}, {cx - 0.13f * s, cy + 0.42f * s}, {cx + 0.13f * s, cy + 0.42f * s},
-               {cx + 0.23f * s, cy + 0.27f * s}, {cx, cy - 0.18f * s}},
+    p.polygon({{cx - 0.23f * s, cy + 0.27f * s},
+               {cx - 0.13f * s, cy + 0.42f * s},
+               {cx + 0.13f * s, cy + 0.42f * s},
+               {cx + 0.23f * s, cy + 0.27f * s},
+               {cx, cy - 0.18f * s}},
               mid);
-    p.polygon({{cx - 0.13f * s, cy + 0.42f * s}, {cx + 0.13f * s, cy + 0.42f * s}, {cx + 0.06f * s, cy + 0.28f * s},
+    p.polygon({{cx - 0.13f * s, cy + 0.42f * s},
+               {cx + 0.13f * s, cy + 0.42f * s},
+               {cx + 0.06f * s, cy + 0.28f * s},
                {cx - 0.06f * s, cy + 0.28f * s}},
               light);
   };
@@ -158,8 +178,16 @@ void paintBox(P& p, Color body, Color band, bool big) {
   p.roundedRect({0.42f, 0.06f}, {0.58f, 0.86f}, 0.02f, band);
   if (big) {
     p.roundedRect({0.11f, 0.32f}, {0.89f, 0.4f}, 0.01f, band);
-    p.polygon({{0.5f, 0.98f}, {0.54f, 0.89f}, {0.64f, 0.89f}, {0.56f, 0.84f}, {0.6f, 0.75f},
-               {0.5f, 0.8f}, {0.4f, 0.75f}, {0.44f, 0.84f}, {0.36f, 0.89f}, {0.46f, 0.89f}},
+    p.polygon({{0.5f, 0.98f},
+               {0.54f, 0.89f},
+               {0.64f, 0.89f},
+               {0.56f, 0.84f},
+               {0.6f, 0.75f},
+               {0.5f, 0.8f},
+               {0.4f, 0.75f},
+               {0.44f, 0.84f},
+               {0.36f, 0.89f},
+               {0.46f, 0.89f}},
               {1, 0.95f, 0.55f, 1});
   }
   p.roundedRect({0.44f, 0.5f}, {0.56f, 0.64f}, 0.02f, shade(band, 0.7f));  // lock
@@ -200,7 +228,12 @@ void paintCrystor(P& p) {
   p.polygon({{0, 0}, {1, 0}, {1, 0.25f}, {0, 0.3f}}, {0.18f, 0.12f, 0.3f, 1});
   const Color cyan{0.3f, 0.95f, 1.0f, 1}, pink{1.0f, 0.4f, 0.9f, 1};
   auto crystal = [&](float x, float w, float h, Color c) {
-    p.polygon({{x - w, 0.25f}, {x + w, 0.25f}, {x + w * 0.8f, 0.25f + h * 0.8f}, {x, 0.25f + h}, {x - w * 0.8f, 0.25f + h * 0.8f}}, c);
+    p.polygon({{x - w, 0.25f},
+               {x + w, 0.25f},
+               {x + w * 0.8f, 0.25f + h * 0.8f},
+               {x, 0.25f + h},
+               {x - w * 0.8f, 0.25f + h * 0.8f}},
+              c);
     p.polygon({{x, 0.25f}, {x + w, 0.25f}, {x + w * 0.8f, 0.25f + h * 0.8f}, {x, 0.25f + h}}, withAlpha(kWhite, 0.3f));
   };
   crystal(0.2f, 0.06f, 0.35f, pink);
@@ -254,7 +287,9 @@ const std::map<std::string, Art, std::less<>>& catalogue() {
     add(sprites::GemHeap, 192, 192, 0, paintGemHeap);
     add(sprites::CoinStack, 192, 192, 0, paintCoinStack);
     add(sprites::Halo, 256, 256, 0, paintHalo);
-    add(sprites::FreeBox, 192, 192, 0, [](P& p) { paintBox(p, {0.2f, 0.55f, 0.95f, 1}, {1.0f, 0.8f, 0.25f, 1}, false); });
+    add(sprites::FreeBox, 192, 192, 0, [](P& p) {
+      paintBox(p, {0.2f, 0.55f, 0.95f, 1}, {1.0f, 0.8f, 0.25f, 1}, false);
+    });
     add(sprites::BigBox, 192, 192, 0, [](P& p) { paintBox(p, {0.6f, 0.25f, 0.8f, 1}, kGold, true); });
     add(sprites::ButtonGreen, 96, 96, 34, [](P& p) { paintButton(p, {0.3f, 0.78f, 0.35f, 1}); });
     add(sprites::ButtonBlue, 96, 96, 34, [](P& p) { paintButton(p, {0.25f, 0.55f, 0.95f, 1}); });
@@ -268,7 +303,9 @@ const std::map<std::string, Art, std::less<>>& catalogue() {
     add(sprites::JoystickBase, 256, 256, 0, paintJoystickBase);
     add(sprites::JoystickKnob, 128, 128, 0, paintJoystickKnob);
     add(sprites::Circle, 128, 128, 0, [](P& p) { p.disc({0.5f, 0.5f}, 0.48f, kWhite); });
-    add(sprites::Background, 32, 128, 0, [](P& p) { p.verticalGradient({0.09f, 0.12f, 0.24f, 1}, {0.2f, 0.3f, 0.5f, 1}); });
+    add(sprites::Background, 32, 128, 0, [](P& p) {
+      p.verticalGradient({0.09f, 0.12f, 0.24f, 1}, {0.2f, 0.3f, 0.5f, 1});
+    });
     add("mode/Crystor", 320, 180, 0, paintCrystor);
     add("mode/Lastfall", 320, 180, 0, [](P& p) { paintLastfall(p, false); });
     add("mode/Lastfall2", 320, 180, 0, [](P& p) { paintLastfall(p, true); });

@@ -18,7 +18,7 @@ inline constexpr Color kTextLight{1, 1, 1, 1};
 inline constexpr Color kTextGold{1.0f, 0.85f, 0.25f, 1};
 inline constexpr Color kTextWarning{1.0f, 0.45f, 0.35f, 1};
 inline constexpr Color kScreenBack{0.13f, 0.17f, 0.30f, 1};
-inline constexpr Color kPanelTint{1, 1, 1, 1};   // panels carry their colour in the picture
-inline constexpr Color kDimmer{0, 0, 0, 0.6f};   // behind modal panels
+inline constexpr Color kPanelTint{1, 1, 1, 1};  // panels carry their colour in the picture
+inline constexpr Color kDimmer{0, 0, 0, 0.6f};  // behind modal panels
 
 }  // namespace skarm::style

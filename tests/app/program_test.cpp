@@ -119,7 +119,8 @@ TEST_F(ProgramTest, BadCommandLinesAreRefused) {
   EXPECT_EQ(badServer.exitCode, 1);
   EXPECT_NE(badServer.err.find("http://"), std::string::npos) << badServer.err;
   ASSERT_TRUE(writeFile(dir.file("bad.toml"), "keyEncryptStorage = \"short\"\n"));
-  const ProgramRun badSettings = skarm({"--headless", "--frames", "1", "--data", data(), "--settings", dir.file("bad.toml")});
+  const ProgramRun badSettings = skarm(
+      {"--headless", "--frames", "1", "--data", data(), "--settings", dir.file("bad.toml")});
   EXPECT_EQ(badSettings.exitCode, 1);
   EXPECT_NE(badSettings.err.find("40 characters"), std::string::npos) << badSettings.err;
 }
@@ -193,8 +194,9 @@ TEST_F(ProgramTest, TheStoreToolWritesAndShowsEntriesTheWayTheGameDoes) {
   struct Refused {
     std::string key, value, message;
   };
-  for (const Refused& r : {Refused{"trophies", "abc", "is not one"}, Refused{"boxCode", "2147483648", "is not one"},
-                           Refused{"Coins", "1", "not a store key"}, Refused{"Tikk_Virus", "True", "not a store key"}}) {
+  for (const Refused& r :
+       {Refused{"trophies", "abc", "is not one"}, Refused{"boxCode", "2147483648", "is not one"},
+        Refused{"Coins", "1", "not a store key"}, Refused{"Tikk_Virus", "True", "not a store key"}}) {
     const ProgramRun run = skarm({"store", "set", "--data", data(), r.key, r.value});
     EXPECT_EQ(run.exitCode, 1) << r.key;
     EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
@@ -212,8 +214,8 @@ TEST_F(ProgramTest, TheStoreToolWritesAndShowsEntriesTheWayTheGameDoes) {
     for (size_t i = 0; i < text.size(); ++i) out += (i ? ", " : "") + std::to_string(unsigned(text[i]));
     return out + "]";
   };
-  EXPECT_NE(raw.out.find("{\"key\": " + units(utils.Cipher(u"coins")) + ", \"type\": \"string\", \"value\": " +
-                         units(utils.Cipher(u"250")) + "}"),
+  EXPECT_NE(raw.out.find("{\"key\": " + units(utils.Cipher(u"coins")) +
+                         ", \"type\": \"string\", \"value\": " + units(utils.Cipher(u"250")) + "}"),
             std::string::npos)
       << raw.out;
   EXPECT_NE(raw.out.find("{\"key\": " + units(utils.Cipher(u"trophies")) + ", \"type\": \"int\", \"value\": -6}"),

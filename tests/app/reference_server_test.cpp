@@ -20,12 +20,11 @@ TEST(ReferenceServer, TheGameCreatesLogsInAndMeetsABan) {
     url = listening.substr(std::string("listening on ").size());
 
     ASSERT_TRUE(writeFile(dir.file("start.txt"), "until-scene MenuScene 900\n"));
-    const std::vector<std::string> start{"--headless", "--server", url, "--data", dir.file("game"),
-                                         "--script", dir.file("start.txt")};
+    const std::vector<std::string> start{"--headless", "--server",           url, "--data", dir.file("game"),
+                                         "--script",   dir.file("start.txt")};
     const ProgramRun first = runProgram(SKARM_BINARY, start);
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const ProgramRun firstStore =
-        runProgram(SKARM_BINARY, {"store", "dump", "--raw", "--data", dir.file("game")});
+    const ProgramRun firstStore = runProgram(SKARM_BINARY, {"store", "dump", "--raw", "--data", dir.file("game")});
     ASSERT_EQ(firstStore.exitCode, 0) << firstStore.err;
     const ProgramRun firstDump = runProgram(SKARM_BINARY, {"store", "dump", "--data", dir.file("game")});
     EXPECT_NE(firstDump.out.find("\"Token\": \"<hidden: 30 code units>\""), std::string::npos) << firstDump.out;
@@ -34,8 +33,7 @@ TEST(ReferenceServer, TheGameCreatesLogsInAndMeetsABan) {
     // A second start logs in with the same token: the store comes out exactly the same.
     const ProgramRun second = runProgram(SKARM_BINARY, start);
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    const ProgramRun secondStore =
-        runProgram(SKARM_BINARY, {"store", "dump", "--raw", "--data", dir.file("game")});
+    const ProgramRun secondStore = runProgram(SKARM_BINARY, {"store", "dump", "--raw", "--data", dir.file("game")});
     EXPECT_EQ(secondStore.out, firstStore.out) << "a second start must keep the account";
   }
   // The one account there is has id 1; the admin command works on the stopped server's file.
@@ -46,8 +44,8 @@ TEST(ReferenceServer, TheGameCreatesLogsInAndMeetsABan) {
   ASSERT_FALSE(listening.empty());
   url = listening.substr(std::string("listening on ").size());
   ASSERT_TRUE(writeFile(dir.file("banned.txt"), "frames 120\ndump-scene " + dir.file("banned.json") + "\n"));
-  const ProgramRun third = runProgram(SKARM_BINARY, {"--headless", "--server", url, "--data", dir.file("game"),
-                                                     "--script", dir.file("banned.txt")});
+  const ProgramRun third = runProgram(
+      SKARM_BINARY, {"--headless", "--server", url, "--data", dir.file("game"), "--script", dir.file("banned.txt")});
   ASSERT_EQ(third.exitCode, 0) << third.err;
   EXPECT_EQ(third.out.find("scene MenuScene"), std::string::npos) << third.out;
   const std::string dump = readFile(dir.file("banned.json"));

@@ -91,7 +91,9 @@ std::map<std::string, json> byPath(const json& dump, const IdFields& idFields) {
           if (!fields.contains(name)) continue;
           json& value = fields[name];
           if (value.is_array())
-            for (json& item : value) item = item.is_object() ? json{{"action", item["action"]}, {"target", pathOf(item["target"])}} : pathOf(item);
+            for (json& item : value)
+              item = item.is_object() ? json{{"action", item["action"]}, {"target", pathOf(item["target"])}}
+                                      : pathOf(item);
           else value = pathOf(value);
         }
       }
@@ -103,7 +105,8 @@ std::map<std::string, json> byPath(const json& dump, const IdFields& idFields) {
 // Only the objects at or under `root` ("" for all of them).
 std::map<std::string, json> under(std::map<std::string, json> objects, const std::string& root) {
   if (root.empty()) return objects;
-  std::erase_if(objects, [&](const auto& entry) { return entry.first != root && entry.first.rfind(root + "/", 0) != 0; });
+  std::erase_if(objects,
+                [&](const auto& entry) { return entry.first != root && entry.first.rfind(root + "/", 0) != 0; });
   return objects;
 }
 
@@ -171,7 +174,8 @@ TEST_P(SceneMove, ShowsTheSameObjectsComponentsAndFieldsAsItsBuilderDid) {
   if (withFields.count(retry)) {
     json& was = withFields[retry]["fields"]["Button"]["onClick"];
     EXPECT_EQ(was, json::array());
-    EXPECT_EQ(after.at(retry)["fields"]["Button"]["onClick"], json::parse(R"([{"action": "Loading.Retry", "target": "/Loading"}])"));
+    EXPECT_EQ(after.at(retry)["fields"]["Button"]["onClick"],
+              json::parse(R"([{"action": "Loading.Retry", "target": "/Loading"}])"));
     was = after.at(retry)["fields"]["Button"]["onClick"];
   }
   if (hasPlain) expectSame(plain, withoutFields(after), "members before dump-scene had fields:");
@@ -180,8 +184,7 @@ TEST_P(SceneMove, ShowsTheSameObjectsComponentsAndFieldsAsItsBuilderDid) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneMove,
                          ::testing::Values(Moved{"LoadingScene", ""}, Moved{"CrystorScene", "/Canvas"},
-                                           Moved{"SkarmBallBeachScene", "/Canvas"},
-                                           Moved{"RenderTestScene", ""}),
+                                           Moved{"SkarmBallBeachScene", "/Canvas"}, Moved{"RenderTestScene", ""}),
                          [](const ::testing::TestParamInfo<Moved>& row) { return std::string(row.param.scene); });
 
 }  // namespace

@@ -63,7 +63,9 @@ class ScriptTest : public ::testing::Test {
 };
 
 TEST_F(ScriptTest, FramesAndUntilSceneTakeTicksOtherCommandsDoNot) {
-  EXPECT_EQ(run("frames 3\r\n\n   # a comment\nfra" "mes 0\npress Go\n"), ScriptRunner::Status::Finished);
+  EXPECT_EQ(run("frames 3\r\n\n   # a comment\nfra"
+                "mes 0\npress Go\n"),
+            ScriptRunner::Status::Finished);
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(presses, 1);
 
@@ -74,7 +76,8 @@ TEST_F(ScriptTest, FramesAndUntilSceneTakeTicksOtherCommandsDoNot) {
 
   EXPECT_EQ(run("until-scene First 4\n"), ScriptRunner::Status::Failed);
   EXPECT_EQ(ticks, 4);
-  EXPECT_EQ(runner->error(), "test.script line 1: the scene First was not active within 4 frames (the active scene is Second)");
+  EXPECT_EQ(runner->error(),
+            "test.script line 1: the scene First was not active within 4 frames (the active scene is Second)");
 }
 
 TEST_F(ScriptTest, PressFindsOnlyActiveButtons) {
@@ -193,12 +196,14 @@ TEST_F(ScriptActionTest, TypeFieldTypesIntoTheInputFieldTheFieldPointsAt) {
     const char* error;
   };
   for (const Case& c : {
-           Case{"type-field Door.colour red\n", "test.script line 1: type-field Door.colour: Door has no field \"colour\""},
+           Case{"type-field Door.colour red\n",
+                "test.script line 1: type-field Door.colour: Door has no field \"colour\""},
            Case{"type-field Door.size 3\n",
                 "test.script line 1: type-field Door.size: the field is no reference to an input field"},
            Case{"type-field Door.notAField x\n",
                 "test.script line 1: type-field Door.notAField: the field does not point at an input field"},
-           Case{"type-field Gate.name x\n", "test.script line 1: type-field Gate.name: no active Gate in the scene Doors"},
+           Case{"type-field Gate.name x\n",
+                "test.script line 1: type-field Gate.name: no active Gate in the scene Doors"},
        }) {
     EXPECT_EQ(runWithRegistry(c.script), ScriptRunner::Status::Failed) << c.script;
     EXPECT_EQ(runner->error(), c.error);

@@ -13,8 +13,8 @@
 namespace skarm::test {
 namespace {
 
-const char* const kModels[] = {"zuda", "tikk", "tarko", "kazo", "pimi", "quenna",
-                               "ravik", "nilo", "ozzi", "gorv", "nebb"};
+const char* const kModels[] = {"zuda",  "tikk", "tarko", "kazo", "pimi", "quenna",
+                               "ravik", "nilo", "ozzi",  "gorv", "nebb"};
 
 class Reveal : public ControllerTest {
  protected:
@@ -36,8 +36,8 @@ class Reveal : public ControllerTest {
       drop.skarmer = stageObject;
       drop.raw_image = backdrop;
       drop.newSkarmer = fallback;
-      Ref<Object>* fields[] = {&drop.zuda, &drop.tikk, &drop.tarko, &drop.kazo, &drop.pimi, &drop.quenna,
-                               &drop.ravik, &drop.nilo, &drop.ozzi, &drop.gorv, &drop.nebb};
+      Ref<Object>* fields[] = {&drop.zuda,  &drop.tikk, &drop.tarko, &drop.kazo, &drop.pimi, &drop.quenna,
+                               &drop.ravik, &drop.nilo, &drop.ozzi,  &drop.gorv, &drop.nebb};
       for (size_t i = 0; i < std::size(kModels); ++i) {
         Object& model = e.createObject(kModels[i], &stageObject);
         // Pimi's model has no victory pose, so no animator.
@@ -68,12 +68,21 @@ TEST_F(Reveal, TheStoredNamePicksTheModelAndTheName) {
     std::string label;
   };
   const Case cases[] = {
-      {u"Zuda", "zuda", "Zuda"},     {u"Kazo", "kazo", "Kazo"},       {u"Pimi", "pimi", "Pimi"},
-      {u"Quenna", "quenna", "Quenna"}, {u"Tikk", "tikk", "TIKK"},       {u"Ravik", "ravik", "Ravik"},
-      {u"Tarko", "tarko", "Tarko"},   {u"Nilo", "nilo", "Nilo"},       {u"Ozzi", "ozzi", "Ozzi"},
-      {u"Gorv", "gorv", "Gorv"},      {u"Nebb", "nebb", "Nebb"},
+      {u"Zuda", "zuda", "Zuda"},
+      {u"Kazo", "kazo", "Kazo"},
+      {u"Pimi", "pimi", "Pimi"},
+      {u"Quenna", "quenna", "Quenna"},
+      {u"Tikk", "tikk", "TIKK"},
+      {u"Ravik", "ravik", "Ravik"},
+      {u"Tarko", "tarko", "Tarko"},
+      {u"Nilo", "nilo", "Nilo"},
+      {u"Ozzi", "ozzi", "Ozzi"},
+      {u"Gorv", "gorv", "Gorv"},
+      {u"Nebb", "nebb", "Nebb"},
       // Outside the table: the scene's own model and an empty name.
-      {u"Varla", "DefaultModel", ""}, {u"", "DefaultModel", ""},    {u"tikk", "DefaultModel", ""},
+      {u"Varla", "DefaultModel", ""},
+      {u"", "DefaultModel", ""},
+      {u"tikk", "DefaultModel", ""},
       {u"Tikk_Virus", "DefaultModel", ""},
   };
   for (const Case& c : cases) {

@@ -17,10 +17,9 @@ TEST(EventChecksum, Cases) {
       {u"", u"edit_icon", u"", 7, u"-9"},           // empty token: negative, with a minus
       {token30, u"add_trophies", u"-6", 7, u"32"},  // "-6" counts two units
       {token30, u"edit_name", u"Ab", 7, u"35"},
-      {token30, u"edit_name", u"Zz", 7, u"35"},     // equal lengths, equal checksums
+      {token30, u"edit_name", u"Zz", 7, u"35"},  // equal lengths, equal checksums
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(eventChecksumText(c.token, c.event, c.value, c.factor), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(eventChecksumText(c.token, c.event, c.value, c.factor), c.expected);
 }
 
 TEST(EventChecksum, WrapsIn32Bits) {

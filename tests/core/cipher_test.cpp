@@ -28,8 +28,8 @@ TEST(Cipher, AnEmptyKeyLeavesTheTextAsItIs) {
 
 TEST(Cipher, IsItsOwnInverseForAnyCodeUnit) {
   UtilsMy utils(kKey);
-  const std::u16string cases[] = {u"True", u"Привет, мир", std::u16string(u"a\0b", 3),
-                                  u"\xD800\xFFFF\x0001", std::u16string(100, u'\x7F')};
+  const std::u16string cases[] = {u"True", u"Привет, мир", std::u16string(u"a\0b", 3), u"\xD800\xFFFF\x0001",
+                                  std::u16string(100, u'\x7F')};
   for (const auto& text : cases) {
     EXPECT_EQ(utils.Cipher(utils.Cipher(text)), text);
     EXPECT_EQ(utils.EncryptPrefs(text), utils.Cipher(text));

@@ -33,7 +33,9 @@ keyEncryptStorage = "0123456789012345678901234567890123456789"
 AdGameId = "ad"
 DeveloperNames = ["Анна", "Bob"]
 SocialGroupUrl = "https://example.invalid/group"
-)"), s, error)) << error;
+)"),
+                               s, error))
+      << error;
   EXPECT_EQ(s.ServerBaseUrl, "http://127.0.0.1:9999");
   EXPECT_EQ(s.EventChecksumFactor, 13);
   EXPECT_EQ(s.keyEncryptStorage, u"0123456789012345678901234567890123456789");

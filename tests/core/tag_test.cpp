@@ -10,9 +10,8 @@ TEST(IdToTag, WorkedValuesAndWrapAround) {
     int32_t id;
     std::u16string tag;
   } cases[] = {
-      {1, u"#2PP"},      {3, u"#9UU"},      {10, u"#V0U"},     {1000, u"#LRP2J"},
-      {0, u"#"},         {-1, u"#"},        {-5000, u"#"},     {8388608, u"#"},
-      {16777217, u"#2PP"},
+      {1, u"#2PP"}, {3, u"#9UU"},  {10, u"#V0U"},   {1000, u"#LRP2J"},   {0, u"#"},
+      {-1, u"#"},   {-5000, u"#"}, {8388608, u"#"}, {16777217, u"#2PP"},
   };
   for (const auto& c : cases) EXPECT_EQ(UtilsMy::IdToTag(c.id), c.tag) << c.id;
 }

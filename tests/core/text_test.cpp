@@ -7,13 +7,15 @@ namespace skarm {
 namespace {
 
 TEST(Utf, RoundTripsValidText) {
-  const std::u16string cases[] = {u"", u"plain", u"Кириллица", u"\U0001F600 smile",
-                                  std::u16string(u"nul\0inside", 10)};
+  const std::u16string cases[] = {u"", u"plain", u"Кириллица", u"\U0001F600 smile", std::u16string(u"nul\0inside", 10)};
   for (const auto& text : cases) EXPECT_EQ(fromUtf8(toUtf8(text)), text);
 }
 
 TEST(Utf, BadInputBecomesReplacementCharacters) {
-  EXPECT_EQ(fromUtf8("a\xFF" "b"), u"a\xFFFD" "b");
+  EXPECT_EQ(fromUtf8("a\xFF"
+                     "b"),
+            u"a\xFFFD"
+            "b");
   EXPECT_EQ(fromUtf8("\xE2\x82"), u"\xFFFD\xFFFD");
   EXPECT_EQ(fromUtf8("\xC0\xAF"), u"\xFFFD");  // overlong
   EXPECT_EQ(toUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
@@ -31,9 +33,9 @@ TEST(Numbers, Parse) {
   const struct {
     std::u16string text;
     int32_t value;
-  } cases[] = {{u"0", 0},   {u"42", 42},  {u"-6", -6}, {u"2147483647", 2147483647},
-               {u"-2147483648", INT32_MIN}, {u"", 0},  {u"-", 0},   {u"12a", 0},
-               {u" 1", 0},  {u"2147483648", 0}, {u"99999999999999999999", 0}, {u"+5", 0}};
+  } cases[] = {
+      {u"0", 0}, {u"42", 42}, {u"-6", -6}, {u"2147483647", 2147483647}, {u"-2147483648", INT32_MIN},  {u"", 0},
+      {u"-", 0}, {u"12a", 0}, {u" 1", 0},  {u"2147483648", 0},          {u"99999999999999999999", 0}, {u"+5", 0}};
   for (const auto& c : cases) EXPECT_EQ(parseInt32OrZero(c.text), c.value) << toUtf8(c.text);
   EXPECT_FALSE(parseInt32(u"x").has_value());
   EXPECT_EQ(formatInt(-6), u"-6");

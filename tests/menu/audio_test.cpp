@@ -47,10 +47,10 @@ TEST_F(AudioTest, ThePreferencesLoadAsBooleanWordsAndABadEntryStopsTheLoadingThe
     const char16_t* sounds;
     bool musicAfter, soundsAfter;  // from false, false before the load
   };
-  const std::vector<Case> cases{Case{nullptr, nullptr, true, true}, Case{u"False", u"FALSE", false, false},
+  const std::vector<Case> cases{Case{nullptr, nullptr, true, true},      Case{u"False", u"FALSE", false, false},
                                 Case{u" true\t", u"False", true, false}, Case{u"tRuE", u"true", true, true},
-                                Case{u"yes", u"True", false, false},      Case{u"", u"True", false, false},
-                                Case{u"True", u"1", true, false},         Case{u"True", nullptr, true, true}};
+                                Case{u"yes", u"True", false, false},     Case{u"", u"True", false, false},
+                                Case{u"True", u"1", true, false},        Case{u"True", nullptr, true, true}};
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE("music \"" + (c.music ? toUtf8(c.music) : "<absent>") + "\", sounds \"" +

@@ -1,8 +1,8 @@
 // The loading scene: account creation, login, and the copy of the account into the store.
 #include "core/utils_my.h"
 #include "net/records_json.h"
-#include "platform/store/store_system.h"
 #include "platform/device/device_info.h"
+#include "platform/store/store_system.h"
 #include "platform/text/utf.h"
 #include "tests/menu/startup_fixture.h"
 
@@ -63,8 +63,8 @@ TEST_F(StartupTest, OnlyATokenOfThirtyUnitsLogsInDirectly) {
     size_t length;
     std::vector<std::string> expected;
   };
-  for (const Case& c : {Case{29, {"/create", "/login"}}, Case{31, {"/create", "/login"}}, Case{0, {"/create", "/login"}},
-                        Case{30, {"/login"}}}) {
+  for (const Case& c : {Case{29, {"/create", "/login"}}, Case{31, {"/create", "/login"}},
+                        Case{0, {"/create", "/login"}}, Case{30, {"/login"}}}) {
     SCOPED_TRACE("stored token of " + std::to_string(c.length) + " units");
     ScriptedServer local;
     pointAt(local);
@@ -133,8 +133,8 @@ TEST_F(StartupTest, ALoginCopiesTheWholeAccountIntoTheStore) {
   EXPECT_EQ(raw(u"gems"), utils.Cipher(u"-3"));
   EXPECT_TRUE(store->hasKey(utils.Cipher(u"trophies")));
   EXPECT_EQ(store->getInt(utils.Cipher(u"trophies"), -1), 137);
-  for (const char* flag : {"Varla", "Pimi", "Tarko", "Kazo", "Tikk", "Quenna", "Ravik", "Zuda", "Nilo", "Ozzi", "Gorv",
-                           "Nebb"}) {
+  for (const char* flag :
+       {"Varla", "Pimi", "Tarko", "Kazo", "Tikk", "Quenna", "Ravik", "Zuda", "Nilo", "Ozzi", "Gorv", "Nebb"}) {
     const std::u16string key = fromUtf8(flag);
     EXPECT_TRUE(store->hasKey(utils.Cipher(key))) << flag;
     EXPECT_EQ(raw(key), utils.Cipher(*account.flag(key))) << flag;

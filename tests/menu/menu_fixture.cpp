@@ -16,11 +16,11 @@
 namespace skarm::test {
 
 namespace {
-const char* const kScenes[] = {"TestScene",     "MenuScene",       "CharactersEdit",      "DebugScene",
-                               "IconEditScene", "CharacterShop",   "ShopPromo",           "BoxOpenScene",
-                               "EventsSelectScene", "BoxBigOpenScene", "Game",            "ShopScene",
-                               "infoScene",     "SettingsScene",   "CrystorScene",        "VarlaScene",
-                               "SkarmBallBeachScene", "LastfallScene", "charactersDropped"};
+const char* const kScenes[] = {
+    "TestScene",     "MenuScene",           "CharactersEdit", "DebugScene",        "IconEditScene",
+    "CharacterShop", "ShopPromo",           "BoxOpenScene",   "EventsSelectScene", "BoxBigOpenScene",
+    "Game",          "ShopScene",           "infoScene",      "SettingsScene",     "CrystorScene",
+    "VarlaScene",    "SkarmBallBeachScene", "LastfallScene",  "charactersDropped"};
 }  // namespace
 
 void MenuTest::SetUp() {

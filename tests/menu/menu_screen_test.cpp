@@ -28,9 +28,9 @@ class MenuScreenTest : public MenuTest {
     return m;
   }
   static std::vector<std::pair<Sprite*, const char*>> iconFields(MenuLoad& m) {
-    return {{&m.ZudaIcon, "ZudaIcon"},   {&m.VarlaIcon, "VarlaIcon"},   {&m.TuvoIcon, "TuvoIcon"},
-            {&m.TarkoIcon, "TarkoIcon"}, {&m.RavikIcon, "RavikIcon"},   {&m.QuennaIcon, "QuennaIcon"},
-            {&m.PimiIcon, "PimiIcon"},   {&m.KazoIcon, "KazoIcon"},     {&m.TikkIcon, "TikkIcon"}};
+    return {{&m.ZudaIcon, "ZudaIcon"},   {&m.VarlaIcon, "VarlaIcon"}, {&m.TuvoIcon, "TuvoIcon"},
+            {&m.TarkoIcon, "TarkoIcon"}, {&m.RavikIcon, "RavikIcon"}, {&m.QuennaIcon, "QuennaIcon"},
+            {&m.PimiIcon, "PimiIcon"},   {&m.KazoIcon, "KazoIcon"},   {&m.TikkIcon, "TikkIcon"}};
   }
   std::vector<std::string> activeFigures(MenuLoad& m) {
     std::vector<std::string> out;
@@ -56,11 +56,11 @@ TEST_F(MenuScreenTest, ExactlyTheChosenFigureShowsAndAnythingElseShowsVarla) {
 
 TEST_F(MenuScreenTest, TheStoredIconPicksItsPictureAndAnUnknownOneKeepsTheDesignedPicture) {
   const std::vector<std::pair<std::u16string, std::string>> cases{
-      {u"Zuda", "ZudaIcon"},           {u"Varla", "VarlaIcon"},         {u"Tuvo", "TuvoIcon"},
-      {u"Tarko", "TarkoIcon"},         {u"IconRavik", "RavikIcon"},     {u"IconQuenna", "QuennaIcon"},
-      {u"IconPimi", "PimiIcon"},       {u"Kazo", "KazoIcon"},           {u"TIKK", "TikkIcon"},
-      {u"Quenna", "designed/icon"},    {u"Tikk", "designed/icon"},      {u"Ravik", "designed/icon"},
-      {u"", "designed/icon"},          {u"zuda", "designed/icon"}};
+      {u"Zuda", "ZudaIcon"},        {u"Varla", "VarlaIcon"},     {u"Tuvo", "TuvoIcon"},
+      {u"Tarko", "TarkoIcon"},      {u"IconRavik", "RavikIcon"}, {u"IconQuenna", "QuennaIcon"},
+      {u"IconPimi", "PimiIcon"},    {u"Kazo", "KazoIcon"},       {u"TIKK", "TikkIcon"},
+      {u"Quenna", "designed/icon"}, {u"Tikk", "designed/icon"},  {u"Ravik", "designed/icon"},
+      {u"", "designed/icon"},       {u"zuda", "designed/icon"}};
   for (const auto& [stored, picture] : cases) {
     SCOPED_TRACE("playerIcon \"" + toUtf8(stored) + "\"");
     freshScene();
@@ -77,10 +77,10 @@ TEST_F(MenuScreenTest, OnlyLastfallAndSkarmBallBeachChangeTheModeButton) {
     const char* picture;
     const char16_t* label;
   };
-  for (const Case& c : {Case{u"Lastfall", "mode/Lastfall", u"Ластфолл"},
-                        Case{u"SkarmBallBeach", "mode/SkarmBallBeach", u"СкармБол"},
-                        Case{u"Crystor", "designed/mode", u"designed"}, Case{u"Lastfall2", "designed/mode", u"designed"},
-                        Case{u"", "designed/mode", u"designed"}, Case{u"lastfall", "designed/mode", u"designed"}}) {
+  for (const Case& c :
+       {Case{u"Lastfall", "mode/Lastfall", u"Ластфолл"}, Case{u"SkarmBallBeach", "mode/SkarmBallBeach", u"СкармБол"},
+        Case{u"Crystor", "designed/mode", u"designed"}, Case{u"Lastfall2", "designed/mode", u"designed"},
+        Case{u"", "designed/mode", u"designed"}, Case{u"lastfall", "designed/mode", u"designed"}}) {
     SCOPED_TRACE("GameMode \"" + toUtf8(c.mode) + "\"");
     freshScene();
     prefs().setString(keys::GameMode, c.mode);
@@ -121,9 +121,9 @@ TEST_F(MenuScreenTest, BalancesShowAsStoredAndLoseFivePointsPerCharacterPastFour
     const char16_t* stored;
     int fontSize;  // from a designed 40
   };
-  for (const Case& c : {Case{u"0", 40}, Case{u"1234", 40}, Case{u"12345", 35}, Case{u"-1234", 35},
-                        Case{u"123456", 25}, Case{u"-12345", 25}, Case{u"1234567", 25}, Case{u"12345678", 15},
-                        Case{u"123456789", 15}, Case{u"1234567890", 5}, Case{u"00042", 35}, Case{u"lots!", 35}}) {
+  for (const Case& c : {Case{u"0", 40}, Case{u"1234", 40}, Case{u"12345", 35}, Case{u"-1234", 35}, Case{u"123456", 25},
+                        Case{u"-12345", 25}, Case{u"1234567", 25}, Case{u"12345678", 15}, Case{u"123456789", 15},
+                        Case{u"1234567890", 5}, Case{u"00042", 35}, Case{u"lots!", 35}}) {
     SCOPED_TRACE("balance \"" + toUtf8(c.stored) + "\"");
     freshScene();
     prefs().setString(keys::Coins, c.stored);

@@ -22,14 +22,19 @@ class NavigationTest : public MenuTest {
 };
 
 TEST_F(NavigationTest, EveryLoadingActionOpensItsSceneAndStoresNothing) {
-  const std::vector<std::pair<const char*, const char*>> table{
-      {"skarmerEdit", "CharactersEdit"},       {"loadDebugScene", "DebugScene"},
-      {"loadIconEditScene", "IconEditScene"},  {"loadCharactersShop", "CharacterShop"},
-      {"loadPromocodeShop", "ShopPromo"},      {"loadBoxOpenScene", "BoxOpenScene"},
-      {"loadEventSelectScene", "EventsSelectScene"}, {"loadBoxBigOpenScene", "BoxBigOpenScene"},
-      {"loadGameScene", "Game"},               {"loadShopScene", "ShopScene"},
-      {"loadInfoScene", "infoScene"},          {"loadMenuScene", "MenuScene"},
-      {"loadSettingsScene", "SettingsScene"}};
+  const std::vector<std::pair<const char*, const char*>> table{{"skarmerEdit", "CharactersEdit"},
+                                                               {"loadDebugScene", "DebugScene"},
+                                                               {"loadIconEditScene", "IconEditScene"},
+                                                               {"loadCharactersShop", "CharacterShop"},
+                                                               {"loadPromocodeShop", "ShopPromo"},
+                                                               {"loadBoxOpenScene", "BoxOpenScene"},
+                                                               {"loadEventSelectScene", "EventsSelectScene"},
+                                                               {"loadBoxBigOpenScene", "BoxBigOpenScene"},
+                                                               {"loadGameScene", "Game"},
+                                                               {"loadShopScene", "ShopScene"},
+                                                               {"loadInfoScene", "infoScene"},
+                                                               {"loadMenuScene", "MenuScene"},
+                                                               {"loadSettingsScene", "SettingsScene"}};
   ASSERT_TRUE(store->save());
   const auto entries = store->entries().size();
   for (const auto& [action, target] : table) {
@@ -40,10 +45,10 @@ TEST_F(NavigationTest, EveryLoadingActionOpensItsSceneAndStoresNothing) {
 
 TEST_F(NavigationTest, EverySelectionStoresItsBattleIdentifierUncipheredAndReloadsTheMenu) {
   const std::vector<std::pair<const char*, const char16_t*>> table{
-      {"loadNiloScene", u"nilo"},     {"loadNebbScene", u"nebb"},       {"loadGorvScene", u"gorv"},
-      {"loadOzziScene", u"ozzi"},     {"loadVarlaScene", u"varla"},     {"loadTIKKScene", u"tikk"},
-      {"loadTarkoScene", u"tarko"},   {"loadZudaScene", u"zuda"},       {"loadPimiScene", u"pimi"},
-      {"loadQuennaScene", u"quenna"}, {"loadRavikScene", u"ravik"},     {"loadKazoBrownScene", u"kazobrown"},
+      {"loadNiloScene", u"nilo"},          {"loadNebbScene", u"nebb"},   {"loadGorvScene", u"gorv"},
+      {"loadOzziScene", u"ozzi"},          {"loadVarlaScene", u"varla"}, {"loadTIKKScene", u"tikk"},
+      {"loadTarkoScene", u"tarko"},        {"loadZudaScene", u"zuda"},   {"loadPimiScene", u"pimi"},
+      {"loadQuennaScene", u"quenna"},      {"loadRavikScene", u"ravik"}, {"loadKazoBrownScene", u"kazobrown"},
       {"loadTIKKVirusScene", u"tikkvirus"}};
   for (const auto& [action, id] : table) {
     EXPECT_EQ(after(action), "MenuScene") << action;
@@ -53,9 +58,8 @@ TEST_F(NavigationTest, EverySelectionStoresItsBattleIdentifierUncipheredAndReloa
 
 TEST_F(NavigationTest, TheBattleButtonOpensTheBattleOfTheStoredMode) {
   const std::vector<std::pair<const char16_t*, const char*>> table{
-      {u"Crystor", "CrystorScene"},          {u"Lastfall", "VarlaScene"},
-      {u"SkarmBallBeach", "SkarmBallBeachScene"}, {u"Lastfall2", "LastfallScene"},
-      {u"", "LastfallScene"},                {u"crystor", "LastfallScene"}};
+      {u"Crystor", "CrystorScene"},    {u"Lastfall", "VarlaScene"}, {u"SkarmBallBeach", "SkarmBallBeachScene"},
+      {u"Lastfall2", "LastfallScene"}, {u"", "LastfallScene"},      {u"crystor", "LastfallScene"}};
   for (const auto& [mode, battle] : table) {
     prefs().setString(keys::GameMode, mode);
     EXPECT_EQ(after("loadBattleScene"), battle) << toUtf8(mode);

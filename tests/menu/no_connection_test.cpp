@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/utils_my.h"
+#include "menu/loading.h"
 #include "net/records_json.h"
 #include "platform/text/utf.h"
 #include "platform/ui/elements.h"
-#include "menu/loading.h"
 #include "tests/menu/startup_fixture.h"
 #include "tests/platform/store/sqlite_shell.h"
 
@@ -159,9 +159,12 @@ TEST_F(StartupTest, TheRetryButtonTriesAgainAtOnce) {
   begin();
   ASSERT_TRUE(runUntil([&] { return isShown("NoConnectionPanel"); }, 300));
   // Fail twice so the automatic retry is seconds away, then press.
-  ASSERT_TRUE(runUntil([&] { return server.requestsTo("/login").size() == 2 && isShown("RetryButton") &&
-                                    loadingOf(engine).waitingForConnection(); },
-                       5 * kFramesPerSecond));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        return server.requestsTo("/login").size() == 2 && isShown("RetryButton") &&
+               loadingOf(engine).waitingForConnection();
+      },
+      5 * kFramesPerSecond));
   ASSERT_EQ(loadingOf(engine).nextRetrySeconds(), 2);
   engine.find("RetryButton")->getComponent<Button>()->press();
   EXPECT_FALSE(loadingOf(engine).waitingForConnection());

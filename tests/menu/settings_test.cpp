@@ -53,9 +53,8 @@ TEST_F(SettingsTest, TheCameraLabelFollowsTheStoredOptionThroughToggles) {
   step();
   EXPECT_EQ(load.buttonCame->text, u"3D CAME ON");
   EXPECT_EQ(prefs().getString(keys::Camera3D), u"");
-  const std::vector<std::pair<const char16_t*, const char16_t*>> afterToggles{{u"True", u"3D CAME OFF"},
-                                                                               {u"False", u"3D CAME ON"},
-                                                                               {u"True", u"3D CAME OFF"}};
+  const std::vector<std::pair<const char16_t*, const char16_t*>> afterToggles{
+      {u"True", u"3D CAME OFF"}, {u"False", u"3D CAME ON"}, {u"True", u"3D CAME OFF"}};
   for (const auto& [stored, label] : afterToggles) {
     act(logic, "save3DCame");
     EXPECT_EQ(prefs().getString(keys::Camera3D), stored);

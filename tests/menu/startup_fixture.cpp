@@ -1,12 +1,12 @@
 #include "tests/menu/startup_fixture.h"
 
+#include "app/game_components.h"
 #include "core/settings.h"
 #include "menu/game_context.h"
 #include "platform/http/http_system.h"
 #include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
-#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 
 namespace skarm::test {

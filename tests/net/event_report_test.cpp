@@ -10,11 +10,11 @@
 #include "core/settings.h"
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
-#include "platform/http/http_system.h"
-#include "platform/store/store_system.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
 #include "platform/store/pref_store.h"
+#include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 
@@ -139,8 +139,7 @@ TEST_F(EventReports, RequestRoutineHandsTheReplyToItsOwner) {
   // No token stored: the checksum of an empty token is negative and written with a minus.
   const UtilsMy utils;
   EXPECT_EQ(received[0][0].second, u"");
-  EXPECT_EQ(utils.Cipher(received[0][3].second),
-            formatInt(0 + 3 * currentSettings().EventChecksumFactor - 13));
+  EXPECT_EQ(utils.Cipher(received[0][3].second), formatInt(0 + 3 * currentSettings().EventChecksumFactor - 13));
 }
 
 TEST_F(EventReports, OwnerGoneBeforeTheReplyDropsOnlyTheReply) {

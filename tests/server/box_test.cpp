@@ -39,7 +39,8 @@ class ServerBoxes : public ServerFixture {
 TEST_F(ServerBoxes, ReplyMembersAreInRecordOrder) {
   std::string body = client_->event(token_, u"open_box_free", u"box").body;
   size_t last = 0;
-  for (const char* name : {"\"code\":", "\"coins\":", "\"gems\":", "\"skarmersIs\":", "\"skarmerName\":", "\"Reason\":"}) {
+  for (const char* name :
+       {"\"code\":", "\"coins\":", "\"gems\":", "\"skarmersIs\":", "\"skarmerName\":", "\"Reason\":"}) {
     size_t at = body.find(name);
     ASSERT_NE(at, std::string::npos) << name << " in " << body;
     EXPECT_GT(at, last);

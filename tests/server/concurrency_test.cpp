@@ -13,8 +13,8 @@ class ServerConcurrency : public ServerFixture {
  protected:
   // Runs `perThread` events from each of `threads` clients at once; counts the replies
   // that start with `success`.
-  int burst(const std::string& token, std::u16string_view event, std::u16string_view value, int threads,
-            int perThread, const std::string& success) {
+  int burst(const std::string& token, std::u16string_view event, std::u16string_view value, int threads, int perThread,
+            const std::string& success) {
     std::atomic<int> successes{0}, failures{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> pool;

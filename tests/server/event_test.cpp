@@ -48,9 +48,9 @@ TEST_F(ServerEvents, FailedChecksOrUnknownTokensChangeNothing) {
   };
   for (const auto& c : cases) {
     const std::u16string checksum =
-        !c.literal.empty() ? c.literal
-                           : formatInt(int64_t{eventChecksum(c.token.size(), c.value.size(), c.event.size(), c.factor)} +
-                                       c.offset);
+        !c.literal.empty()
+            ? c.literal
+            : formatInt(int64_t{eventChecksum(c.token.size(), c.value.size(), c.event.size(), c.factor)} + c.offset);
     Sent reply = client_->eventWithChecksum(c.token, c.event, c.value, checksum);
     EXPECT_EQ(reply.status, 200) << c.what;
     if (c.event == u"open_box_free" || c.event == u"open_box_pay") {
@@ -66,9 +66,14 @@ TEST_F(ServerEvents, FailedChecksOrUnknownTokensChangeNothing) {
 }
 
 TEST_F(ServerEvents, BannedAccountIsRefusedWithReason) {
-  ASSERT_TRUE(store_->updateAccount(idOf(token_), [](StoredAccount& a) { a.banned = true; return true; }));
+  ASSERT_TRUE(store_->updateAccount(idOf(token_), [](StoredAccount& a) {
+    a.banned = true;
+    return true;
+  }));
   Sent reply = client_->event(token_, u"open_box_free", u"box");
-  EXPECT_EQ(reply.body, R"({"code":3,"coins":0,"gems":0,"skarmersIs":"False","skarmerName":"","Reason":"This account is banned."})");
+  EXPECT_EQ(
+      reply.body,
+      R"({"code":3,"coins":0,"gems":0,"skarmersIs":"False","skarmerName":"","Reason":"This account is banned."})");
   EXPECT_EQ(account(token_).lastFreeBox, 0);
 }
 
@@ -78,11 +83,22 @@ TEST_F(ServerEvents, TrophiesMoveOnlyByTenOrMinusSixAsTheGameCountsThem) {
     int32_t trophiesAfter;
     const char* reply;
   } steps[] = {
-      {u"-6", 0, "ok."},   {u"10", 10, "ok."},  {u"100", 10, "no."}, {u"6", 10, "no."},
+      {u"-6", 0, "ok."},
+      {u"10", 10, "ok."},
+      {u"100", 10, "no."},
+      {u"6", 10, "no."},
       // A loss takes 6 only from 6 up; 1 to 5 stay, as on the device, which the next login overwrites.
-      {u"-6", 4, "ok."},   {u"-6", 4, "ok."},   {u"10", 14, "ok."},  {u"-6", 8, "ok."},
-      {u"-6", 2, "ok."},   {u"-6", 2, "ok."},   {u"10", 12, "ok."},  {u"-6", 6, "ok."},
-      {u"-6", 0, "ok."},   {u"", 0, "no."},     {u" 10", 0, "no."},
+      {u"-6", 4, "ok."},
+      {u"-6", 4, "ok."},
+      {u"10", 14, "ok."},
+      {u"-6", 8, "ok."},
+      {u"-6", 2, "ok."},
+      {u"-6", 2, "ok."},
+      {u"10", 12, "ok."},
+      {u"-6", 6, "ok."},
+      {u"-6", 0, "ok."},
+      {u"", 0, "no."},
+      {u" 10", 0, "no."},
   };
   for (const auto& s : steps) {
     clock_.advance(60);
@@ -138,7 +154,8 @@ TEST_F(ServerEvents, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
 }
 
 TEST_F(ServerEvents, IconMustBeOneOfTheNine) {
-  for (std::u16string icon : {u"Varla", u"Tarko", u"Kazo", u"IconQuenna", u"IconRavik", u"Zuda", u"IconPimi", u"TIKK", u"Tuvo"}) {
+  for (std::u16string icon :
+       {u"Varla", u"Tarko", u"Kazo", u"IconQuenna", u"IconRavik", u"Zuda", u"IconPimi", u"TIKK", u"Tuvo"}) {
     EXPECT_EQ(client_->event(token_, u"edit_icon", icon).body, "ok.");
     EXPECT_EQ(account(token_).icon, icon);
   }

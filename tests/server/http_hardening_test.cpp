@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 const std::string kCostRequest = "GET /shop/characters_slot1/cost HTTP/1.1\r\nHost: t\r\n\r\n";
 
 std::string post(const std::string& path, const std::string& extraHeaders, const std::string& body) {
-  return "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n" +
-         extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\n" + extraHeaders +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 class HttpHardening : public ServerFixture {
@@ -66,8 +66,9 @@ TEST_F(HttpHardening, BodiesAreBoundedWhateverTheirFraming) {
   // Chunks within the limit are read as one body.
   {
     RawConnection raw(port_);
-    ASSERT_TRUE(raw.send("POST /shop/promo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
-                         "6\r\npromo=\r\n7\r\nWELCOME\r\n0\r\n\r\n"));
+    ASSERT_TRUE(
+        raw.send("POST /shop/promo HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "6\r\npromo=\r\n7\r\nWELCOME\r\n0\r\n\r\n"));
     const std::string reply = raw.readReply(5s);
     EXPECT_EQ(statusOf(reply), 200) << reply;
     EXPECT_EQ(bodyOf(reply), "no.");  // no token: a real answer from the handler
@@ -202,8 +203,8 @@ TEST_F(HttpHardening, AnEarlyRefusalLeavesNoBodyBehind) {
   // The body of the refused POST looks like a request of its own, and arrives apart from
   // its headers: it must not be answered as one.
   const std::string inner = "GET /shop/characters_slot1/name HTTP/1.1\r\nHost: t\r\n\r\n";
-  ASSERT_TRUE(raw.send("POST /event HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(inner.size()) +
-                       "\r\n\r\n"));
+  ASSERT_TRUE(
+      raw.send("POST /event HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(inner.size()) + "\r\n\r\n"));
   std::this_thread::sleep_for(200ms);
   raw.send(inner);
   const std::string rest = raw.readAll(3s);

@@ -60,8 +60,9 @@ TEST_F(ServerLimits, AccountBudgetAnswersWithARefusalRecord) {
   std::string other = client_->create("device-2");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(client_->event(token, u"edit_icon", u"Tuvo").body, "ok.");
   EXPECT_EQ(client_->event(token, u"edit_icon", u"Kazo").body, "no.");
-  EXPECT_EQ(client_->event(token, u"open_box_free", u"box").body,
-            R"({"code":3,"coins":0,"gems":0,"skarmersIs":"False","skarmerName":"","Reason":"Too many requests. Please wait a moment."})");
+  EXPECT_EQ(
+      client_->event(token, u"open_box_free", u"box").body,
+      R"({"code":3,"coins":0,"gems":0,"skarmersIs":"False","skarmerName":"","Reason":"Too many requests. Please wait a moment."})");
   EXPECT_EQ(client_->promo("WELCOME", token).body, "no.");
   EXPECT_EQ(account(token).icon, u"Tuvo");
   EXPECT_EQ(account(token).coins, 100);
@@ -74,8 +75,9 @@ TEST_F(ServerLimits, GarbageBodiesGetAnAnswerAndChangeNothing) {
   std::mt19937 random(12345);
   httplib::Client raw("127.0.0.1", port_);
   const char* paths[] = {"/create", "/login", "/event", "/shop/promo"};
-  const std::string pieces[] = {"Token=", token, "event=", "value=", "checksum=", "%", "%0", "%00", "&", "=",
-                                "+", "%FF%FE", "\xC3", "promo=", "token=", "anroidID=", std::string(1, '\0')};
+  const std::string pieces[] = {
+      "Token=", token,    "event=", "value=",    "checksum=",         "%", "%0", "%00", "&", "=", "+", "%FF%FE",
+      "\xC3",   "promo=", "token=", "anroidID=", std::string(1, '\0')};
   for (int i = 0; i < 400; ++i) {
     std::string body;
     const int parts = static_cast<int>(random() % 12);

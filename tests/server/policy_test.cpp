@@ -120,9 +120,11 @@ TEST(ServerPolicyFile, BadFilesAreRefusedWithTheReasonAndChangeNothing) {
       {"[boxes]\ncharacters = [\"Bob\"]", "Bob"},
       {"[boxes.box]\ncoins_min = 50\ncoins_max = 10", "boxes.box"},
       {"[boxes.box]\ncoins_weight = 0\ngems_weight = 0\ncharacter_weight = 0", "weights"},
-      {"[[shop.offer]]\nname = \"Zuda\"\nprice = 1\n[[shop.offer]]\nname = \"Zuda\"\nprice = 2\n[[shop.offer]]\nname = \"Nilo\"\nprice = 3",
+      {"[[shop.offer]]\nname = \"Zuda\"\nprice = 1\n[[shop.offer]]\nname = \"Zuda\"\nprice = 2\n[[shop.offer]]\nname = "
+       "\"Nilo\"\nprice = 3",
        "three different"},
-      {"[[shop.offer]]\nname = \"Tikk\"\nprice = 1\n[[shop.offer]]\nname = \"Tikk_Virus\"\nprice = 2\n[[shop.offer]]\nname = \"Nilo\"\nprice = 3",
+      {"[[shop.offer]]\nname = \"Tikk\"\nprice = 1\n[[shop.offer]]\nname = \"Tikk_Virus\"\nprice = "
+       "2\n[[shop.offer]]\nname = \"Nilo\"\nprice = 3",
        "three different"},
       {"[[shop.offer]]\nname = \"Robot\"\nprice = 1", "flag key"},
       {"[[promo]]\ncode = \"X\"\ncoins = 5\nexpires = \"2027-02-30\"", "YYYY-MM-DD"},
@@ -152,11 +154,12 @@ TEST(ServerVersions, DottedNumbersCompareNumerically) {
     const char* minimum;
     bool below;
   } cases[] = {
-      {"1.0", "1.0", false}, {"1", "1.0", false},    {"1.0", "1.0.1", true}, {"1.9", "1.10", true},
-      {"2.0", "1.10", false}, {"", "1.0", true},     {"1.0a", "1.0", true},  {"1..0", "1.0", true},
-      {"-1", "1.0", true},    {"1.0", "", false},   {"99999999999", "1.0", true},
+      {"1.0", "1.0", false},  {"1", "1.0", false}, {"1.0", "1.0.1", true},       {"1.9", "1.10", true},
+      {"2.0", "1.10", false}, {"", "1.0", true},   {"1.0a", "1.0", true},        {"1..0", "1.0", true},
+      {"-1", "1.0", true},    {"1.0", "", false},  {"99999999999", "1.0", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(versionBelow(c.version, c.minimum), c.below) << c.version << " vs " << c.minimum;
+  for (const auto& c : cases)
+    EXPECT_EQ(versionBelow(c.version, c.minimum), c.below) << c.version << " vs " << c.minimum;
 }
 
 TEST(ServerExpiryDates, CalendarChecked) {
@@ -166,7 +169,8 @@ TEST(ServerExpiryDates, CalendarChecked) {
   ASSERT_TRUE(parseExpiryDate("2027-01-14", end));
   EXPECT_EQ(end, 1'800'000'000 - 8 * 3600);
   EXPECT_TRUE(parseExpiryDate("2028-02-29", end));
-  for (const char* bad : {"2027-02-29", "2027-13-01", "2027-00-10", "2027-1-10", "27-01-10", "2027/01/10", "2027-01-1x", "+027-01-10"})
+  for (const char* bad :
+       {"2027-02-29", "2027-13-01", "2027-00-10", "2027-1-10", "27-01-10", "2027/01/10", "2027-01-1x", "+027-01-10"})
     EXPECT_FALSE(parseExpiryDate(bad, end)) << bad;
 }
 

@@ -54,7 +54,10 @@ TEST_F(ServerPromo, UnknownOrBannedTokenGetsNo) {
   EXPECT_EQ(client_->promo("SKARM50", "").body, "no.");
   // The event's field name "Token" is not the promo's "token".
   EXPECT_EQ(client_->post("/shop/promo", {{"promo", "SKARM50"}, {"Token", token_}}).body, "no.");
-  ASSERT_TRUE(store_->updateAccount(idOf(token_), [](StoredAccount& a) { a.banned = true; return true; }));
+  ASSERT_TRUE(store_->updateAccount(idOf(token_), [](StoredAccount& a) {
+    a.banned = true;
+    return true;
+  }));
   EXPECT_EQ(client_->promo("SKARM50", token_).body, "no.");
   EXPECT_EQ(account(token_).coins, 100);
 }

@@ -51,7 +51,8 @@ struct Captured {
 TEST(RefusalLogLines, RepeatsOfALineAreSummedUpAtTheEndOfTheInterval) {
   Captured c;
   const auto t0 = Clock::now();
-  for (int i = 0; i < 10000; ++i) c.log.refuse("refused /event from 1.2.3.4: rate limit", t0 + std::chrono::microseconds(i));
+  for (int i = 0; i < 10000; ++i)
+    c.log.refuse("refused /event from 1.2.3.4: rate limit", t0 + std::chrono::microseconds(i));
   c.log.refuse("refused /login from 5.6.7.8: unknown token", t0 + 1s);
   ASSERT_EQ(c.lines.size(), 2u);
   c.log.flush(t0 + 5s, false);  // the interval is not over
@@ -75,7 +76,8 @@ TEST(RefusalLogLines, ManyDifferentLinesStayWithinTheRate) {
   const RefusalLog::Limits limits;
   EXPECT_LE(c.lines.size(), static_cast<size_t>(limits.lineBurst + limits.linesPerSecond * 10 + 2));
   const size_t written = c.lines.size() - 1;
-  EXPECT_EQ(c.lines.back(), std::to_string(100000 - written) + " further refusals in the last 10 s not shown line by line");
+  EXPECT_EQ(c.lines.back(),
+            std::to_string(100000 - written) + " further refusals in the last 10 s not shown line by line");
 }
 
 }  // namespace

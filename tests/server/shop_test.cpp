@@ -42,7 +42,9 @@ TEST_F(ServerShop, SlotPathsNameTheOffersOfTheDay) {
 TEST(ServerShopRotation, SameDaySameOffersAndEveryOfferComesRound) {
   const Policy policy = openPolicy();
   const int64_t day0 = 1'800'000'000 / 86400 * 86400;
-  auto names = [](const std::array<ShopOffer, 3>& o) { return toUtf8(o[0].name + u"," + o[1].name + u"," + o[2].name); };
+  auto names = [](const std::array<ShopOffer, 3>& o) {
+    return toUtf8(o[0].name + u"," + o[1].name + u"," + o[2].name);
+  };
   EXPECT_EQ(names(offersOfDay(policy, day0)), names(offersOfDay(policy, day0 + 86399)));
   std::set<std::string> days;
   std::set<std::u16string> offered;

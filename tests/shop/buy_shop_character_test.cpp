@@ -76,8 +76,8 @@ TEST_F(Buying, ARefusalShowsTheReasonUntilThePanelIsClosed) {
 }
 
 TEST_F(Buying, OtherCodesAndUnreadableRepliesChangeNothing) {
-  for (const std::string& reply : {shopReply(2, u"Zuda", u"odd"), std::string(""), std::string("no."),
-                                   std::string("[1,2]")}) {
+  for (const std::string& reply :
+       {shopReply(2, u"Zuda", u"odd"), std::string(""), std::string("no."), std::string("[1,2]")}) {
     SCOPED_TRACE(reply);
     server.script("/event", {reply});
     const size_t before = server.requests().size();

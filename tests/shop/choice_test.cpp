@@ -36,8 +36,8 @@ TEST_F(ChoiceTest, EachOwnedCharacterShowsItsOwnButtonAndNoOther) {
   for (auto [field, flag] : buttons(probe)) {
     SCOPED_TRACE(toUtf8(flag));
     freshScene();
-    for (std::u16string_view other : {u"Tarko", u"Zuda", u"Quenna", u"Tikk", u"Kazo", u"Ravik", u"Pimi", u"Nilo",
-                                      u"Ozzi", u"Gorv", u"Nebb"})
+    for (std::u16string_view other :
+         {u"Tarko", u"Zuda", u"Quenna", u"Tikk", u"Kazo", u"Ravik", u"Pimi", u"Nilo", u"Ozzi", u"Gorv", u"Nebb"})
       prefs().setString(other, u"False");
     prefs().setString(flag, u"True");
     CharacterLoad& c = buildCharacters();
@@ -79,9 +79,9 @@ TEST_F(ChoiceTest, EveryModeIsStoredInPlainTextSavedAndBackToTheMenu) {
 
 TEST_F(ChoiceTest, EveryIconIsStoredCipheredSavedReportedAndBackToTheMenu) {
   const std::vector<std::pair<const char*, const char16_t*>> table{
-      {"EditIconZuda", u"Zuda"},         {"EditIconVarla", u"Varla"},     {"EditIconTarko", u"Tarko"},
-      {"EditIconTuvo", u"Tuvo"},         {"EditIconQuenna", u"IconQuenna"}, {"EditIconRavik", u"IconRavik"},
-      {"EditIconPimi", u"IconPimi"},     {"EditIconKazo", u"Kazo"},       {"EditIconTIKK", u"TIKK"}};
+      {"EditIconZuda", u"Zuda"},     {"EditIconVarla", u"Varla"},       {"EditIconTarko", u"Tarko"},
+      {"EditIconTuvo", u"Tuvo"},     {"EditIconQuenna", u"IconQuenna"}, {"EditIconRavik", u"IconRavik"},
+      {"EditIconPimi", u"IconPimi"}, {"EditIconKazo", u"Kazo"},         {"EditIconTIKK", u"TIKK"}};
   std::vector<Report> expected;
   for (const auto& [action, icon] : table) {
     freshScene();

@@ -124,8 +124,8 @@ TEST_F(Journey, TheFreeBoxPaysOnceAndThenShowsTheServersReason) {
 }
 
 TEST_F(Journey, TheBigBoxIsBoughtForCoinsAndRefusedWithoutThem) {
-  play(kToShop + "press GoldButton\nuntil-scene BoxBigOpenScene 300\nframes 2\n" + dumpScene("bought") +
-       kTouchToShop + "press GoldButton\nframes 90\n" + dumpScene("short"));
+  play(kToShop + "press GoldButton\nuntil-scene BoxBigOpenScene 300\nframes 2\n" + dumpScene("bought") + kTouchToShop +
+       "press GoldButton\nframes 90\n" + dumpScene("short"));
   EXPECT_EQ(text("bought", "Amount"), "200");
   // The device credits the prize and never takes the price; the server did both.
   EXPECT_EQ(stored("Reason"), "");

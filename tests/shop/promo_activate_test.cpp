@@ -62,9 +62,9 @@ TEST_F(Promo, RepliesAndWhatTheyDo) {
     bool error, success;
   };
   const Case cases[] = {
-      {"250", "350", false, true},      {" 25\n", "125", false, true}, {"-40", "60", false, true},
-      {"+5", "105", false, true},       {"no.", "100", true, false},   {"No.", "100", false, false},
-      {"no", "100", false, false},      {"", "100", false, false},     {"12abc", "100", false, false},
+      {"250", "350", false, true},         {" 25\n", "125", false, true}, {"-40", "60", false, true},
+      {"+5", "105", false, true},          {"no.", "100", true, false},   {"No.", "100", false, false},
+      {"no", "100", false, false},         {"", "100", false, false},     {"12abc", "100", false, false},
       {"4294967296", "100", false, false}, {"1 2", "100", false, false},
   };
   for (const Case& c : cases) {

@@ -64,9 +64,9 @@ class ShopSlots : public ControllerTest {
 
 TEST_F(ShopSlots, NamesSelectTheirPositionsAndNoNameSelectsThree) {
   const std::pair<std::u16string, int> cases[] = {
-      {u"Tikk", 0},   {u"Ravik", 1}, {u"Tarko", 2}, {u"Pimi", 4},  {u"Varla", 5},  {u"Tikk_Virus", 6},
-      {u"Zuda", 7},   {u"Quenna", 8}, {u"Nilo", 9}, {u"Ozzi", 10}, {u"Nebb", 11},  {u"Gorv", 12},
-      {u"Kazo", 0},   {u"tikk", 0},  {u"", 0},     {u"Zuda ", 0}, {u"3", 0},
+      {u"Tikk", 0}, {u"Ravik", 1},  {u"Tarko", 2}, {u"Pimi", 4},  {u"Varla", 5}, {u"Tikk_Virus", 6},
+      {u"Zuda", 7}, {u"Quenna", 8}, {u"Nilo", 9},  {u"Ozzi", 10}, {u"Nebb", 11}, {u"Gorv", 12},
+      {u"Kazo", 0}, {u"tikk", 0},   {u"", 0},      {u"Zuda ", 0}, {u"3", 0},
   };
   for (const auto& [name, position] : cases) EXPECT_EQ(ShopCharacterLoad::positionOf(name), position) << toUtf8(name);
 }

@@ -40,7 +40,7 @@ TEST_F(ShowcaseTest, AFingerTurnsTheFigureByItsDistanceFromWhereItWentDownOnEver
   EXPECT_NEAR(frameTurn(s), 0, 1e-4);  // no movement this frame: no turn
   input().fingerMove(0, {550, 900});   // 50 px right, far up: vertical movement is ignored
   EXPECT_NEAR(frameTurn(s), 2.0f, 1e-3);
-  input().fingerMove(0, {400, 300});   // 100 px left: the other way
+  input().fingerMove(0, {400, 300});  // 100 px left: the other way
   EXPECT_NEAR(frameTurn(s), -4.0f, 1e-3);
   EXPECT_FLOAT_EQ(s.startPos.x, 500);
   EXPECT_FLOAT_EQ(s.direction.x, -100);

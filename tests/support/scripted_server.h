@@ -29,10 +29,10 @@ class Server;
 namespace skarm::test {
 
 struct ReceivedRequest {
-  std::string method;  // "GET", "POST"
-  std::string path;    // without the query
+  std::string method;                                       // "GET", "POST"
+  std::string path;                                         // without the query
   std::vector<std::pair<std::string, std::string>> fields;  // URL-decoded, UTF-8, as sent
-  std::string body;    // raw
+  std::string body;                                         // raw
 
   // The value of the first field called `name`; "" when there is none.
   std::string field(const std::string& name) const;

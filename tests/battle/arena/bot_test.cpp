@@ -214,7 +214,7 @@ TEST_F(Bots, AttacksOnlyWithinTwoAndAHalfUnitsAboutOneFrameInFive) {
     a.projectileTemplate = &s;
     Bot& b = o.addComponent<Bot>();
     b.detectionDistance = 10.0f;
-    b.speed = 0.0f;  // stays at the distance under test
+    b.speed = 0.0f;          // stays at the distance under test
     a.reloadingTime = 3.0f;  // no charge comes back while we count
     Object& m = e.createObject("model", &o);
     m.setActive(false);

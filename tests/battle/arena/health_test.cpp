@@ -115,6 +115,5 @@ TEST_F(Healths, MissingBarPartsAndRewardOnlySkipTheirShare) {
   EXPECT_EQ(e.roots().size(), 1u);
 }
 
-
 }  // namespace
 }  // namespace skarm

@@ -15,8 +15,8 @@ namespace {
 struct SpawnCell {
   int row, column;
 };
-constexpr std::array<SpawnCell, 10> kSpawnCells{{{3, 21}, {3, 38}, {12, 2}, {12, 57}, {29, 57},
-                                                  {30, 2}, {47, 2}, {47, 57}, {56, 21}, {56, 38}}};
+constexpr std::array<SpawnCell, 10> kSpawnCells{
+    {{3, 21}, {3, 38}, {12, 2}, {12, 57}, {29, 57}, {30, 2}, {47, 2}, {47, 57}, {56, 21}, {56, 38}}};
 
 Vec3 cellCentre(int row, int column) {
   return {static_cast<float>(row) + 0.5f, 0.0f, static_cast<float>(column) + 0.5f};
@@ -83,9 +83,8 @@ TEST(ArenaLayout, HasTheCountedSymbolsAndSpawnCells) {
       if (layout[r][c] == u'1') spawns.emplace_back(static_cast<int>(r), static_cast<int>(c));
     }
   }
-  const std::map<char16_t, int> expected{{u'.', 2360}, {u'F', 358}, {u'W', 342}, {u'M', 256},
-                                         {u'D', 124}, {u'T', 38}, {u'4', 38}, {u'C', 34},
-                                         {u'Y', 22}, {u'1', 10}, {u'2', 10}, {u'N', 8}};
+  const std::map<char16_t, int> expected{{u'.', 2360}, {u'F', 358}, {u'W', 342}, {u'M', 256}, {u'D', 124}, {u'T', 38},
+                                         {u'4', 38},   {u'C', 34},  {u'Y', 22},  {u'1', 10},  {u'2', 10},  {u'N', 8}};
   EXPECT_EQ(counts, expected);
   ASSERT_EQ(spawns.size(), kSpawnCells.size());
   for (size_t i = 0; i < spawns.size(); ++i)
@@ -132,8 +131,9 @@ TEST(MapGenerator, BlocksGoUnderTheirParentsWithQuarterTurnsOnly) {
     Object* original;
     size_t count;
   };
-  for (const Kind& kind : {Kind{u'F', arena.grassParent, arena.grass, 358}, Kind{u'M', arena.rockParent, arena.rock, 256},
-                           Kind{u'Y', arena.crateParent, arena.crate, 22}}) {
+  for (const Kind& kind :
+       {Kind{u'F', arena.grassParent, arena.grass, 358}, Kind{u'M', arena.rockParent, arena.rock, 256},
+        Kind{u'Y', arena.crateParent, arena.crate, 22}}) {
     SCOPED_TRACE(std::string(1, static_cast<char>(kind.symbol)));
     ASSERT_EQ(kind.parent->childCount(), kind.count);
     // Copies come in scan order, each at its cell's centre.
@@ -147,7 +147,8 @@ TEST(MapGenerator, BlocksGoUnderTheirParentsWithQuarterTurnsOnly) {
         EXPECT_TRUE(near(copy.transform().position(), cellCentre(static_cast<int>(r), static_cast<int>(c))));
         int matched = -1;
         for (int k = 0; k < 4; ++k) {
-          const Quat expected = kind.original->transform().rotation() * angleAxis(90.0f * static_cast<float>(k), axis::Forward);
+          const Quat expected = kind.original->transform().rotation() *
+                                angleAxis(90.0f * static_cast<float>(k), axis::Forward);
           if (sameTurn(copy.transform().rotation(), expected)) matched = k;
         }
         ASSERT_GE(matched, 0) << "cell " << r << "," << c << " is not a quarter turn about its own z";
@@ -182,10 +183,8 @@ TEST(MapGenerator, MissingTemplatesSkipOnlyTheirCells) {
     size_t players, bots, grass, rock, crates;
   };
   const Case cases[] = {
-      {"player", &ArenaSetup::player, 0, 9, 358, 256, 22},
-      {"bot", &ArenaSetup::bot, 1, 0, 358, 256, 22},
-      {"grass", &ArenaSetup::grass, 1, 9, 0, 256, 22},
-      {"rock", &ArenaSetup::rock, 1, 9, 358, 0, 22},
+      {"player", &ArenaSetup::player, 0, 9, 358, 256, 22}, {"bot", &ArenaSetup::bot, 1, 0, 358, 256, 22},
+      {"grass", &ArenaSetup::grass, 1, 9, 0, 256, 22},     {"rock", &ArenaSetup::rock, 1, 9, 358, 0, 22},
       {"crate", &ArenaSetup::crate, 1, 9, 358, 256, 0},
   };
   for (const Case& c : cases) {
@@ -194,7 +193,8 @@ TEST(MapGenerator, MissingTemplatesSkipOnlyTheirCells) {
     ArenaSetup arena(engine);
     Object* gone = arena.*c.missing;
     MapGenerator& g = *arena.generator;
-    for (Ref<Object>* field : {&g.PlayerTemplate, &g.BotTemplate, &g.GrassTemplate, &g.RockTemplate, &g.PowerupCrateTemplate})
+    for (Ref<Object>* field :
+         {&g.PlayerTemplate, &g.BotTemplate, &g.GrassTemplate, &g.RockTemplate, &g.PowerupCrateTemplate})
       if (field->get() == gone) *field = nullptr;
     arena.generate(3);
     EXPECT_EQ(g.playersSpawned, 10);  // every spawn cell counts, placed or not

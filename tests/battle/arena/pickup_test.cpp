@@ -86,7 +86,8 @@ TEST_F(Pickups, TheKindPicksTheIconAndTheIconTakesItsNativeSize) {
     Types type;
     Sprite shown;
   };
-  for (const Case& c : {Case{Types::Gem, kGem}, Case{Types::PowerUp, kPowerUp}, Case{static_cast<Types>(7), Sprite{}}}) {
+  for (const Case& c :
+       {Case{Types::Gem, kGem}, Case{Types::PowerUp, kPowerUp}, Case{static_cast<Types>(7), Sprite{}}}) {
     SCOPED_TRACE(static_cast<int>(c.type));
     Engine e;
     Object& iconObject = e.createObject("Icon");

@@ -10,10 +10,10 @@
 #include "battle/ai_zuda.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
-#include "platform/store/store_system.h"
 #include "platform/anim/animation_system.h"
 #include "platform/engine/engine.h"
 #include "platform/store/pref_store.h"
+#include "platform/store/store_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace skarm {
@@ -83,8 +83,8 @@ TEST_F(Chasers, StartTakesTheChosenModelAsTargetOnlyOnAnExactMatch) {
   struct Case {
     std::u16string stored;
     std::string expectedTarget;
-  } cases[] = {{u"tarko", "tarko"}, {u"gorv", "gorv"},   {u"Tarko", "Target"},
-               {u"tarko ", "Target"}, {u"", "Target"}, {u"Tuvo", "Target"}};
+  } cases[] = {{u"tarko", "tarko"},   {u"gorv", "gorv"}, {u"Tarko", "Target"},
+               {u"tarko ", "Target"}, {u"", "Target"},   {u"Tuvo", "Target"}};
   for (Kind kind : {Kind::Bot, Kind::Zuda, Kind::Nilo})
     for (const auto& c : cases) {
       engine.registerScene("Battle", [](Engine&) {});

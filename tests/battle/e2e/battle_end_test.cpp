@@ -72,16 +72,13 @@ TEST_P(BattleEndToEnd, EndsInTheMenuWithTheTrophiesStoredAndReported) {
   EXPECT_EQ(StoredPrefs(*reopened).getInt(keys::Trophies), c.win ? 35 : 19);
 }
 
-INSTANTIATE_TEST_SUITE_P(Battles, BattleEndToEnd,
-                         testing::Values(BattleCase{"CrystorScene", u"tarko", true},
-                                         BattleCase{"CrystorScene", u"tarko", false},
-                                         BattleCase{"VarlaScene", u"varla", true},
-                                         BattleCase{"VarlaScene", u"varla", false},
-                                         BattleCase{"SkarmBallBeachScene", u"pimi", true},
-                                         BattleCase{"SkarmBallBeachScene", u"pimi", false},
-                                         BattleCase{"LastfallScene", u"nilo", true},
-                                         BattleCase{"LastfallScene", u"nilo", false}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Battles, BattleEndToEnd,
+    testing::Values(BattleCase{"CrystorScene", u"tarko", true}, BattleCase{"CrystorScene", u"tarko", false},
+                    BattleCase{"VarlaScene", u"varla", true}, BattleCase{"VarlaScene", u"varla", false},
+                    BattleCase{"SkarmBallBeachScene", u"pimi", true}, BattleCase{"SkarmBallBeachScene", u"pimi", false},
+                    BattleCase{"LastfallScene", u"nilo", true}, BattleCase{"LastfallScene", u"nilo", false}),
+    caseName);
 
 }  // namespace
 }  // namespace skarm

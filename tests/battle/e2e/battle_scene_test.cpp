@@ -221,7 +221,9 @@ TEST(BattleScenes, SkarmBallBeach) {
 
   CameraSwipe* swipe = allInScene<CameraSwipe>(engine).at(0);
   Object& rig = swipe->object();
-  auto lensOffset = [&] { return allInScene<Camera>(engine).at(0)->object().transform().position() - rig.transform().position(); };
+  auto lensOffset = [&] {
+    return allInScene<Camera>(engine).at(0)->object().transform().position() - rig.transform().position();
+  };
   const Vec3 lensBefore = lensOffset();
   engine.input().fingerDown(0, {1200, 600});
   run.step();

@@ -32,8 +32,8 @@ class Pilot {
     to.y = 0;
     const float flat = glm::length(to);
     const Vec3 dir = flat > 0.01f ? to / flat : Vec3(0, 0, 0);
-    // Stands still on top of its target and keeps hitting. Taps every 13 frames, about as often as a thumb: a tap in step
-    // with the one-second end of an earlier attack would lose its projectiles at once.
+    // Stands still on top of its target and keeps hitting. Taps every 13 frames, about as often as a thumb: a tap in
+    // step with the one-second end of an earlier attack would lose its projectiles at once.
     const float push = flat > 1.5f ? 1.0f : 0.0f;
     engine_.input().setAxis("Horizontal", dir.x * push);
     engine_.input().setAxis("Vertical", dir.z * push);

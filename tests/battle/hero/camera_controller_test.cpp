@@ -47,9 +47,15 @@ TEST_F(CameraControllerTest, StoredIdentifierPicksExactlyOneModel) {
     const char16_t* stored;
     const char* shown;
   } cases[] = {
-      {u"tarko", "tarko"}, {u"kazobrown", "kazobrown"}, {u"tikkvirus", "tikkvirus"}, {u"gorv", "gorv"},
+      {u"tarko", "tarko"},
+      {u"kazobrown", "kazobrown"},
+      {u"tikkvirus", "tikkvirus"},
+      {u"gorv", "gorv"},
       // Exact comparison only; anything else shows the starter.
-      {u"Tarko", "varla"}, {u"tarko ", "varla"}, {u"", "varla"}, {u"kazo", "varla"},
+      {u"Tarko", "varla"},
+      {u"tarko ", "varla"},
+      {u"", "varla"},
+      {u"kazo", "varla"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(toUtf8(c.stored));

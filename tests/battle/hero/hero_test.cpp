@@ -80,7 +80,7 @@ TEST_F(HeroTest, TurnsAtMostOneRadianAFrame) {
       {{0.5f, 0.8660254f}, 30.0f},  // within reach: faces the stick at once
       {{1, 0}, 57.29578f},
       {{-1, -1}, 57.29578f},
-      {{0, -1}, 57.29578f},          // straight behind
+      {{0, -1}, 57.29578f},  // straight behind
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stick.x << "," << c.stick.y);
@@ -135,9 +135,14 @@ TEST_F(HeroTest, StoredCoinBalanceThatIsNoNumberCountsAsZero) {
   struct Case {
     const char16_t* stored;
     const char16_t* after;
-  } cases[] = {{u"", u"1"},   {u"abc", u"1"}, {u"12x", u"1"}, {u"-3", u"-2"}, {u"9", u"10"},
+  } cases[] = {{u"", u"1"},
+               {u"abc", u"1"},
+               {u"12x", u"1"},
+               {u"-3", u"-2"},
+               {u"9", u"10"},
                // Beyond what reads back as a number: the balance would be lost at the next pickup.
-               {u"2147483647", u"2147483647"}, {u"2147483648", u"1"}};
+               {u"2147483647", u"2147483647"},
+               {u"2147483648", u"1"}};
   for (const Case& c : cases) {
     prefs().setString(keys::Coins, c.stored);
     h->onCollisionEnter(coinAt({500, 0, 500}));

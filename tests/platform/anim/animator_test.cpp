@@ -27,9 +27,9 @@ class Animation : public ::testing::Test {
       const char* name;
       Vec3 at;
       Vec3 scale;
-    } parts[] = {{"Body", {0, 1, 0}, {0.8f, 0.45f, 0.6f}}, {"Head", {0, 1.75f, 0}, {0.6f, 0.6f, 0.6f}},
+    } parts[] = {{"Body", {0, 1, 0}, {0.8f, 0.45f, 0.6f}},           {"Head", {0, 1.75f, 0}, {0.6f, 0.6f, 0.6f}},
                  {"ArmL", {-0.55f, 1.05f, 0}, {0.22f, 0.3f, 0.22f}}, {"ArmR", {0.55f, 1.05f, 0}, {0.22f, 0.3f, 0.22f}},
-                 {"LegL", {-0.2f, 0.3f, 0}, {0.25f, 0.3f, 0.25f}}, {"LegR", {0.2f, 0.3f, 0}, {0.25f, 0.3f, 0.25f}}};
+                 {"LegL", {-0.2f, 0.3f, 0}, {0.25f, 0.3f, 0.25f}},   {"LegR", {0.2f, 0.3f, 0}, {0.25f, 0.3f, 0.25f}}};
     for (const auto& p : parts) {
       Object& part = root.createChild(p.name);
       part.transform().setLocalPosition(p.at);

@@ -61,7 +61,9 @@ TEST(DeviceIdTest, MadeOnceAndKeptPerInstall) {
 
 TEST(DeviceIdTest, ADamagedFileIsReplaced) {
   const std::string cases[] = {"", "hello", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcde",
-                                    std::string("0123456789abcdef\0" "123456789abcdef", 32)};
+                               std::string("0123456789abcdef\0"
+                                           "123456789abcdef",
+                                           32)};
   for (const auto& damaged : cases) {
     TempDir dir;
     std::ofstream(dir.path() + "/device_id", std::ios::binary) << damaged;
@@ -80,12 +82,24 @@ TEST(DeviceIdTest, AnUnwritableFolderStillGivesAnIdentifier) {
 
 TEST(SystemLanguageTest, LocaleNamesToEnglishWords) {
   const std::pair<std::string, std::u16string> cases[] = {
-      {"ru_RU.UTF-8", u"Russian"},  {"en_US.UTF-8", u"English"}, {"en", u"English"},
-      {"C", u"English"},            {"C.UTF-8", u"English"},     {"POSIX", u"English"},
-      {"", u"English"},             {"de_DE@euro", u"German"},   {"pt_BR.utf8", u"Portuguese"},
-      {"uk_UA.KOI8-U", u"Ukrainian"}, {"sr_RS@latin", u"Serbian"}, {"zh-Hans", u"Chinese"},
-      {"RU_ru", u"Russian"},        {"nb_NO", u"Norwegian"},     {"kk_KZ", u"Kazakh"},
-      {"xx_YY", u"Unknown"},        {"klingon", u"Unknown"},     {"_US", u"English"},
+      {"ru_RU.UTF-8", u"Russian"},
+      {"en_US.UTF-8", u"English"},
+      {"en", u"English"},
+      {"C", u"English"},
+      {"C.UTF-8", u"English"},
+      {"POSIX", u"English"},
+      {"", u"English"},
+      {"de_DE@euro", u"German"},
+      {"pt_BR.utf8", u"Portuguese"},
+      {"uk_UA.KOI8-U", u"Ukrainian"},
+      {"sr_RS@latin", u"Serbian"},
+      {"zh-Hans", u"Chinese"},
+      {"RU_ru", u"Russian"},
+      {"nb_NO", u"Norwegian"},
+      {"kk_KZ", u"Kazakh"},
+      {"xx_YY", u"Unknown"},
+      {"klingon", u"Unknown"},
+      {"_US", u"English"},
   };
   for (const auto& [locale, word] : cases) EXPECT_EQ(languageFromLocale(locale), word) << locale;
 }

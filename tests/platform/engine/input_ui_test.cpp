@@ -36,7 +36,9 @@ TEST(Input, TouchPhasesFollowTheFinger) {
   EXPECT_EQ(input.touchCount(), 0);
 }
 
-class Recording : public ComponentOf<Recording>, public PointerDownHandler, public DragHandler,
+class Recording : public ComponentOf<Recording>,
+                  public PointerDownHandler,
+                  public DragHandler,
                   public PointerUpHandler {
  public:
   static constexpr const char* kTypeName = "Recording";

@@ -101,7 +101,7 @@ TEST_F(Objects, InstantiateCopiesDeeplyAndRemapsInnerReferences) {
   auto* copied = copy.getComponent<Recorder>();
   ASSERT_NE(copied, nullptr);
   EXPECT_EQ(copied->label, "coin");
-  EXPECT_EQ(copied->target.get(), &copy.child(0));                    // inside the copy
+  EXPECT_EQ(copied->target.get(), &copy.child(0));                            // inside the copy
   EXPECT_EQ(copy.child(0).getComponent<Recorder>()->target.get(), &outside);  // outside stays
   EXPECT_EQ(callLog().front(), "coin.awake");
 

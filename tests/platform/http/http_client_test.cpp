@@ -31,9 +31,8 @@ class TestServer {
       received_.push_back({req.method, req.path, req.body, req.get_header_value("Content-Type")});
       changed_.notify_all();
     });
-    server_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(req.body, "text/plain");
-    });
+    server_.Post("/echo",
+                 [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
     server_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("hello Привет", "text/plain; charset=utf-8");
     });

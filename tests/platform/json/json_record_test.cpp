@@ -8,8 +8,8 @@ namespace skarm {
 namespace {
 
 TEST(JsonRecordTest, OnlyObjectsAreRecords) {
-  for (const char16_t* text : {u"", u"   ", u"null", u"42", u"\"text\"", u"[1,2]", u"{", u"{\"a\":1",
-                               u"{\"a\":1}x", u"ban.", u"no.", u"{'a':1}"}) {
+  for (const char16_t* text : {u"", u"   ", u"null", u"42", u"\"text\"", u"[1,2]", u"{", u"{\"a\":1", u"{\"a\":1}x",
+                               u"ban.", u"no.", u"{'a':1}"}) {
     EXPECT_FALSE(JsonRecord::parse(text).has_value()) << "text: " << toUtf8(text);
   }
   EXPECT_TRUE(JsonRecord::parse(u"{}").has_value());
@@ -88,9 +88,14 @@ TEST(JsonRecordTest, DeepNestingIsReadWithoutExhaustingTheStack) {
 }
 
 TEST(JsonQuoteTest, QuotedTextReadsBackExactly) {
-  const std::u16string texts[] = {
-      u"", u"plain", u"\"quoted\" \\ slash /", u"tab\tnew\nline\r", std::u16string(u"nul\0end", 7),
-      u"\x01\x1f\x7f", u"Кириллица", u"\U0001F600 emoji"};
+  const std::u16string texts[] = {u"",
+                                  u"plain",
+                                  u"\"quoted\" \\ slash /",
+                                  u"tab\tnew\nline\r",
+                                  std::u16string(u"nul\0end", 7),
+                                  u"\x01\x1f\x7f",
+                                  u"Кириллица",
+                                  u"\U0001F600 emoji"};
   for (const auto& text : texts) {
     const std::string literal = jsonQuote(text);
     const auto record = JsonRecord::parse(fromUtf8("{\"v\":" + literal + "}"));

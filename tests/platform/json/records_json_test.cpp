@@ -61,8 +61,7 @@ struct BoxCase {
   Box expected;
 };
 
-Box makeBox(int32_t code, int32_t coins, int32_t gems, std::u16string is, std::u16string name,
-            std::u16string reason) {
+Box makeBox(int32_t code, int32_t coins, int32_t gems, std::u16string is, std::u16string name, std::u16string reason) {
   return Box{code, coins, gems, std::move(is), std::move(name), std::move(reason)};
 }
 
@@ -97,8 +96,9 @@ TEST(RecordsJsonTest, AnObjectWithoutAUsableIdIsNoAccount) {
 }
 
 TEST(RecordsJsonTest, AccountAndShopPartialRecords) {
-  const auto account = readAccount(u"{\"ID\":7,\"coins\":\"12\",\"Pimi\":\"True\",\"Zuda\":true,"
-                                   u"\"name\":null,\"code\":3}");
+  const auto account = readAccount(
+      u"{\"ID\":7,\"coins\":\"12\",\"Pimi\":\"True\",\"Zuda\":true,"
+      u"\"name\":null,\"code\":3}");
   ASSERT_TRUE(account);
   EXPECT_EQ(account->ID, 7);
   EXPECT_EQ(account->coins, 0);

@@ -16,10 +16,10 @@ TEST_F(CharacterMove, StopsAtSolidWallsAndSlidesAlongThem) {
     Vec3 motion;
     Vec3 expected;
   } cases[] = {
-      {{5, 0, 0}, {1.98f, 0, 0}},   // head on
-      {{3, 0, 3}, {1.98f, 0, 3}},   // slanted: what is left of the push goes along the wall
-      {{-3, 0, 1}, {-3, 0, 1}},     // away from it
-      {{1, 0, 0}, {1, 0, 0}},       // short of it
+      {{5, 0, 0}, {1.98f, 0, 0}},  // head on
+      {{3, 0, 3}, {1.98f, 0, 3}},  // slanted: what is left of the push goes along the wall
+      {{-3, 0, 1}, {-3, 0, 1}},    // away from it
+      {{1, 0, 0}, {1, 0, 0}},      // short of it
   };
   for (const auto& c : cases) {
     CharacterController& body = character("Runner", {0, 0, 0});

@@ -36,8 +36,8 @@ TEST_F(Layers, LayersThatDoNotMeetFormNoContactsUntilTheyMeetAgain) {
     // Moved to a layer that meets: the overlap begins; back again: it ends.
     other->setLayer(0);
     engine.step();
-    EXPECT_EQ(take(), (std::vector<std::string>{"Zone enter Other", "Other enter Zone", "Zone stay Other",
-                                                "Other stay Zone"}))
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"Zone enter Other", "Other enter Zone", "Zone stay Other", "Other stay Zone"}))
         << kind;
     other->setLayer(9);
     engine.step();

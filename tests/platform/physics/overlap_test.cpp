@@ -6,9 +6,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletCollisionCommon.h>
 
-#include <memory>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -108,9 +108,9 @@ bool sampledTouch(const Shape& a, const Shape& b) {
 TEST(Overlap, AgreesWithGjkOnRandomPairs) {
   std::mt19937 rng(7);
   const std::pair<Shape::Kind, Shape::Kind> pairs[] = {
-      {Shape::Box, Shape::Box},         {Shape::Box, Shape::Sphere},     {Shape::Sphere, Shape::Box},
-      {Shape::Sphere, Shape::Sphere},   {Shape::Sphere, Shape::Capsule}, {Shape::Capsule, Shape::Capsule},
-      {Shape::Capsule, Shape::Box},     {Shape::Box, Shape::Capsule}};
+      {Shape::Box, Shape::Box},       {Shape::Box, Shape::Sphere},     {Shape::Sphere, Shape::Box},
+      {Shape::Sphere, Shape::Sphere}, {Shape::Sphere, Shape::Capsule}, {Shape::Capsule, Shape::Capsule},
+      {Shape::Capsule, Shape::Box},   {Shape::Box, Shape::Capsule}};
   for (const auto& [ka, kb] : pairs) {
     int touching = 0, apart = 0, gjkMisses = 0;
     for (int i = 0; i < 3000; ++i) {

@@ -105,7 +105,8 @@ TEST_F(Triggers, CollidersAddedAndRemovedAtRunTime) {
   auto& grown = ball.addComponent<SphereCollider>();
   grown.radius = 2.5f;  // reaches into the zone only at this size
   engine.step();
-  EXPECT_EQ(take(), (std::vector<std::string>{"Zone enter Ball", "Ball enter Zone", "Zone stay Ball", "Ball stay Zone"}));
+  EXPECT_EQ(take(),
+            (std::vector<std::string>{"Zone enter Ball", "Ball enter Zone", "Zone stay Ball", "Ball stay Zone"}));
   engine.destroy(grown);
   engine.step();
   EXPECT_EQ(take(), (std::vector<std::string>{"Zone exit Ball", "Ball exit Zone"}));
@@ -120,16 +121,16 @@ TEST_F(Triggers, ShapesMeasuredInTheWorld) {
     const char* what;
     float probeX;
     bool touches;
-  } cases[] = {{"box", 1.05f, true}, {"box", 1.15f, false},       {"sphere", 1.05f, true},
+  } cases[] = {{"box", 1.05f, true},     {"box", 1.15f, false},    {"sphere", 1.05f, true},
                {"sphere", 1.15f, false}, {"capsule", 1.05f, true}, {"capsule", 1.15f, false}};
   for (const auto& c : cases) {
     Object& rig = engine.createObject("Rig");
     rig.transform().setLocalScale({2, 2, 2});
     Object& shape = engine.createObject("Shape", &rig);
     const std::string what = c.what;
-    if (what == "box") shape.addComponent<BoxCollider>().isTrigger = true;           // half width 1
-    if (what == "sphere") shape.addComponent<SphereCollider>().isTrigger = true;     // radius 1
-    if (what == "capsule") shape.addComponent<CapsuleCollider>().isTrigger = true;   // radius 1
+    if (what == "box") shape.addComponent<BoxCollider>().isTrigger = true;          // half width 1
+    if (what == "sphere") shape.addComponent<SphereCollider>().isTrigger = true;    // radius 1
+    if (what == "capsule") shape.addComponent<CapsuleCollider>().isTrigger = true;  // radius 1
     logOn(shape);
     Object& probe = sphere("Probe", {c.probeX, 0, 0}, 0.1f);
     engine.step();

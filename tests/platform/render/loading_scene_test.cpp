@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/game_components.h"
 #include "menu/game_context.h"
-#include "platform/http/http_system.h"
-#include "platform/store/store_system.h"
+#include "platform/engine/component_registry.h"
 #include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
 #include "platform/store/pref_store.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
-#include "app/game_components.h"
-#include "platform/engine/component_registry.h"
 #include "scenes/scene_groups.h"
 #include "tests/platform/render/window_fixture.h"
 

@@ -17,7 +17,8 @@ namespace {
 __attribute__((constructor)) void keepTheGlDriverLoaded() {
   dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
   dlopen("libglapi.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-  for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri/", "/usr/lib/aarch64-linux-gnu/dri/", "/usr/lib64/dri/", "/usr/lib/dri/"})
+  for (const char* dir :
+       {"/usr/lib/x86_64-linux-gnu/dri/", "/usr/lib/aarch64-linux-gnu/dri/", "/usr/lib64/dri/", "/usr/lib/dri/"})
     if (dlopen((std::string(dir) + "swrast_dri.so").c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) break;
 }
 

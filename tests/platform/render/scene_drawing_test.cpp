@@ -1,10 +1,10 @@
 // The fixed test scene drawn at 960x540: tolerant checks on the pixels, never whole images.
 #include <gtest/gtest.h>
 
+#include "app/game_components.h"
 #include "platform/engine/graphics.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/elements.h"
-#include "app/game_components.h"
 #include "scenes/scene_groups.h"
 #include "tests/platform/render/window_fixture.h"
 
@@ -34,15 +34,16 @@ class SceneDrawing : public WindowTest {
 };
 
 bool near(Rgb p, Rgb want, int tolerance = 6) {
-  return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance && std::abs(p.b - want.b) <= tolerance;
+  return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+         std::abs(p.b - want.b) <= tolerance;
 }
 bool reddish(Rgb p) { return p.r > 90 && p.r > 3 * p.g && p.r > 3 * p.b; }
 bool greenish(Rgb p) { return p.g > 90 && p.g > 3 * p.r && p.g > 3 * p.b; }
 bool bluish(Rgb p) { return p.b > 90 && p.b > 2 * p.r && p.b > 2 * p.g; }
 
-constexpr Rgb kLeftBack{26, 26, 31};    // 0.1, 0.1, 0.12
-constexpr Rgb kRightBack{64, 64, 64};   // 0.25 grey
-constexpr Rgb kPanel{13, 13, 13};       // the label's panel
+constexpr Rgb kLeftBack{26, 26, 31};   // 0.1, 0.1, 0.12
+constexpr Rgb kRightBack{64, 64, 64};  // 0.25 grey
+constexpr Rgb kPanel{13, 13, 13};      // the label's panel
 
 TEST_F(SceneDrawing, BoxesShowTheirColoursWhereTheyProject) {
   const Vec2 red = project("LeftCamera", positionOf("RedBox"));

@@ -59,8 +59,8 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlock) {
   struct Case {
     TextAnchor anchor;
     float wantCentreX, wantCentreY;  // -1 left/bottom third, 0 centre, 1 right/top
-  } cases[] = {{TextAnchor::UpperLeft, -1, 1},   {TextAnchor::MiddleCenter, 0, 0}, {TextAnchor::LowerRight, 1, -1},
-               {TextAnchor::UpperRight, 1, 1},   {TextAnchor::MiddleLeft, -1, 0},  {TextAnchor::LowerCenter, 0, -1}};
+  } cases[] = {{TextAnchor::UpperLeft, -1, 1}, {TextAnchor::MiddleCenter, 0, 0}, {TextAnchor::LowerRight, 1, -1},
+               {TextAnchor::UpperRight, 1, 1}, {TextAnchor::MiddleLeft, -1, 0},  {TextAnchor::LowerCenter, 0, -1}};
   for (const Case& c : cases) {
     const TextLayout l = layoutText(*atlas, u"Gems", 60, box, c.anchor);
     const Vec2 centre = (extentMin(l) + extentMax(l)) * 0.5f;

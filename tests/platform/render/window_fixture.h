@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
-#include "platform/window/window_app.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/window/window_app.h"
 
 namespace skarm::test {
 

@@ -2,15 +2,17 @@
 // pointer events, axes and typed text.
 #include <gtest/gtest.h>
 
-#include "platform/window/synthetic_events.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
+#include "platform/window/synthetic_events.h"
 #include "tests/platform/render/window_fixture.h"
 
 namespace skarm::test {
 namespace {
 
-class PointerLog : public ComponentOf<PointerLog>, public PointerDownHandler, public DragHandler,
+class PointerLog : public ComponentOf<PointerLog>,
+                   public PointerDownHandler,
+                   public DragHandler,
                    public PointerUpHandler {
  public:
   static constexpr const char* kTypeName = "PointerLog";

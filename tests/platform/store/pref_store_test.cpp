@@ -127,8 +127,8 @@ TEST(PrefStoreTest, EntriesAreSortedByCodeUnits) {
   const auto entries = store->entries();
   std::vector<std::u16string> keys;
   for (const auto& e : entries) keys.push_back(e.key);
-  const std::vector<std::u16string> expected = {u"", u"a", units({u'a', 0x0000}), u"ab", u"b",
-                                                u"n", units({0xD800}), units({0xFFFF})};
+  const std::vector<std::u16string> expected = {u"",  u"a", units({u'a', 0x0000}), u"ab",
+                                                u"b", u"n", units({0xD800}),       units({0xFFFF})};
   EXPECT_EQ(keys, expected);
   for (const auto& e : entries) {
     if (e.key == u"n") {
@@ -148,7 +148,7 @@ TEST(PrefStoreTest, FilesThatAreNotStoresAreRefused) {
   std::ofstream(dir.file("blocker")) << "x";
   runSqlite(dir.file("other.db"), "CREATE TABLE scores(name TEXT, points INTEGER);");
   for (const std::string& path : {dir.file("a folder"), dir.file("notes.txt"), dir.file("blocker/prefs.db"),
-                                 dir.file("other.db"), std::string()}) {
+                                  dir.file("other.db"), std::string()}) {
     std::string error;
     EXPECT_FALSE(PrefStore::open(path, error)) << path;
     EXPECT_NE(error.find("store"), std::string::npos) << path << ": " << error;

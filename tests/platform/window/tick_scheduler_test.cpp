@@ -29,8 +29,8 @@ TEST(TickScheduler, AStallCatchesUpAFewTicksAndLetsTheRestGo) {
   TickScheduler s(kTick, 4);
   EXPECT_EQ(s.ticksFor(123.0), 1);  // the first frame, however long the start took
   EXPECT_EQ(s.ticksFor(kTick), 1);
-  EXPECT_EQ(s.ticksFor(2.0), 4);     // two seconds away: four ticks, not 120
-  EXPECT_EQ(s.ticksFor(kTick), 1);   // and straight back to normal
+  EXPECT_EQ(s.ticksFor(2.0), 4);    // two seconds away: four ticks, not 120
+  EXPECT_EQ(s.ticksFor(kTick), 1);  // and straight back to normal
   EXPECT_EQ(s.ticksFor(kTick * 0.4), 0);
   EXPECT_EQ(s.ticksFor(kTick * 0.7), 1);  // the remainder carries over
 }
