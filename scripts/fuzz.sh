@@ -30,7 +30,11 @@ for t in "${targets[@]}"; do
   # the sanitizer test run's to find.
   leaks=1
   if [ "$t" = http ]; then leaks=0; fi
-  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=$leaks" "$out/fuzz/fuzz_$t" "$out/corpus/$t" "$here/fuzz/corpus/$t" "$here/fuzz/regressions/$t" \
+  # Git keeps no empty folders: a target without kept regressions has no folder for them, and
+  # libFuzzer refuses a corpus folder that is not there.
+  inputs=("$out/corpus/$t" "$here/fuzz/corpus/$t")
+  if [ -d "$here/fuzz/regressions/$t" ]; then inputs+=("$here/fuzz/regressions/$t"); fi
+  ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=$leaks" "$out/fuzz/fuzz_$t" "${inputs[@]}" \
     -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/$t/" >"$out/fuzz_$t.log" 2>&1 &
   pids+=($!)
@@ -40,10 +44,11 @@ failed=0
 for i in "${!targets[@]}"; do
   t="${targets[$i]}"
   if wait "${pids[$i]}"; then status=ok; else status=FAILED; failed=1; fi
-  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/fuzz_$t.log" | grep -o '[0-9]*$' | tail -1)"
+  # A run that died early prints no statistics; that must not end the script before its report.
+  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/fuzz_$t.log" | grep -o '[0-9]*$' | tail -1 || true)"
   echo "fuzz $t: ${runs:-?} inputs in ${seconds} s, $status"
   if [ "$status" = FAILED ]; then
-    grep -E "ERROR|==[0-9]+==|invariant|Test unit written|SUMMARY" "$out/fuzz_$t.log" | head -20
+    grep -E "ERROR|==[0-9]+==|invariant|Test unit written|SUMMARY|No such file" "$out/fuzz_$t.log" | head -20 || true
   fi
 done
 exit "$failed"

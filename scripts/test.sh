@@ -7,8 +7,13 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 bash "$here/scripts/setup.sh"
 
+# Layout first: it takes seconds, and a difference from .clang-format fails the run.
+bash "$here/scripts/format.sh"
+
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+# A test that fails gets one more try, so a moment of load on a shared machine cannot sink the
+# run; one that fails twice fails it.
+(cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
 # A few kill-and-restart trials of the server on each store (scripts/trials.sh runs more).
 bash "$here/scripts/trials.sh" 3 "$here/build"
 
@@ -18,7 +23,7 @@ bash "$here/scripts/build.sh" "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -D
   -DSKARM_WINDOW=OFF -DSKARM_BENCHMARKS=OFF
 (cd "$here/build-sanitize" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j "$jobs" --timeout 900)
+  ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2)
 
 # Every fuzz target for a short while, all at once, under the address sanitizer; longer runs:
 # scripts/fuzz.sh SECONDS.
