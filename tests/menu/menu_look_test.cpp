@@ -79,8 +79,7 @@ class MenuLook : public WindowTest {
     return n;
   }
   static bool onScreen(const UiRect& r) {
-    return r.width > 0 && r.height > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= kWidth &&
-           r.y + r.height <= kHeight;
+    return r.width > 0 && r.height > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= kWidth && r.y + r.height <= kHeight;
   }
   static bool white(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
   static bool yellow(Rgb p) { return p.r > 190 && p.g > 150 && p.b < 140; }
@@ -157,7 +156,7 @@ TEST_F(MenuLook, TheFighterChoiceShowsAnOwnedFighterWithItsNameAndLeavesAnUnowne
   // Tarko's button would stand midway between Varla's and Zuda's: only the background is there.
   const UiRect tarko{(varla.x + zuda.x) / 2, varla.y, varla.width, varla.height};
   const Rgb background = pixel(static_cast<int>(tarko.x + tarko.width / 2), static_cast<int>(tarko.y + 4));
-  EXPECT_FALSE(apart(background, button));
+  EXPECT_TRUE(apart(background, button)) << "no button there";
   EXPECT_LT(count(tarko, [&](Rgb p) { return apart(p, background); }), 50);
 }
 
