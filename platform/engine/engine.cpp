@@ -12,27 +12,15 @@ namespace {
 
 // Points a copy's references into its own tree: every reference a component declares, so
 // a field added later is copied right without anyone remembering to.
-class RemapVisitor final : public FieldVisitor {
+class RemapVisitor final : public ReferenceVisitor {
  public:
+  using ReferenceVisitor::field;
   explicit RemapVisitor(const ReferenceMap& map) : map_(map) {}
-  void field(const char*, bool&) override {}
-  void field(const char*, int&) override {}
-  void field(const char*, float&) override {}
-  void field(const char*, std::string&) override {}
-  void field(const char*, std::u16string&) override {}
-  void field(const char*, std::vector<std::u16string>&) override {}
-  void field(const char*, Vec2&) override {}
-  void field(const char*, Vec3&) override {}
-  void field(const char*, Color&) override {}
-  void field(const char*, Sprite&) override {}
-  void field(const char*, std::vector<Sprite>&) override {}
-  void field(const char*, uint32_t&) override {}
   void field(const char*, std::vector<NamedAction>& actions) override {
     for (NamedAction& a : actions) a.target = map_.map(a.target);
   }
   void reference(const char*, ReferenceSlot& slot) override { slot.remap(map_); }
   void referenceList(const char*, ReferenceListSlot& slot) override { slot.remap(map_); }
-  void choice(const char*, int&, std::initializer_list<const char*>) override {}
 
  private:
   const ReferenceMap& map_;

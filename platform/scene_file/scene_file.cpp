@@ -125,24 +125,12 @@ Component* firstComponentOfType(const std::vector<Object*>& roots, std::string_v
 }
 
 // The second pass: references by path and button actions by name.
-class ReferenceSetter final : public FieldVisitor {
+class ReferenceSetter final : public ReferenceVisitor {
  public:
+  using ReferenceVisitor::field;
   ReferenceSetter(FieldNodes& nodes, const ComponentRegistry& registry, const SceneFileObjects& objects,
                   const std::vector<Object*>& sceneRoots)
       : nodes_(nodes), registry_(registry), objects_(objects), sceneRoots_(sceneRoots) {}
-  void field(const char*, bool&) override {}
-  void field(const char*, int&) override {}
-  void field(const char*, float&) override {}
-  void field(const char*, std::string&) override {}
-  void field(const char*, std::u16string&) override {}
-  void field(const char*, std::vector<std::u16string>&) override {}
-  void field(const char*, Vec2&) override {}
-  void field(const char*, Vec3&) override {}
-  void field(const char*, Color&) override {}
-  void field(const char*, Sprite&) override {}
-  void field(const char*, std::vector<Sprite>&) override {}
-  void field(const char*, uint32_t&) override {}
-  void choice(const char*, int&, std::initializer_list<const char*>) override {}
 
   void reference(const char* name, ReferenceSlot& slot) override {
     const YAML::Node* node = nodes_.take(name);

@@ -24,25 +24,13 @@ using nlohmann::json;
 // button actions (whose targets are ids).
 using IdFields = std::map<std::string, std::set<std::string>>;
 
-class IdFieldCollector final : public FieldVisitor {
+class IdFieldCollector final : public ReferenceVisitor {
  public:
+  using ReferenceVisitor::field;
   explicit IdFieldCollector(std::set<std::string>& names) : names_(names) {}
-  void field(const char*, bool&) override {}
-  void field(const char*, int&) override {}
-  void field(const char*, float&) override {}
-  void field(const char*, std::string&) override {}
-  void field(const char*, std::u16string&) override {}
-  void field(const char*, std::vector<std::u16string>&) override {}
-  void field(const char*, Vec2&) override {}
-  void field(const char*, Vec3&) override {}
-  void field(const char*, Color&) override {}
-  void field(const char*, Sprite&) override {}
-  void field(const char*, std::vector<Sprite>&) override {}
-  void field(const char*, uint32_t&) override {}
   void field(const char* n, std::vector<NamedAction>&) override { names_.insert(n); }
   void reference(const char* n, ReferenceSlot&) override { names_.insert(n); }
   void referenceList(const char* n, ReferenceListSlot&) override { names_.insert(n); }
-  void choice(const char*, int&, std::initializer_list<const char*>) override {}
 
  private:
   std::set<std::string>& names_;
