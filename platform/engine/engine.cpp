@@ -501,6 +501,43 @@ void Engine::unregisterTree(Object& object) {
   for (auto& child : object.children_) unregisterTree(*child);
 }
 
+// Only the top-most destroyed objects are removed; their subtrees go with them.
+std::vector<Object*> Engine::topMostDestroyed(const std::vector<Object*>& queue) {
+  std::vector<Object*> tops;
+  for (Object* o : queue)
+    if (!(o->parent_ && o->parent_->destroyed_) && std::find(tops.begin(), tops.end(), o) == tops.end())
+      tops.push_back(o);
+  return tops;
+}
+
+void Engine::announceDestroyed(const std::vector<Object*>& tops, const std::vector<Component*>& componentQueue) {
+  for (Object* o : tops) {
+    std::function<void(Object&)> notify = [&](Object& x) {
+      for (auto& c : x.components_)
+        if (c->awoken_) c->onDestroy();
+      for (auto& child : x.children_) notify(*child);
+    };
+    if (!o->template_) notify(*o);
+  }
+  // A component whose object leaves in the same round already heard it above.
+  for (Component* c : componentQueue)
+    if (c->awoken_ && !c->object_->destroyed_) c->onDestroy();
+}
+
+void Engine::removeDestroyed(const std::vector<Object*>& tops, const std::vector<Component*>& componentQueue) {
+  for (Component* c : componentQueue) {
+    Object& owner = *c->object_;
+    if (owner.destroyed_) continue;  // leaves with its object
+    c->routines_.clear();
+    std::erase_if(owner.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  }
+  for (Object* o : tops) {
+    unregisterTree(*o);
+    std::unique_ptr<Object> owned = detachObject(*o);
+    owned.reset();
+  }
+}
+
 void Engine::flushDestroyed() {
   // onDestroy may destroy more; a few rounds settle it.
   for (int round = 0; round < 8 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
@@ -509,38 +546,13 @@ void Engine::flushDestroyed() {
     std::vector<Component*> componentQueue;
     componentQueue.swap(componentDestroyQueue_);
 
-    // Only the top-most destroyed objects are removed; their subtrees go with them.
-    std::vector<Object*> tops;
-    for (Object* o : queue)
-      if (!(o->parent_ && o->parent_->destroyed_) && std::find(tops.begin(), tops.end(), o) == tops.end())
-        tops.push_back(o);
-
-    for (Object* o : tops) {
-      std::function<void(Object&)> notify = [&](Object& x) {
-        for (auto& c : x.components_)
-          if (c->awoken_) c->onDestroy();
-        for (auto& child : x.children_) notify(*child);
-      };
-      if (!o->template_) notify(*o);
-    }
-    // A component whose object leaves in the same round already heard it above.
-    for (Component* c : componentQueue)
-      if (c->awoken_ && !c->object_->destroyed_) c->onDestroy();
+    const std::vector<Object*> tops = topMostDestroyed(queue);
+    announceDestroyed(tops, componentQueue);
 
     std::erase_if(frameComponents_, [](Component* c) { return c->destroyed_; });
     std::erase_if(routineOwners_, [](Component* c) { return c->destroyed_; });
 
-    for (Component* c : componentQueue) {
-      Object& owner = *c->object_;
-      if (owner.destroyed_) continue;  // leaves with its object
-      c->routines_.clear();
-      std::erase_if(owner.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
-    }
-    for (Object* o : tops) {
-      unregisterTree(*o);
-      std::unique_ptr<Object> owned = detachObject(*o);
-      owned.reset();
-    }
+    removeDestroyed(tops, componentQueue);
   }
 }
 
