@@ -57,7 +57,8 @@ int openFileLimit() {
 namespace detail {
 
 struct HttpServerCore {
-  explicit HttpServerCore(HttpLimits l) : limits(l), acceptor(ioc), ticker(ioc), acceptPause(ioc) {
+  explicit HttpServerCore(HttpLimits l)
+      : limits(l), listener(net::make_strand(ioc)), acceptor(listener), ticker(listener), acceptPause(listener) {
     limits.threads = std::max(1, limits.threads);
     // Past the process's descriptor limit accept() fails anyway; keep room for the database.
     limits.maxConnections = std::max(1, std::min(limits.maxConnections, openFileLimit() - 64));
@@ -91,6 +92,9 @@ struct HttpServerCore {
   int port = 0;
 
   net::io_context ioc;
+  // The listener's own strand: the acceptor, its pause and the ticker are only ever touched
+  // there (the stop's closing of them too), never from two pool threads at once.
+  net::strand<net::io_context::executor_type> listener;
   tcp::acceptor acceptor;
   net::steady_timer ticker;
   net::steady_timer acceptPause;
@@ -447,7 +451,7 @@ bool HttpServer::serve() {
 
 void HttpServer::stop() {
   core_->stopping = true;
-  net::post(core_->ioc, [core = core_.get()] {
+  net::post(core_->listener, [core = core_.get()] {
     beast::error_code ignored;
     core->acceptor.close(ignored);
     core->ticker.cancel();
