@@ -48,6 +48,23 @@ const ScriptVerb* takeVerb(const std::string& first, std::string_view& rest) {
   return findVerb(first);
 }
 
+// Fills the command's words from what follows its verb; the reason when they do not fit the
+// verb's usage, empty when they do.
+std::string takeArgs(const ScriptVerb& verb, std::string_view rest, ScriptCommand& command) {
+  // A text verb's words come first; its text is everything after them, exactly as written.
+  std::string_view words = verb.endsInText ? rest : withoutComment(rest);
+  for (int i = 0; verb.args < 0 || i < verb.args; ++i) {
+    std::string word = nextWord(words);
+    if (word.empty()) break;
+    command.args.push_back(std::move(word));
+  }
+  if (verb.args >= 0 && static_cast<int>(command.args.size()) != verb.args)
+    return "expected \"" + std::string(verb.usage) + "\"";
+  if (verb.endsInText) command.args.emplace_back(words);
+  else if (verb.args >= 0 && !nextWord(words).empty()) return "expected \"" + std::string(verb.usage) + "\"";
+  return {};
+}
+
 }  // namespace
 
 std::optional<ScriptRunner> ScriptRunner::load(const std::string& path, std::string& error) {
@@ -89,17 +106,7 @@ std::optional<ScriptRunner> ScriptRunner::parse(std::string_view text, const std
     ScriptCommand command;
     command.verb = verb;
     command.line = lineNumber;
-    // A text verb's words come first; its text is everything after them, exactly as written.
-    std::string_view words = verb->endsInText ? rest : withoutComment(rest);
-    for (int i = 0; verb->args < 0 || i < verb->args; ++i) {
-      std::string word = nextWord(words);
-      if (word.empty()) break;
-      command.args.push_back(std::move(word));
-    }
-    if (verb->args >= 0 && static_cast<int>(command.args.size()) != verb->args)
-      return bad("expected \"" + std::string(verb->usage) + "\"");
-    if (verb->endsInText) command.args.emplace_back(words);
-    else if (verb->args >= 0 && !nextWord(words).empty()) return bad("expected \"" + std::string(verb->usage) + "\"");
+    if (const std::string why = takeArgs(*verb, rest, command); !why.empty()) return bad(why);
     if (const std::string why = verb->read(command); !why.empty()) return bad(why);
     runner.commands_.push_back(std::move(command));
   }

@@ -16,6 +16,21 @@
 
 namespace skarm {
 
+namespace {
+
+// The backdrop has grown: the new skarmer is shown with its name and the scene can be left.
+void showNewSkarmer(CharacterDrop& drop) {
+  // Pimi's model has no victory pose.
+  if (drop.newString != u"Pimi" && drop.newSkarmerAnim) drop.newSkarmerAnim->setBool("Win", true);
+  if (drop.Ten) drop.Ten->setActive(true);
+  if (drop.nameSkarmer) drop.nameSkarmer->text = drop.nameSkarmerR;
+  if (drop.panelSkarmer) drop.panelSkarmer->setActive(true);
+  if (drop.raw_image) drop.raw_image->color = colors::White;
+  drop.finish = true;
+}
+
+}  // namespace
+
 void CharacterDrop::visitFields(FieldVisitor& v) {
   v.field("skarmer", skarmer);
   v.field("raw_image", raw_image);
@@ -84,13 +99,7 @@ void CharacterDrop::update() {
       if (skarmer)
         skarmer->transform().rotateAround(skarmer->transform().position(), kTurnAxis, glm::degrees(kTurnRadians));
     } else {
-      // Pimi's model has no victory pose.
-      if (newString != u"Pimi" && newSkarmerAnim) newSkarmerAnim->setBool("Win", true);
-      if (Ten) Ten->setActive(true);
-      if (nameSkarmer) nameSkarmer->text = nameSkarmerR;
-      if (panelSkarmer) panelSkarmer->setActive(true);
-      if (raw_image) raw_image->color = colors::White;
-      finish = true;
+      showNewSkarmer(*this);
     }
   }
   if (engine().input().touchCount() > 0 && finish) engine().loadScene(scenes::Shop);

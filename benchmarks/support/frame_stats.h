@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -64,7 +65,7 @@ class FrameTimes {
     if (samples_.empty()) return 0;
     std::vector<double> sorted = samples_;
     std::sort(sorted.begin(), sorted.end());
-    const auto i = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+    const auto i = static_cast<size_t>(std::lround(q * static_cast<double>(sorted.size() - 1)));
     return sorted[std::min(i, sorted.size() - 1)];
   }
   double worst() const { return samples_.empty() ? 0 : *std::max_element(samples_.begin(), samples_.end()); }

@@ -79,8 +79,8 @@ void Mixer::mix(float* out, int frames) {
     for (Voice& v : voices_)
       if (v.position < v.samples->size()) sample += (*v.samples)[v.position++] * v.volume * effectVolume;
     sample = std::clamp(sample, -1.0f, 1.0f);
-    out[2 * i] = sample;
-    out[2 * i + 1] = sample;
+    out[2 * static_cast<size_t>(i)] = sample;
+    out[2 * static_cast<size_t>(i) + 1] = sample;
   }
   std::erase_if(voices_, [](const Voice& v) { return v.position >= v.samples->size(); });
 }

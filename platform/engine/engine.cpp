@@ -12,27 +12,15 @@ namespace {
 
 // Points a copy's references into its own tree: every reference a component declares, so
 // a field added later is copied right without anyone remembering to.
-class RemapVisitor final : public FieldVisitor {
+class RemapVisitor final : public ReferenceVisitor {
  public:
+  using ReferenceVisitor::field;
   explicit RemapVisitor(const ReferenceMap& map) : map_(map) {}
-  void field(const char*, bool&) override {}
-  void field(const char*, int&) override {}
-  void field(const char*, float&) override {}
-  void field(const char*, std::string&) override {}
-  void field(const char*, std::u16string&) override {}
-  void field(const char*, std::vector<std::u16string>&) override {}
-  void field(const char*, Vec2&) override {}
-  void field(const char*, Vec3&) override {}
-  void field(const char*, Color&) override {}
-  void field(const char*, Sprite&) override {}
-  void field(const char*, std::vector<Sprite>&) override {}
-  void field(const char*, uint32_t&) override {}
   void field(const char*, std::vector<NamedAction>& actions) override {
     for (NamedAction& a : actions) a.target = map_.map(a.target);
   }
   void reference(const char*, ReferenceSlot& slot) override { slot.remap(map_); }
   void referenceList(const char*, ReferenceListSlot& slot) override { slot.remap(map_); }
-  void choice(const char*, int&, std::initializer_list<const char*>) override {}
 
  private:
   const ReferenceMap& map_;
@@ -513,6 +501,43 @@ void Engine::unregisterTree(Object& object) {
   for (auto& child : object.children_) unregisterTree(*child);
 }
 
+// Only the top-most destroyed objects are removed; their subtrees go with them.
+std::vector<Object*> Engine::topMostDestroyed(const std::vector<Object*>& queue) {
+  std::vector<Object*> tops;
+  for (Object* o : queue)
+    if (!(o->parent_ && o->parent_->destroyed_) && std::find(tops.begin(), tops.end(), o) == tops.end())
+      tops.push_back(o);
+  return tops;
+}
+
+void Engine::announceDestroyed(const std::vector<Object*>& tops, const std::vector<Component*>& componentQueue) {
+  for (Object* o : tops) {
+    std::function<void(Object&)> notify = [&](Object& x) {
+      for (auto& c : x.components_)
+        if (c->awoken_) c->onDestroy();
+      for (auto& child : x.children_) notify(*child);
+    };
+    if (!o->template_) notify(*o);
+  }
+  // A component whose object leaves in the same round already heard it above.
+  for (Component* c : componentQueue)
+    if (c->awoken_ && !c->object_->destroyed_) c->onDestroy();
+}
+
+void Engine::removeDestroyed(const std::vector<Object*>& tops, const std::vector<Component*>& componentQueue) {
+  for (Component* c : componentQueue) {
+    Object& owner = *c->object_;
+    if (owner.destroyed_) continue;  // leaves with its object
+    c->routines_.clear();
+    std::erase_if(owner.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  }
+  for (Object* o : tops) {
+    unregisterTree(*o);
+    std::unique_ptr<Object> owned = detachObject(*o);
+    owned.reset();
+  }
+}
+
 void Engine::flushDestroyed() {
   // onDestroy may destroy more; a few rounds settle it.
   for (int round = 0; round < 8 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
@@ -521,38 +546,13 @@ void Engine::flushDestroyed() {
     std::vector<Component*> componentQueue;
     componentQueue.swap(componentDestroyQueue_);
 
-    // Only the top-most destroyed objects are removed; their subtrees go with them.
-    std::vector<Object*> tops;
-    for (Object* o : queue)
-      if (!(o->parent_ && o->parent_->destroyed_) && std::find(tops.begin(), tops.end(), o) == tops.end())
-        tops.push_back(o);
-
-    for (Object* o : tops) {
-      std::function<void(Object&)> notify = [&](Object& x) {
-        for (auto& c : x.components_)
-          if (c->awoken_) c->onDestroy();
-        for (auto& child : x.children_) notify(*child);
-      };
-      if (!o->template_) notify(*o);
-    }
-    // A component whose object leaves in the same round already heard it above.
-    for (Component* c : componentQueue)
-      if (c->awoken_ && !c->object_->destroyed_) c->onDestroy();
+    const std::vector<Object*> tops = topMostDestroyed(queue);
+    announceDestroyed(tops, componentQueue);
 
     std::erase_if(frameComponents_, [](Component* c) { return c->destroyed_; });
     std::erase_if(routineOwners_, [](Component* c) { return c->destroyed_; });
 
-    for (Component* c : componentQueue) {
-      Object& owner = *c->object_;
-      if (owner.destroyed_) continue;  // leaves with its object
-      c->routines_.clear();
-      std::erase_if(owner.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
-    }
-    for (Object* o : tops) {
-      unregisterTree(*o);
-      std::unique_ptr<Object> owned = detachObject(*o);
-      owned.reset();
-    }
+    removeDestroyed(tops, componentQueue);
   }
 }
 

@@ -150,6 +150,9 @@ class Engine {
   void runRoutines();
   void endOfFrame();
   void flushDestroyed();
+  static std::vector<Object*> topMostDestroyed(const std::vector<Object*>& queue);
+  void announceDestroyed(const std::vector<Object*>& tops, const std::vector<Component*>& componentQueue);
+  void removeDestroyed(const std::vector<Object*>& tops, const std::vector<Component*>& componentQueue);
   void switchScene(const std::string& name);
   void awakeTree(Object& object);
   void forEachObject(const std::function<void(Object&)>& fn) const;

@@ -94,6 +94,26 @@ class FieldVisitor {
   void field(const char* name, std::vector<Ref<T>>& refs);
 };
 
+// A visitor that cares only for what points at other objects (references, lists of them and
+// named button actions): every plain value is passed over.
+class ReferenceVisitor : public FieldVisitor {
+ public:
+  using FieldVisitor::field;
+  void field(const char*, bool&) override {}
+  void field(const char*, int&) override {}
+  void field(const char*, float&) override {}
+  void field(const char*, std::string&) override {}
+  void field(const char*, std::u16string&) override {}
+  void field(const char*, std::vector<std::u16string>&) override {}
+  void field(const char*, Vec2&) override {}
+  void field(const char*, Vec3&) override {}
+  void field(const char*, Color&) override {}
+  void field(const char*, Sprite&) override {}
+  void field(const char*, std::vector<Sprite>&) override {}
+  void field(const char*, uint32_t&) override {}
+  void choice(const char*, int&, std::initializer_list<const char*>) override {}
+};
+
 namespace fields_detail {
 
 template <class T>

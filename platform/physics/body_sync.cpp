@@ -133,75 +133,83 @@ void PhysicsWorld::Impl::place(Body& b, const FieldKey& fields) {
   }
 }
 
+// A body that moved within this many full syncs counts as moving.
+constexpr uint64_t kMovingSyncs = 60;
+// Most frames only ask each resting body whether it moved. Whether it is still switched on
+// in the hierarchy needs no asking (switching calls tell us, and mark the world dirty); the
+// editor fields and the enabled flag of a resting body are looked at again in turns, one
+// body in kRecheckTurns per frame, so a change of them shows within a fraction of a second.
+constexpr uint64_t kRecheckTurns = 16;
+
+void PhysicsWorld::syncOne(Body& b, bool thorough, bool full, uint64_t stampNow) const {
+  Impl& w = *impl_;
+  if (b.removed) return;
+  FieldKey fields;
+  if (thorough || !b.inWorld) {
+    if (!b.alive()) {
+      w.leaveWorld(b);
+      w.byOwner.erase(b.key);
+      b.removed = true;
+      return;
+    }
+    w.noteLayer(b);
+    if (!b.owner->isActiveAndEnabled()) {
+      w.leaveWorld(b);
+      return;
+    }
+    fields = fieldsOf(b);
+  } else {
+    w.noteLayer(b);
+    if (!b.key->enabled) {
+      w.leaveWorld(b);
+      return;
+    }
+    if (chainStamp(*b.object) <= b.syncedStamp) return;
+    fields = b.fieldKey;
+  }
+  if (b.inWorld && fields == b.fieldKey && chainStamp(*b.object) <= b.syncedStamp) return;
+  // Arriving in the world is not moving: a scene's blocks arrive all at once and then rest.
+  const bool arrived = !b.inWorld;
+  const bool wasMoving = b.lastMovedSync != 0 && b.lastMovedSync + kMovingSyncs > w.fullSyncs;
+  w.place(b, fields);
+  b.syncedStamp = stampNow;
+  if (arrived) return;
+  b.lastMovedSync = std::max<uint64_t>(w.fullSyncs, 1);
+  if (!full && !wasMoving) w.moving.push_back(&b);
+}
+
+void PhysicsWorld::syncAll(uint64_t stampNow) const {
+  Impl& w = *impl_;
+  const bool all = dirty_;
+  for (size_t i = 0; i < w.bodies.size(); ++i)
+    syncOne(*w.bodies[i], all || (i + w.fullSyncs) % kRecheckTurns == 0, true, stampNow);
+  std::erase_if(w.bodies, [](const std::unique_ptr<Body>& b) { return b->removed; });
+  w.moving.clear();
+  w.triggers.clear();
+  for (auto& b : w.bodies) {
+    if (b->lastMovedSync != 0 && b->lastMovedSync + kMovingSyncs > w.fullSyncs) w.moving.push_back(b.get());
+    if (b->trigger && b->inWorld) w.triggers.push_back(b.get());
+  }
+  // The broadphase tree is kept, never rebuilt: a body arriving or leaving touches its own
+  // branch only (a scene's build arrives as one batch of such inserts), and moving leaves
+  // settle a little every phase.
+  w.broadphase.m_sets[0].optimizeIncremental(1);
+}
+
 void PhysicsWorld::syncBodies(bool full) const {
   Impl& w = *impl_;
   const uint64_t stampNow = Transform::lastChangeStamp();
   if (!full && !dirty_ && stampNow == w.seenStamp) return;
-  constexpr uint64_t kMovingSyncs = 60;
-  // Most frames only ask each resting body whether it moved. Whether it is still switched on
-  // in the hierarchy needs no asking (switching calls tell us, and mark the world dirty); the
-  // editor fields and the enabled flag of a resting body are looked at again in turns, one
-  // body in kRecheckTurns per frame, so a change of them shows within a fraction of a second.
-  constexpr uint64_t kRecheckTurns = 16;
-  if (full) ++w.fullSyncs;
-  auto syncOne = [&](Body& b, bool thorough) {
-    if (b.removed) return;
-    FieldKey fields;
-    if (thorough || !b.inWorld) {
-      if (!b.alive()) {
-        w.leaveWorld(b);
-        w.byOwner.erase(b.key);
-        b.removed = true;
-        return;
-      }
-      w.noteLayer(b);
-      if (!b.owner->isActiveAndEnabled()) {
-        w.leaveWorld(b);
-        return;
-      }
-      fields = fieldsOf(b);
-    } else {
-      w.noteLayer(b);
-      if (!b.key->enabled) {
-        w.leaveWorld(b);
-        return;
-      }
-      if (chainStamp(*b.object) <= b.syncedStamp) return;
-      fields = b.fieldKey;
-    }
-    if (b.inWorld && fields == b.fieldKey && chainStamp(*b.object) <= b.syncedStamp) return;
-    // Arriving in the world is not moving: a scene's blocks arrive all at once and then rest.
-    const bool arrived = !b.inWorld;
-    const bool wasMoving = b.lastMovedSync != 0 && b.lastMovedSync + kMovingSyncs > w.fullSyncs;
-    w.place(b, fields);
-    b.syncedStamp = stampNow;
-    if (arrived) return;
-    b.lastMovedSync = std::max<uint64_t>(w.fullSyncs, 1);
-    if (!full && !wasMoving) w.moving.push_back(&b);
-  };
   if (full) {
-    const bool all = dirty_;
-    for (size_t i = 0; i < w.bodies.size(); ++i) syncOne(*w.bodies[i], all || (i + w.fullSyncs) % kRecheckTurns == 0);
-    std::erase_if(w.bodies, [](const std::unique_ptr<Body>& b) { return b->removed; });
-    w.moving.clear();
-    w.triggers.clear();
-    for (auto& b : w.bodies) {
-      if (b->lastMovedSync != 0 && b->lastMovedSync + kMovingSyncs > w.fullSyncs) w.moving.push_back(b.get());
-      if (b->trigger && b->inWorld) w.triggers.push_back(b.get());
-    }
-    // The broadphase tree is kept, never rebuilt: a body arriving or leaving touches its own
-    // branch only (a scene's build arrives as one batch of such inserts), and moving leaves
-    // settle a little every phase.
-    w.broadphase.m_sets[0].optimizeIncremental(1);
-  } else {
+    ++w.fullSyncs;
+    syncAll(stampNow);
+  } else if (dirty_) {
     // Catch-up between two frames: bodies known to move, and everything when something was
     // added, switched on or off since the last look.
-    if (dirty_) {
-      for (auto& b : w.bodies) syncOne(*b, true);
-    } else {
-      // By index: a sync may add to the list, and new entries wait for the next look.
-      for (size_t i = 0, n = w.moving.size(); i < n; ++i) syncOne(*w.moving[i], true);
-    }
+    for (auto& b : w.bodies) syncOne(*b, true, false, stampNow);
+  } else {
+    // By index: a sync may add to the list, and new entries wait for the next look.
+    for (size_t i = 0, n = w.moving.size(); i < n; ++i) syncOne(*w.moving[i], true, false, stampNow);
   }
   w.seenStamp = stampNow;
   dirty_ = false;

@@ -63,6 +63,80 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// Something moved into us since the last move (a block placed on us, a body walked in by its
+// transform): step out of it first, or every sweep would start stuck.
+void stepOut(btDbvtBroadphase& broadphase, btCollisionWorld& world, Body* body, btConvexShape* shape,
+             const QueryFilter& filter, float skin, btVector3& position) {
+  btCollisionObject probe;
+  probe.setCollisionShape(shape);
+  for (int round = 0; round < 4; ++round) {
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), position));
+    OverlapCallback overlap;
+    overlap.me = &probe;
+    overlap.filter = filter;
+    probe.setUserPointer(body);
+    // Most moves start clear of everything: a cheap overlap check first.
+    BoxQuery query;
+    query.filter = filter;
+    btVector3 low, high;
+    shape->getAabb(probe.getWorldTransform(), low, high);
+    broadphase.aabbTest(low, high, query);
+    bool inside = false;
+    overlap::Shape me = exactShapeOf(*body);
+    me.center = toVec(position);
+    for (Body* b : query.found)
+      if (overlap::touch(me, exactShapeOf(*b), -1e-3f)) {
+        inside = true;
+        break;
+      }
+    if (!inside) break;
+    world.contactTest(&probe, overlap);
+    const OverlapCallback::Found* deepest = nullptr;
+    for (const auto& f : overlap.found)
+      if (f.depth > 1e-3f && (!deepest || f.depth > deepest->depth)) deepest = &f;
+    if (!deepest) break;
+    position += deepest->push * (deepest->depth + skin * 0.5f);
+  }
+}
+
+// Sweeps the shape along the move, sliding along what it meets, at most four legs; says which
+// sides were hit and notes each object met once.
+CollisionFlags sweepAndSlide(btCollisionWorld& world, PhysicsWorld::QueryCounts& counts, btConvexShape* shape,
+                             const QueryFilter& filter, float skin, Vec3 motion, btVector3& position,
+                             std::vector<Object*>& touched) {
+  CollisionFlags flags = CollisionFlags::None;
+  btVector3 remaining = toBt(motion);
+  for (int i = 0; i < 4 && remaining.length2() > 1e-12f; ++i) {
+    const btVector3 target = position + remaining;
+    SweepCallback sweep;
+    sweep.filter = filter;
+    sweep.direction = remaining;
+    ++counts.sweeps;
+    world.convexSweepTest(shape, btTransform(btQuaternion::getIdentity(), position),
+                          btTransform(btQuaternion::getIdentity(), target), sweep);
+    if (!sweep.hit) {
+      position = target;
+      break;
+    }
+    const float length = remaining.length();
+    const btVector3 dir = remaining / length;
+    const float travel = std::max(0.0f, sweep.m_closestHitFraction * length - skin);
+    position += dir * travel;
+    btVector3 n = sweep.normal;
+    if (n.length2() > 0) n.normalize();
+    if (n.y() > 0.7f) flags |= CollisionFlags::Below;
+    else if (n.y() < -0.7f) flags |= CollisionFlags::Above;
+    else flags |= CollisionFlags::Sides;
+    if (std::find(touched.begin(), touched.end(), sweep.hit->object) == touched.end())
+      touched.push_back(sweep.hit->object);
+    // Slide: keep what is left of the move along the surface.
+    btVector3 left = remaining - dir * travel;
+    left -= n * left.dot(n);
+    remaining = left;
+  }
+  return flags;
+}
+
 }  // namespace
 
 CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3 motion) {
@@ -96,72 +170,10 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
   filter.layers = &w.layers;
   filter.layer = self.layer();
 
-  // Something moved into us since the last move (a block placed on us, a body walked in by its
-  // transform): step out of it first, or every sweep would start stuck.
-  {
-    btCollisionObject probe;
-    probe.setCollisionShape(shape);
-    for (int round = 0; round < 4; ++round) {
-      probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), position));
-      OverlapCallback overlap;
-      overlap.me = &probe;
-      overlap.filter = filter;
-      probe.setUserPointer(body);
-      // Most moves start clear of everything: a cheap overlap check first.
-      BoxQuery query;
-      query.filter = filter;
-      btVector3 low, high;
-      shape->getAabb(probe.getWorldTransform(), low, high);
-      w.broadphase.aabbTest(low, high, query);
-      bool inside = false;
-      overlap::Shape me = exactShapeOf(*body);
-      me.center = toVec(position);
-      for (Body* b : query.found)
-        if (overlap::touch(me, exactShapeOf(*b), -1e-3f)) {
-          inside = true;
-          break;
-        }
-      if (!inside) break;
-      w.world.contactTest(&probe, overlap);
-      const OverlapCallback::Found* deepest = nullptr;
-      for (const auto& f : overlap.found)
-        if (f.depth > 1e-3f && (!deepest || f.depth > deepest->depth)) deepest = &f;
-      if (!deepest) break;
-      position += deepest->push * (deepest->depth + skin * 0.5f);
-    }
-  }
+  stepOut(w.broadphase, w.world, body, shape, filter, skin, position);
 
-  CollisionFlags flags = CollisionFlags::None;
   std::vector<Object*> touched;
-  btVector3 remaining = toBt(motion);
-  for (int i = 0; i < 4 && remaining.length2() > 1e-12f; ++i) {
-    const btVector3 target = position + remaining;
-    SweepCallback sweep;
-    sweep.filter = filter;
-    sweep.direction = remaining;
-    ++counts_.sweeps;
-    w.world.convexSweepTest(shape, btTransform(btQuaternion::getIdentity(), position),
-                            btTransform(btQuaternion::getIdentity(), target), sweep);
-    if (!sweep.hit) {
-      position = target;
-      break;
-    }
-    const float length = remaining.length();
-    const btVector3 dir = remaining / length;
-    const float travel = std::max(0.0f, sweep.m_closestHitFraction * length - skin);
-    position += dir * travel;
-    btVector3 n = sweep.normal;
-    if (n.length2() > 0) n.normalize();
-    if (n.y() > 0.7f) flags |= CollisionFlags::Below;
-    else if (n.y() < -0.7f) flags |= CollisionFlags::Above;
-    else flags |= CollisionFlags::Sides;
-    if (std::find(touched.begin(), touched.end(), sweep.hit->object) == touched.end())
-      touched.push_back(sweep.hit->object);
-    // Slide: keep what is left of the move along the surface.
-    btVector3 left = remaining - dir * travel;
-    left -= n * left.dot(n);
-    remaining = left;
-  }
+  const CollisionFlags flags = sweepAndSlide(w.world, counts_, shape, filter, skin, motion, position, touched);
 
   t.setPosition(toVec(position - originOffset));
   body->bt.setWorldTransform(btTransform(btQuaternion::getIdentity(), position));

@@ -32,6 +32,7 @@ class Collider;
 class CharacterController;
 class FallingBody;
 class Object;
+struct Body;
 
 struct RaycastHit {
   Object* object = nullptr;
@@ -84,6 +85,8 @@ class PhysicsWorld : public EngineSystem {
 
   struct Impl;
   void syncBodies(bool full) const;
+  void syncOne(Body& b, bool thorough, bool full, uint64_t stampNow) const;
+  void syncAll(uint64_t stampNow) const;
   void deliverTriggers();
   std::unique_ptr<Impl> impl_;
   mutable bool dirty_ = true;

@@ -51,6 +51,17 @@ void endLine(const GlyphAtlas& atlas, Line& line, std::vector<Line>& out) {
   line = Line{};
 }
 
+// A word wider than the line goes in letter by letter, a new line whenever the next letter does not fit.
+void appendByLetters(const GlyphAtlas& atlas, std::u32string_view word, float maxWidth, Line& line,
+                     std::vector<Line>& out) {
+  for (char32_t c : word) {
+    const float a = advanceOf(atlas, c);
+    if (!line.chars.empty() && line.width + a > maxWidth) endLine(atlas, line, out);
+    line.chars.push_back(c);
+    line.width += a;
+  }
+}
+
 // Greedy breaking in ems: whole words while they fit, a word wider than the line by letters.
 void breakParagraph(const GlyphAtlas& atlas, std::u32string_view para, float maxWidth, bool wrap,
                     std::vector<Line>& out) {
@@ -64,12 +75,7 @@ void breakParagraph(const GlyphAtlas& atlas, std::u32string_view para, float max
     const float wordWidth = widthOf(atlas, word);
     if (wrap && !line.chars.empty() && line.width + wordWidth > maxWidth) push();
     if (wrap && wordWidth > maxWidth) {
-      for (char32_t c : word) {
-        const float a = advanceOf(atlas, c);
-        if (!line.chars.empty() && line.width + a > maxWidth) push();
-        line.chars.push_back(c);
-        line.width += a;
-      }
+      appendByLetters(atlas, word, maxWidth, line, out);
     } else {
       line.chars.append(word);
       line.width += wordWidth;

@@ -125,24 +125,12 @@ Component* firstComponentOfType(const std::vector<Object*>& roots, std::string_v
 }
 
 // The second pass: references by path and button actions by name.
-class ReferenceSetter final : public FieldVisitor {
+class ReferenceSetter final : public ReferenceVisitor {
  public:
+  using ReferenceVisitor::field;
   ReferenceSetter(FieldNodes& nodes, const ComponentRegistry& registry, const SceneFileObjects& objects,
                   const std::vector<Object*>& sceneRoots)
       : nodes_(nodes), registry_(registry), objects_(objects), sceneRoots_(sceneRoots) {}
-  void field(const char*, bool&) override {}
-  void field(const char*, int&) override {}
-  void field(const char*, float&) override {}
-  void field(const char*, std::string&) override {}
-  void field(const char*, std::u16string&) override {}
-  void field(const char*, std::vector<std::u16string>&) override {}
-  void field(const char*, Vec2&) override {}
-  void field(const char*, Vec3&) override {}
-  void field(const char*, Color&) override {}
-  void field(const char*, Sprite&) override {}
-  void field(const char*, std::vector<Sprite>&) override {}
-  void field(const char*, uint32_t&) override {}
-  void choice(const char*, int&, std::initializer_list<const char*>) override {}
 
   void reference(const char* name, ReferenceSlot& slot) override {
     const YAML::Node* node = nodes_.take(name);
@@ -183,17 +171,8 @@ class ReferenceSetter final : public FieldVisitor {
   // never assigned to one another here: assignment rebinds the document itself.
   NamedAction action(const YAML::Node& item) {
     std::optional<YAML::Node> nameNode, targetNode;
-    if (item.IsMap()) {
-      for (const auto& entry : item) {
-        const std::string key = entry.first.Scalar();
-        if (key == "action" && !nameNode) nameNode.emplace(entry.second);
-        else if (key == "target" && !targetNode) targetNode.emplace(entry.second);
-        else refuse(entry.first, "unknown key of an action " + quoted(key));
-      }
-      if (!nameNode) refuse(item, "an action needs its name: {action: Type.name, target: /path}");
-    } else {
-      nameNode.emplace(item);
-    }
+    if (item.IsMap()) splitActionMap(item, nameNode, targetNode);
+    else nameNode.emplace(item);
     const std::string name = readText(*nameNode);
     const size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
@@ -201,6 +180,26 @@ class ReferenceSetter final : public FieldVisitor {
     const std::string typeName = name.substr(0, dot);
     const ComponentRegistry::Action* run = registry_.findAction(typeName, name.substr(dot + 1));
     if (!run) refuse(*nameNode, "unknown action " + quoted(name));
+    Component* target = actionTarget(targetNode, *nameNode, typeName, name);
+    return NamedAction{name, Ref<Component>(target), *run};
+  }
+
+  // The name and target of {action: Type.name, target: /path}; refuses other keys and a missing name.
+  void splitActionMap(const YAML::Node& item, std::optional<YAML::Node>& nameNode,
+                      std::optional<YAML::Node>& targetNode) {
+    for (const auto& entry : item) {
+      const std::string key = entry.first.Scalar();
+      if (key == "action" && !nameNode) nameNode.emplace(entry.second);
+      else if (key == "target" && !targetNode) targetNode.emplace(entry.second);
+      else refuse(entry.first, "unknown key of an action " + quoted(key));
+    }
+    if (!nameNode) refuse(item, "an action needs its name: {action: Type.name, target: /path}");
+  }
+
+  // The component an action runs on: the type's component on the target object, or without a
+  // target the first one in the scene.
+  Component* actionTarget(const std::optional<YAML::Node>& targetNode, const YAML::Node& nameNode,
+                          const std::string& typeName, const std::string& name) {
     Component* target = nullptr;
     if (targetNode) {
       Object* o = object(*targetNode);
@@ -210,9 +209,9 @@ class ReferenceSetter final : public FieldVisitor {
       if (!target) refuse(*targetNode, "the object has no " + typeName + " " + quoted(targetNode->Scalar()));
     } else {
       target = firstComponentOfType(sceneRoots_, typeName);
-      if (!target) refuse(*nameNode, "no " + typeName + " in the scene for the action " + quoted(name));
+      if (!target) refuse(nameNode, "no " + typeName + " in the scene for the action " + quoted(name));
     }
-    return NamedAction{name, Ref<Component>(target), *run};
+    return target;
   }
 
   FieldNodes& nodes_;

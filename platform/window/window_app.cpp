@@ -105,16 +105,7 @@ struct WindowApp::State {
     Input& input = engine.input();
     switch (e.type) {
       case SDL_QUIT: quit = true; break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) setAway(true);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
-          setAway(false);
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
-          const Vec2 d = drawableSize();
-          if (d.x > 0 && d.y > 0) engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
-        }
-        break;
+      case SDL_WINDOWEVENT: handleWindowEvent(e.window.event); break;
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND: setAway(true); break;
       case SDL_APP_DIDENTERFOREGROUND: setAway(false); break;
@@ -125,6 +116,30 @@ struct WindowApp::State {
         break;
       case SDL_KEYUP: keys[e.key.keysym.scancode] = false; break;
       case SDL_TEXTINPUT: input.typeText(fromUtf8(e.text.text)); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONUP: handleMouse(e); break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: handleFinger(e); break;
+      default: break;
+    }
+  }
+
+  void handleWindowEvent(Uint8 event) {
+    if (event == SDL_WINDOWEVENT_CLOSE) quit = true;
+    if (event == SDL_WINDOWEVENT_FOCUS_LOST || event == SDL_WINDOWEVENT_MINIMIZED) setAway(true);
+    if (event == SDL_WINDOWEVENT_FOCUS_GAINED || event == SDL_WINDOWEVENT_RESTORED) setAway(false);
+    if (event == SDL_WINDOWEVENT_SIZE_CHANGED || event == SDL_WINDOWEVENT_RESIZED) {
+      const Vec2 d = drawableSize();
+      if (d.x > 0 && d.y > 0) engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
+    }
+  }
+
+  // The left button plays one finger; touches SDL also reports as mouse events are left to handleFinger.
+  void handleMouse(const SDL_Event& e) {
+    Input& input = engine.input();
+    switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && !mouseDown) {
           mouseFinger = freeFingerId();
@@ -145,6 +160,13 @@ struct WindowApp::State {
           mouseDown = false;
         }
         break;
+      default: break;
+    }
+  }
+
+  void handleFinger(const SDL_Event& e) {
+    Input& input = engine.input();
+    switch (e.type) {
       case SDL_FINGERDOWN: {
         const auto key = std::make_pair(e.tfinger.touchId, e.tfinger.fingerId);
         if (fingers.count(key)) break;
@@ -308,6 +330,19 @@ bool WindowApp::saveScreenshot(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// With working vsync the swap has waited already, and a sleep could only miss the next
+// refresh. Some drivers accept vsync without waiting (offscreen, Xvfb): a frame done in
+// under half the budget shows that, and then the loop waits for the display's rate.
+void waitForDisplay(std::chrono::steady_clock::time_point frameStart, std::chrono::duration<double> frameBudget) {
+  const auto spent = std::chrono::steady_clock::now() - frameStart;
+  const bool vsyncWaits = SDL_GL_GetSwapInterval() != 0 && spent >= frameBudget * 0.5;
+  if (!vsyncWaits && spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
+}
+
+}  // namespace
+
 int WindowApp::run(const std::function<bool()>& beforeTick) {
   using Clock = std::chrono::steady_clock;
   State& s = *state_;
@@ -345,14 +380,7 @@ int WindowApp::run(const std::function<bool()>& beforeTick) {
     }
     drawFrame();
     present();
-    if (!s.options.fixedStep) {
-      // With working vsync the swap has waited already, and a sleep could only miss the next
-      // refresh. Some drivers accept vsync without waiting (offscreen, Xvfb): a frame done in
-      // under half the budget shows that, and then the loop waits for the display's rate.
-      const auto spent = Clock::now() - frameStart;
-      const bool vsyncWaits = SDL_GL_GetSwapInterval() != 0 && spent >= frameBudget * 0.5;
-      if (!vsyncWaits && spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
-    }
+    if (!s.options.fixedStep) waitForDisplay(frameStart, frameBudget);
   }
   return 0;
 }

@@ -24,25 +24,13 @@ using nlohmann::json;
 // button actions (whose targets are ids).
 using IdFields = std::map<std::string, std::set<std::string>>;
 
-class IdFieldCollector final : public FieldVisitor {
+class IdFieldCollector final : public ReferenceVisitor {
  public:
+  using ReferenceVisitor::field;
   explicit IdFieldCollector(std::set<std::string>& names) : names_(names) {}
-  void field(const char*, bool&) override {}
-  void field(const char*, int&) override {}
-  void field(const char*, float&) override {}
-  void field(const char*, std::string&) override {}
-  void field(const char*, std::u16string&) override {}
-  void field(const char*, std::vector<std::u16string>&) override {}
-  void field(const char*, Vec2&) override {}
-  void field(const char*, Vec3&) override {}
-  void field(const char*, Color&) override {}
-  void field(const char*, Sprite&) override {}
-  void field(const char*, std::vector<Sprite>&) override {}
-  void field(const char*, uint32_t&) override {}
   void field(const char* n, std::vector<NamedAction>&) override { names_.insert(n); }
   void reference(const char* n, ReferenceSlot&) override { names_.insert(n); }
   void referenceList(const char* n, ReferenceListSlot&) override { names_.insert(n); }
-  void choice(const char*, int&, std::initializer_list<const char*>) override {}
 
  private:
   std::set<std::string>& names_;
@@ -62,10 +50,11 @@ json readJson(const std::string& path) {
   return json::parse(text, nullptr, false);
 }
 
-// The dump keyed by path ("/Canvas/Joystick"; a second sibling of one name gets "#2"), with
-// every object id, in `id`, `parent` and the id fields, replaced by the path it names.
-std::map<std::string, json> byPath(const json& dump, const IdFields& idFields) {
-  std::map<int64_t, std::string> paths;
+using ObjectPaths = std::map<int64_t, std::string>;
+
+// Every object's path by its id ("/Canvas/Joystick"; a second sibling of one name gets "#2").
+ObjectPaths objectPaths(const json& dump) {
+  ObjectPaths paths;
   std::map<std::string, int> seen;
   for (const json& o : dump) {
     const json& parent = o["parent"];
@@ -73,30 +62,42 @@ std::map<std::string, json> byPath(const json& dump, const IdFields& idFields) {
     if (const int n = ++seen[path]; n > 1) path += "#" + std::to_string(n);
     paths[o["id"].get<int64_t>()] = path;
   }
-  auto pathOf = [&](const json& id) -> json {
-    if (id.is_null()) return nullptr;
-    auto it = paths.find(id.get<int64_t>());
-    return it == paths.end() ? json("(outside the dump)") : json(it->second);
-  };
+  return paths;
+}
+
+json pathOf(const ObjectPaths& paths, const json& id) {
+  if (id.is_null()) return nullptr;
+  auto it = paths.find(id.get<int64_t>());
+  return it == paths.end() ? json("(outside the dump)") : json(it->second);
+}
+
+// The id fields of one object's components (its "fields" map by type) replaced by the paths they name.
+void replaceIdFields(json& fieldsByType, const IdFields& idFields, const ObjectPaths& paths) {
+  for (auto& [type, fields] : fieldsByType.items()) {
+    auto known = idFields.find(type.substr(0, type.find('#')));
+    if (known == idFields.end()) continue;
+    for (const std::string& name : known->second) {
+      if (!fields.contains(name)) continue;
+      json& value = fields[name];
+      if (value.is_array())
+        for (json& item : value)
+          item = item.is_object() ? json{{"action", item["action"]}, {"target", pathOf(paths, item["target"])}}
+                                  : pathOf(paths, item);
+      else value = pathOf(paths, value);
+    }
+  }
+}
+
+// The dump keyed by path, with every object id, in `id`, `parent` and the id fields, replaced
+// by the path it names.
+std::map<std::string, json> byPath(const json& dump, const IdFields& idFields) {
+  const ObjectPaths paths = objectPaths(dump);
   std::map<std::string, json> out;
   for (json o : dump) {
     const std::string path = paths.at(o["id"].get<int64_t>());
     o["id"] = path;
-    o["parent"] = pathOf(o["parent"]);
-    if (o.contains("fields"))
-      for (auto& [type, fields] : o["fields"].items()) {
-        auto known = idFields.find(type.substr(0, type.find('#')));
-        if (known == idFields.end()) continue;
-        for (const std::string& name : known->second) {
-          if (!fields.contains(name)) continue;
-          json& value = fields[name];
-          if (value.is_array())
-            for (json& item : value)
-              item = item.is_object() ? json{{"action", item["action"]}, {"target", pathOf(item["target"])}}
-                                      : pathOf(item);
-          else value = pathOf(value);
-        }
-      }
+    o["parent"] = pathOf(paths, o["parent"]);
+    if (o.contains("fields")) replaceIdFields(o["fields"], idFields, paths);
     out[path] = o;
   }
   return out;

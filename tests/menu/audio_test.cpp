@@ -33,7 +33,7 @@ class AudioTest : public MenuTest {
   }
   // The loudest sample of one second of output.
   float peakOfOneSecond() {
-    std::vector<float> out(2 * Mixer::kSampleRate, 1.0f);
+    std::vector<float> out(2 * static_cast<size_t>(Mixer::kSampleRate), 1.0f);
     mixer().mix(out.data(), Mixer::kSampleRate);
     float peak = 0;
     for (float s : out) peak = std::max(peak, std::fabs(s));

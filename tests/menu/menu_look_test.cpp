@@ -1,0 +1,190 @@
+// The main menu, the fighter choice and the settings as the player sees them, drawn by the real
+// renderer on the offscreen driver: the profile's texts inside their rectangles, the chosen
+// figure in its colours on its stand, the owned fighters' buttons, and the developer panel for
+// a developer name only. With SKARM_SHOT_DIR set the frames are kept there as PNG files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "app/game_components.h"
+#include "core/settings.h"
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "menu/game_context.h"
+#include "platform/ads/local_ad_service.h"
+#include "platform/anim/animation_system.h"
+#include "platform/engine/component_registry.h"
+#include "platform/http/http_client.h"
+#include "platform/http/http_system.h"
+#include "platform/store/pref_store.h"
+#include "platform/store/store_system.h"
+#include "platform/ui/event_system.h"
+#include "scenes/scene_groups.h"
+#include "tests/platform/render/window_fixture.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace skarm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MenuLook : public WindowTest {
+ protected:
+  void SetUp() override {
+    Settings settings = Settings::defaults();
+    settings.ServerBaseUrl = server.baseUrl();
+    settings.DeveloperNames = {u"DevSkarm", u"Тестер"};
+    useSettings(settings);
+    std::string error;
+    store = PrefStore::open(dir.file("store.sqlite3"), error);
+    ASSERT_TRUE(store) << error;
+    engine.addSystem(std::make_unique<StoreSystem>(*store));
+    engine.addSystem(std::make_unique<HttpSystem>(http));
+    engine.addSystem(std::make_unique<UiEventSystem>());
+    engine.addSystem(std::make_unique<AnimationSystem>());
+    engine.addSystem(std::make_unique<LocalAdService>());
+    useGameContext({dir.path() + "/"});
+    registerGameComponents(registry);
+    registerAllScenes(engine, registry);
+    openWindow();
+  }
+  void TearDown() override {
+    app.reset();
+    engine.shutdown(0);
+    useSettings(Settings::defaults());
+  }
+  // Loads the scene and runs `frames` ticks, letting replies in, then draws it.
+  void show(const char* scene, int frames, const std::string& shot) {
+    ASSERT_TRUE(engine.loadSceneNow(scene));
+    for (int i = 0; i < frames; ++i) {
+      if (http.inFlight() > 0) http.waitForActivity(Engine::kTickSeconds);
+      engine.step();
+    }
+    app->drawFrame();
+    pixels = app->readPixels();
+    if (const char* out = std::getenv("SKARM_SHOT_DIR")) {
+      app->saveScreenshot((fs::path(out) / shot).string());
+      app->drawFrame();
+    }
+  }
+  // Pixels of the rectangle, cut to the screen, for which `test` holds.
+  int count(const UiRect& r, const std::function<bool(Rgb)>& test) const {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(r.y)); y < std::min(kHeight, static_cast<int>(r.y + r.height)); ++y)
+      for (int x = std::max(0, static_cast<int>(r.x)); x < std::min(kWidth, static_cast<int>(r.x + r.width)); ++x)
+        n += test(pixel(x, y));
+    return n;
+  }
+  static bool onScreen(const UiRect& r) {
+    return r.width > 0 && r.height > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= kWidth && r.y + r.height <= kHeight;
+  }
+  static bool white(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
+  static bool yellow(Rgb p) { return p.r > 190 && p.g > 150 && p.b < 140; }
+  static bool apart(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60; }
+  // The rectangle of a named child of a named object.
+  UiRect rectOfChild(const char* parent, const char* child) const {
+    Object* p = engine.find(parent);
+    Object* c = p ? p->findChild(child) : nullptr;
+    if (!c || !c->getComponent<RectTransform>()) {
+      ADD_FAILURE() << "no UI object " << parent << "/" << child;
+      return {};
+    }
+    return c->getComponent<RectTransform>()->screenRect();
+  }
+  // A pixel of a frame kept earlier, laid out as `pixels`.
+  static Rgb pixelIn(const std::vector<uint8_t>& frame, int x, int y) {
+    const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4;
+    return {frame.at(i), frame.at(i + 1), frame.at(i + 2)};
+  }
+  StoredPrefs prefs() { return StoredPrefs(*store); }
+
+  TempDir dir;
+  ScriptedServer server;
+  std::unique_ptr<PrefStore> store;
+  HttpClient http{HttpOptions{500, 3000, 1 << 20}};
+  ComponentRegistry registry;
+};
+
+TEST_F(MenuLook, TheProfileWritesTheNameInWhiteAndTheTagInYellowInsideTheirRectangles) {
+  prefs().setString(keys::NamePlayer, u"Skarmy");
+  prefs().setString(keys::Tag, u"#QX7P2");
+  show("MenuScene", 2, "menu_profile.png");
+  const UiRect name = rectOf("PlayerName"), tag = rectOf("TagText");
+  EXPECT_TRUE(onScreen(name));
+  EXPECT_TRUE(onScreen(tag));
+  EXPECT_GT(count(name, white), 150) << "\"Skarmy\"";
+  EXPECT_GT(count(tag, yellow), 100) << "\"#QX7P2\"";
+  EXPECT_FALSE(engine.find("NamePanel")) << "a named player gets no name entry";
+}
+
+TEST_F(MenuLook, TheChosenFigureStandsInTheMiddleInItsOwnColours) {
+  struct Case {
+    const char16_t* figure;
+    const char* colour;
+    bool (*own)(Rgb);
+    bool (*other)(Rgb);
+  };
+  auto teal = [](Rgb p) { return p.g > p.r + 60 && p.b > p.r + 50; };
+  auto red = [](Rgb p) { return p.r > p.g + 80 && p.r > p.b + 60; };
+  const Case cases[] = {{u"zuda", "teal", teal, red}, {u"varla", "red", red, teal}};
+  prefs().setString(keys::NamePlayer, u"Skarmy");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    prefs().setString(keys::SkarmerBattle, c.figure);
+    show("MenuScene", 2, std::string("menu_") + c.colour + ".png");
+    const UiRect middle{kWidth / 2.0f - 60, kHeight / 2.0f - 90, 120, 150};
+    EXPECT_GT(count(middle, c.own), 1500) << "the chosen figure";
+    EXPECT_LT(count(middle, c.other), 50) << "no other figure";
+  }
+}
+
+TEST_F(MenuLook, TheFighterChoiceShowsAnOwnedFighterWithItsNameAndLeavesAnUnownedOnesPlaceEmpty) {
+  prefs().setString(u"Zuda", u"True");
+  show("CharactersEdit", 2, "characters_edit.png");
+  ASSERT_TRUE(engine.find("ButtonZuda"));
+  EXPECT_FALSE(engine.find("ButtonTarko"));
+  const UiRect varla = rectOf("ButtonVarla"), zuda = rectOf("ButtonZuda");
+  EXPECT_TRUE(onScreen(zuda));
+  const Rgb button = pixel(static_cast<int>(zuda.x + 12), static_cast<int>(zuda.y + zuda.height / 2));
+  EXPECT_GT(button.b, button.r + 40) << "a blue button";
+  const UiRect zudaName = rectOfChild("ButtonZuda", "Name");
+  EXPECT_TRUE(onScreen(zudaName));
+  EXPECT_GT(count(zudaName, white), 100) << "\"Zuda\"";
+  // Tarko's button would stand midway between Varla's and Zuda's: only the background is there.
+  const UiRect tarko{(varla.x + zuda.x) / 2, varla.y, varla.width, varla.height};
+  const Rgb background = pixel(static_cast<int>(tarko.x + tarko.width / 2), static_cast<int>(tarko.y + 4));
+  EXPECT_TRUE(apart(background, button)) << "no button there";
+  EXPECT_LT(count(tarko, [&](Rgb p) { return apart(p, background); }), 50);
+}
+
+TEST_F(MenuLook, TheDeveloperPanelIsDrawnForADeveloperNameOnly) {
+  prefs().setString(keys::NamePlayer, u"Skarmy");
+  show("SettingsScene", 2, "settings_player.png");
+  EXPECT_FALSE(engine.find("DebugPanel"));
+  EXPECT_FALSE(engine.find("DeveloperStrip"));
+  const std::vector<uint8_t> player = pixels;
+  const UiRect nameButton = rectOf("NameButton");
+
+  prefs().setString(keys::NamePlayer, u"DevSkarm");
+  show("SettingsScene", 2, "settings_developer.png");
+  const UiRect panel = rectOf("DebugPanel"), strip = rectOf("DeveloperStrip");
+  EXPECT_TRUE(onScreen(panel));
+  EXPECT_TRUE(onScreen(strip));
+  // Pixels of a rectangle that the developer's frame draws otherwise than the player's.
+  auto changed = [&](const UiRect& r) {
+    int n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x)
+        n += apart(pixel(x, y), pixelIn(player, x, y));
+    return n;
+  };
+  EXPECT_GT(changed(panel), static_cast<int>(panel.width * panel.height / 2)) << "the panel over the background";
+  EXPECT_GT(count(strip, yellow), 100) << "\"Developer mode\"";
+  EXPECT_EQ(changed(nameButton), 0) << "the rest of the screen stays as it was";
+}
+
+}  // namespace
+}  // namespace skarm::test
