@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   World& w = world();
   const uint8_t selector = data[0];
-  w.clock.advance(data[1] * 600);  // up to two days a step: the box timers and the shop's days turn
+  w.clock.advance(int64_t{data[1]} * 600);  // up to two days a step: the box timers and the shop's days turn
   const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::string& token = w.tokens[(selector / 16) % w.tokens.size()];
   const std::string client = "10.0.0." + std::to_string(selector % 7);

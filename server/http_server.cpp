@@ -259,7 +259,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void drain() {
     stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
       self->drained_ += n;
-      if (ec || self->drained_ > 64 * 1024) return self->drop();
+      if (ec || self->drained_ > std::size_t{64} * 1024) return self->drop();
       self->drain();
     });
   }

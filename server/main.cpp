@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -88,7 +89,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
 
   std::atomic<bool> finished{false};
   std::thread stopper([&] {
-    timespec wait{0, 200 * 1000 * 1000};
+    timespec wait{0, static_cast<decltype(timespec::tv_nsec)>(200) * 1000 * 1000};
     while (!finished) {
       int sig = sigtimedwait(&stopSignals, nullptr, &wait);
       if (sig == SIGINT || sig == SIGTERM) {
@@ -115,9 +116,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommandLine(int argc, char** argv) {
   CLI::App app{"Skarmers game server"};
   std::string settingsPath, policyPath, dbPath = "skarm-server.db", address = "127.0.0.1";
   int port = 8080;
@@ -162,4 +161,19 @@ int main(int argc, char** argv) {
   if (unban->parsed()) return adminBan(*store, id, false, std::cout, std::cerr);
   if (show->parsed()) return adminShow(*store, id, std::cout, std::cerr);
   return adminPromoAdd(*store, code, coins, uses, expires, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever is left uncaught (a failed allocation, a library fault) ends the program with a
+  // message instead of an abort without one.
+  try {
+    return runCommandLine(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "skarm-server: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "skarm-server: stopped by an unknown error\n";
+  }
+  return 1;
 }

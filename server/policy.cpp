@@ -129,6 +129,176 @@ struct Reader {
     out = p;
     return true;
   }
+
+  // The table under `key`, or null when it is absent or (with the error set) not a table.
+  const toml::table* table(const toml::table& root, std::string_view key) {
+    auto node = root[key];
+    if (!node) return nullptr;
+    if (!node.is_table()) {
+      fail(std::string(key), "must be a table");
+      return nullptr;
+    }
+    return node.as_table();
+  }
+
+  // The file's top level: its known tables and the minimum client version.
+  bool topLevel(const toml::table& root, Policy& p) {
+    if (!onlyKeys(root, "policy",
+                  {"min_client_version", "start", "boxes", "shop", "advert", "trophies", "limits", "promo"}))
+      return false;
+    if (!text(root, "min_client_version", "policy", p.minClientVersion)) return false;
+    if (!p.minClientVersion.empty() && versionBelow(p.minClientVersion, "0"))
+      return fail("min_client_version", "must be dotted numbers such as \"1.0\"");
+    return true;
+  }
+
+  bool start(const toml::table& root, Policy& p) {
+    const toml::table* t = table(root, "start");
+    if (!t) return error.empty();
+    std::string icon = toUtf8(p.startIcon);
+    if (!onlyKeys(*t, "start", {"coins", "gems", "trophies", "icon"}) ||
+        !integer(*t, "coins", "start", p.startCoins, 0, 1000000000) ||
+        !integer(*t, "gems", "start", p.startGems, 0, 1000000000) ||
+        !integer(*t, "trophies", "start", p.startTrophies, 0, 1000000000) || !text(*t, "icon", "start", icon))
+      return false;
+    p.startIcon = fromUtf8(icon);
+    auto icons = iconValues();
+    if (std::find(icons.begin(), icons.end(), p.startIcon) == icons.end())
+      return fail("start.icon", "is not one of the nine icon values");
+    return error.empty();
+  }
+
+  bool boxes(const toml::table& root, Policy& p) {
+    const toml::table* t = table(root, "boxes");
+    if (!t) return error.empty();
+    int64_t freeMinutes = p.freeBoxSeconds / 60, bigMinutes = p.bigBoxSeconds / 60;
+    if (!onlyKeys(*t, "boxes",
+                  {"free_box_minutes", "big_box_minutes", "gold_price", "gems_price", "characters", "box", "big"}) ||
+        !integer(*t, "free_box_minutes", "boxes", freeMinutes, 0, 525600) ||
+        !integer(*t, "big_box_minutes", "boxes", bigMinutes, 0, 525600) ||
+        !integer(*t, "gold_price", "boxes", p.bigBoxGoldPrice, 1, 1000000000) ||
+        !integer(*t, "gems_price", "boxes", p.bigBoxGemsPrice, 1, 1000000000) ||
+        !characterList(*t, "characters", "boxes", p.boxCharacters) || !prizeTable(*t, "box", p.smallBox) ||
+        !prizeTable(*t, "big", p.bigBox))
+      return false;
+    p.freeBoxSeconds = freeMinutes * 60;
+    p.bigBoxSeconds = bigMinutes * 60;
+    return error.empty();
+  }
+
+  // One [[shop.offer]] entry: a known character (or the virus skin) with a price.
+  bool shopOffer(const toml::node& item, ShopOffer& offer) {
+    auto* o = item.as_table();
+    if (!o) return fail("shop.offer", "must be an array of tables ([[shop.offer]])");
+    std::string name;
+    if (!onlyKeys(*o, "shop.offer", {"name", "price"}) || !text(*o, "name", "shop.offer", name) ||
+        !integer(*o, "price", "shop.offer", offer.price, 1, 1000000000))
+      return false;
+    offer.name = fromUtf8(name);
+    const bool known = offer.name == kTikkVirusShopName || findByFlagKey(offer.name);
+    if (!known || !(*o)["price"])
+      return fail("shop.offer", "needs a character's flag key (or \"Tikk_Virus\") and a price");
+    return true;
+  }
+
+  bool shopOffers(const toml::table& shopTable, std::vector<ShopOffer>& out) {
+    auto node = shopTable["offer"];
+    if (!node) return true;
+    auto* offers = node.as_array();
+    if (!offers) return fail("shop.offer", "must be an array of tables ([[shop.offer]])");
+    std::vector<ShopOffer> list;
+    std::set<std::u16string> characters;
+    for (auto& item : *offers) {
+      ShopOffer offer;
+      if (!shopOffer(item, offer)) return false;
+      characters.insert(offer.name == kTikkVirusShopName ? std::u16string(u"Tikk") : offer.name);
+      list.push_back(offer);
+    }
+    if (characters.size() < 3) return fail("shop.offer", "needs offers of at least three different characters");
+    out = list;
+    return true;
+  }
+
+  bool shop(const toml::table& root, Policy& p) {
+    const toml::table* t = table(root, "shop");
+    if (!t) return error.empty();
+    if (!onlyKeys(*t, "shop", {"rotation_seed", "offer"}) ||
+        !integer(*t, "rotation_seed", "shop", p.shopRotationSeed, 0, INT64_MAX))
+      return false;
+    if (!shopOffers(*t, p.shopOffers)) return false;
+    return error.empty();
+  }
+
+  bool advert(const toml::table& root, Policy& p) {
+    const toml::table* t = table(root, "advert");
+    if (!t) return error.empty();
+    int64_t days = p.advertUnlockCooldownSeconds / 86400;
+    if (!onlyKeys(*t, "advert", {"unlock_enabled", "unlock_cooldown_days", "prize_list"}) ||
+        !boolean(*t, "unlock_enabled", "advert", p.advertUnlockEnabled) ||
+        !integer(*t, "unlock_cooldown_days", "advert", days, 0, 3650) ||
+        !characterList(*t, "prize_list", "advert", p.advertPrizeList))
+      return false;
+    p.advertUnlockCooldownSeconds = days * 86400;
+    return error.empty();
+  }
+
+  bool trophies(const toml::table& root, Policy& p) {
+    const toml::table* t = table(root, "trophies");
+    if (!t) return error.empty();
+    if (!onlyKeys(*t, "trophies", {"win_min_interval_seconds"}) ||
+        !integer(*t, "win_min_interval_seconds", "trophies", p.trophyWinMinIntervalSeconds, 0, 86400))
+      return false;
+    return error.empty();
+  }
+
+  bool limits(const toml::table& root, Policy& p) {
+    const toml::table* t = table(root, "limits");
+    if (!t) return error.empty();
+    if (!onlyKeys(*t, "limits",
+                  {"http_threads", "max_body_bytes", "max_field_length", "requests_per_second", "burst",
+                   "account_requests_per_second", "account_burst", "creates_per_hour", "connections_per_address"}) ||
+        !integer(*t, "http_threads", "limits", p.httpThreads, 1, 256) ||
+        !integer(*t, "max_body_bytes", "limits", p.maxBodyBytes, 256, 1 << 20) ||
+        !integer(*t, "max_field_length", "limits", p.maxFieldUnits, 16, 4096) ||
+        !number(*t, "requests_per_second", "limits", p.requestsPerSecond, 0, 1e6) ||
+        !number(*t, "burst", "limits", p.requestBurst, 1, 1e6) ||
+        !number(*t, "account_requests_per_second", "limits", p.accountRequestsPerSecond, 0, 1e6) ||
+        !number(*t, "account_burst", "limits", p.accountBurst, 1, 1e6) ||
+        !integer(*t, "creates_per_hour", "limits", p.createsPerHour, 0, 1000000) ||
+        !integer(*t, "connections_per_address", "limits", p.connectionsPerAddress, 1, 65536))
+      return false;
+    return error.empty();
+  }
+
+  // One [[promo]] entry: a code with its coins, and optionally uses and an expiry date.
+  bool promo(const toml::node& item, PromoSeed& seed) {
+    auto* t = item.as_table();
+    if (!t) return fail("promo", "must be an array of tables ([[promo]])");
+    if (!onlyKeys(*t, "promo", {"code", "coins", "uses", "expires"}) || !text(*t, "code", "promo", seed.code) ||
+        !integer(*t, "coins", "promo", seed.coins, 1, 1000000000) ||
+        !integer(*t, "uses", "promo", seed.uses, 0, 1000000000) || !text(*t, "expires", "promo", seed.expires))
+      return false;
+    int64_t end = 0;
+    if (seed.code.empty() || !(*t)["coins"]) return fail("promo", "needs a non-empty code and coins");
+    if (!seed.expires.empty() && !parseExpiryDate(seed.expires, end))
+      return fail("promo.expires", "must be a date YYYY-MM-DD");
+    return true;
+  }
+
+  bool promos(const toml::table& root, Policy& p) {
+    auto node = root["promo"];
+    if (!node) return error.empty();
+    auto* items = node.as_array();
+    if (!items) return fail("promo", "must be an array of tables ([[promo]])");
+    std::vector<PromoSeed> list;
+    for (auto& item : *items) {
+      PromoSeed seed;
+      if (!promo(item, seed)) return false;
+      list.push_back(seed);
+    }
+    p.promos = list;
+    return error.empty();
+  }
 };
 
 }  // namespace
@@ -143,148 +313,15 @@ bool loadPolicyFile(const std::string& path, Policy& policy, std::string& error)
   }
   Policy p = policy;
   Reader r;
-  auto done = [&](bool ok) {
-    if (!ok) {
-      error = "policy file " + path + ": " + r.error;
-      return false;
-    }
-    policy = p;
-    return true;
-  };
-  auto table = [&](std::string_view key) -> const toml::table* {
-    auto node = root[key];
-    if (!node) return nullptr;
-    if (!node.is_table()) {
-      r.fail(std::string(key), "must be a table");
-      return nullptr;
-    }
-    return node.as_table();
-  };
-
-  if (!r.onlyKeys(root, "policy",
-                  {"min_client_version", "start", "boxes", "shop", "advert", "trophies", "limits", "promo"}))
-    return done(false);
-  if (!r.text(root, "min_client_version", "policy", p.minClientVersion)) return done(false);
-  if (!p.minClientVersion.empty() && versionBelow(p.minClientVersion, "0"))
-    return done(r.fail("min_client_version", "must be dotted numbers such as \"1.0\""));
-
-  if (auto* t = table("start")) {
-    std::string icon = toUtf8(p.startIcon);
-    if (!r.onlyKeys(*t, "start", {"coins", "gems", "trophies", "icon"}) ||
-        !r.integer(*t, "coins", "start", p.startCoins, 0, 1000000000) ||
-        !r.integer(*t, "gems", "start", p.startGems, 0, 1000000000) ||
-        !r.integer(*t, "trophies", "start", p.startTrophies, 0, 1000000000) || !r.text(*t, "icon", "start", icon))
-      return done(false);
-    p.startIcon = fromUtf8(icon);
-    auto icons = iconValues();
-    if (std::find(icons.begin(), icons.end(), p.startIcon) == icons.end())
-      return done(r.fail("start.icon", "is not one of the nine icon values"));
+  // The tables are read in this order and the first fault stops the reading, so it is the one reported.
+  const bool ok = r.topLevel(root, p) && r.start(root, p) && r.boxes(root, p) && r.shop(root, p) && r.advert(root, p) &&
+                  r.trophies(root, p) && r.limits(root, p) && r.promos(root, p);
+  if (!ok) {
+    error = "policy file " + path + ": " + r.error;
+    return false;
   }
-  if (!r.error.empty()) return done(false);
-
-  if (auto* t = table("boxes")) {
-    int64_t freeMinutes = p.freeBoxSeconds / 60, bigMinutes = p.bigBoxSeconds / 60;
-    if (!r.onlyKeys(*t, "boxes",
-                    {"free_box_minutes", "big_box_minutes", "gold_price", "gems_price", "characters", "box", "big"}) ||
-        !r.integer(*t, "free_box_minutes", "boxes", freeMinutes, 0, 525600) ||
-        !r.integer(*t, "big_box_minutes", "boxes", bigMinutes, 0, 525600) ||
-        !r.integer(*t, "gold_price", "boxes", p.bigBoxGoldPrice, 1, 1000000000) ||
-        !r.integer(*t, "gems_price", "boxes", p.bigBoxGemsPrice, 1, 1000000000) ||
-        !r.characterList(*t, "characters", "boxes", p.boxCharacters) || !r.prizeTable(*t, "box", p.smallBox) ||
-        !r.prizeTable(*t, "big", p.bigBox))
-      return done(false);
-    p.freeBoxSeconds = freeMinutes * 60;
-    p.bigBoxSeconds = bigMinutes * 60;
-  }
-  if (!r.error.empty()) return done(false);
-
-  if (auto* t = table("shop")) {
-    if (!r.onlyKeys(*t, "shop", {"rotation_seed", "offer"}) ||
-        !r.integer(*t, "rotation_seed", "shop", p.shopRotationSeed, 0, INT64_MAX))
-      return done(false);
-    if (auto node = (*t)["offer"]) {
-      auto* offers = node.as_array();
-      if (!offers) return done(r.fail("shop.offer", "must be an array of tables ([[shop.offer]])"));
-      std::vector<ShopOffer> list;
-      std::set<std::u16string> characters;
-      for (auto& item : *offers) {
-        auto* o = item.as_table();
-        if (!o) return done(r.fail("shop.offer", "must be an array of tables ([[shop.offer]])"));
-        std::string name;
-        ShopOffer offer;
-        if (!r.onlyKeys(*o, "shop.offer", {"name", "price"}) || !r.text(*o, "name", "shop.offer", name) ||
-            !r.integer(*o, "price", "shop.offer", offer.price, 1, 1000000000))
-          return done(false);
-        offer.name = fromUtf8(name);
-        const bool known = offer.name == kTikkVirusShopName || findByFlagKey(offer.name);
-        if (!known || !(*o)["price"])
-          return done(r.fail("shop.offer", "needs a character's flag key (or \"Tikk_Virus\") and a price"));
-        characters.insert(offer.name == kTikkVirusShopName ? std::u16string(u"Tikk") : offer.name);
-        list.push_back(offer);
-      }
-      if (characters.size() < 3)
-        return done(r.fail("shop.offer", "needs offers of at least three different characters"));
-      p.shopOffers = list;
-    }
-  }
-  if (!r.error.empty()) return done(false);
-
-  if (auto* t = table("advert")) {
-    int64_t days = p.advertUnlockCooldownSeconds / 86400;
-    if (!r.onlyKeys(*t, "advert", {"unlock_enabled", "unlock_cooldown_days", "prize_list"}) ||
-        !r.boolean(*t, "unlock_enabled", "advert", p.advertUnlockEnabled) ||
-        !r.integer(*t, "unlock_cooldown_days", "advert", days, 0, 3650) ||
-        !r.characterList(*t, "prize_list", "advert", p.advertPrizeList))
-      return done(false);
-    p.advertUnlockCooldownSeconds = days * 86400;
-  }
-  if (!r.error.empty()) return done(false);
-
-  if (auto* t = table("trophies")) {
-    if (!r.onlyKeys(*t, "trophies", {"win_min_interval_seconds"}) ||
-        !r.integer(*t, "win_min_interval_seconds", "trophies", p.trophyWinMinIntervalSeconds, 0, 86400))
-      return done(false);
-  }
-  if (!r.error.empty()) return done(false);
-
-  if (auto* t = table("limits")) {
-    if (!r.onlyKeys(*t, "limits",
-                    {"http_threads", "max_body_bytes", "max_field_length", "requests_per_second", "burst",
-                     "account_requests_per_second", "account_burst", "creates_per_hour", "connections_per_address"}) ||
-        !r.integer(*t, "http_threads", "limits", p.httpThreads, 1, 256) ||
-        !r.integer(*t, "max_body_bytes", "limits", p.maxBodyBytes, 256, 1 << 20) ||
-        !r.integer(*t, "max_field_length", "limits", p.maxFieldUnits, 16, 4096) ||
-        !r.number(*t, "requests_per_second", "limits", p.requestsPerSecond, 0, 1e6) ||
-        !r.number(*t, "burst", "limits", p.requestBurst, 1, 1e6) ||
-        !r.number(*t, "account_requests_per_second", "limits", p.accountRequestsPerSecond, 0, 1e6) ||
-        !r.number(*t, "account_burst", "limits", p.accountBurst, 1, 1e6) ||
-        !r.integer(*t, "creates_per_hour", "limits", p.createsPerHour, 0, 1000000) ||
-        !r.integer(*t, "connections_per_address", "limits", p.connectionsPerAddress, 1, 65536))
-      return done(false);
-  }
-  if (!r.error.empty()) return done(false);
-
-  if (auto node = root["promo"]) {
-    auto* promos = node.as_array();
-    if (!promos) return done(r.fail("promo", "must be an array of tables ([[promo]])"));
-    std::vector<PromoSeed> list;
-    for (auto& item : *promos) {
-      auto* t = item.as_table();
-      if (!t) return done(r.fail("promo", "must be an array of tables ([[promo]])"));
-      PromoSeed seed;
-      if (!r.onlyKeys(*t, "promo", {"code", "coins", "uses", "expires"}) || !r.text(*t, "code", "promo", seed.code) ||
-          !r.integer(*t, "coins", "promo", seed.coins, 1, 1000000000) ||
-          !r.integer(*t, "uses", "promo", seed.uses, 0, 1000000000) || !r.text(*t, "expires", "promo", seed.expires))
-        return done(false);
-      int64_t end = 0;
-      if (seed.code.empty() || !(*t)["coins"]) return done(r.fail("promo", "needs a non-empty code and coins"));
-      if (!seed.expires.empty() && !parseExpiryDate(seed.expires, end))
-        return done(r.fail("promo.expires", "must be a date YYYY-MM-DD"));
-      list.push_back(seed);
-    }
-    p.promos = list;
-  }
-  return done(r.error.empty());
+  policy = p;
+  return true;
 }
 
 bool versionBelow(std::string_view version, std::string_view minimum) {

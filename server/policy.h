@@ -39,10 +39,10 @@ struct Policy {
   int32_t startTrophies = 0;
   std::u16string startIcon = u"Varla";
 
-  int64_t freeBoxSeconds = 4 * 3600;  // "open_box_free" "box"
-  int64_t bigBoxSeconds = 24 * 3600;  // "open_box_free" "big"
-  int32_t bigBoxGoldPrice = 500;      // "open_box_pay" "big_gold", in coins
-  int32_t bigBoxGemsPrice = 50;       // "open_box_pay" "big_gems", in gems
+  int64_t freeBoxSeconds = int64_t{4} * 3600;  // "open_box_free" "box"
+  int64_t bigBoxSeconds = int64_t{24} * 3600;  // "open_box_free" "big"
+  int32_t bigBoxGoldPrice = 500;               // "open_box_pay" "big_gold", in coins
+  int32_t bigBoxGemsPrice = 50;                // "open_box_pay" "big_gems", in gems
   PrizeTable smallBox{60, 20, 60, 30, 2, 6, 10};
   PrizeTable bigBox{50, 100, 300, 35, 10, 30, 15};
   std::vector<std::u16string> boxCharacters;  // flag keys a box may give
@@ -51,7 +51,7 @@ struct Policy {
   uint64_t shopRotationSeed = 1;
 
   bool advertUnlockEnabled = true;
-  int64_t advertUnlockCooldownSeconds = 14 * 86400;
+  int64_t advertUnlockCooldownSeconds = int64_t{14} * 86400;
   std::vector<std::u16string> advertPrizeList;
 
   int64_t trophyWinMinIntervalSeconds = 20;

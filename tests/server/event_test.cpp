@@ -182,7 +182,7 @@ TEST_F(ServerEvents, AdvertPrizeIsCappedByCooldown) {
   Policy off = openPolicy();
   off.advertUnlockEnabled = false;
   start(off);
-  clock_.advance(365 * 86400);
+  clock_.advance(int64_t{365} * 86400);
   EXPECT_EQ(client_->event(token_, u"skarmers_unlock", u"Ozzi").body, "no.");
   EXPECT_FALSE(account(token_).owned.count(u"Ozzi"));
 }

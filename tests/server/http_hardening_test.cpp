@@ -97,7 +97,7 @@ TEST_F(HttpHardening, HeaderCountAndSizeAreBounded) {
   std::string many = "GET /shop/characters_slot1/cost HTTP/1.1\r\nHost: t\r\n";
   for (int i = 0; i < 200; ++i) many += "X-Flood-" + std::to_string(i) + ": v\r\n";
   const std::string huge = "GET /shop/characters_slot1/cost HTTP/1.1\r\nHost: t\r\nX-Big: " +
-                           std::string(16 * 1024, 'b') + "\r\n\r\n";
+                           std::string(std::size_t{16} * 1024, 'b') + "\r\n\r\n";
   for (const std::string& request : {many + "\r\n", huge}) {
     RawConnection raw(port_);
     raw.send(request);

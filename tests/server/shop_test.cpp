@@ -41,7 +41,7 @@ TEST_F(ServerShop, SlotPathsNameTheOffersOfTheDay) {
 
 TEST(ServerShopRotation, SameDaySameOffersAndEveryOfferComesRound) {
   const Policy policy = openPolicy();
-  const int64_t day0 = 1'800'000'000 / 86400 * 86400;
+  const int64_t day0 = int64_t{1'800'000'000} / 86400 * 86400;
   auto names = [](const std::array<ShopOffer, 3>& o) {
     return toUtf8(o[0].name + u"," + o[1].name + u"," + o[2].name);
   };
@@ -49,7 +49,7 @@ TEST(ServerShopRotation, SameDaySameOffersAndEveryOfferComesRound) {
   std::set<std::string> days;
   std::set<std::u16string> offered;
   for (int d = 0; d < 60; ++d) {
-    auto offers = offersOfDay(policy, day0 + d * 86400);
+    auto offers = offersOfDay(policy, day0 + int64_t{d} * 86400);
     days.insert(names(offers));
     std::set<std::u16string> distinct;
     for (const auto& o : offers) {
