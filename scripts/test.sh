@@ -11,6 +11,8 @@ bash "$here/scripts/setup.sh"
 bash "$here/scripts/format.sh"
 
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# clang-tidy (.clang-tidy) over every source of that build: any finding fails the run.
+bash "$here/scripts/lint.sh"
 # A test that fails gets one more try, so a moment of load on a shared machine cannot sink the
 # run; one that fails twice fails it.
 (cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
