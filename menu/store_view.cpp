@@ -33,17 +33,17 @@ std::vector<std::u16string> StoreView::lines(PrefStore& store) {
   StoredPrefs prefs(store);
   std::vector<std::u16string> out;
   std::set<std::u16string> known;
-  for (const PrefKeySpec& spec : prefCatalogue()) {
-    const std::u16string key = prefs.storedKey(spec.name);
+  for (const PrefKeySpec& entry : prefCatalogue()) {
+    const std::u16string key = prefs.storedKey(entry.name);
     known.insert(key);
     if (!store.hasKey(key)) continue;
-    std::u16string line = std::u16string(spec.name) + u": ";
-    if (spec.name == keys::Token) {
+    std::u16string line = std::u16string(entry.name) + u": ";
+    if (entry.name == keys::Token) {
       line += u"(hidden, " + formatInt(static_cast<int64_t>(store.getString(key).size())) + u" units)";
-    } else if (spec.type == PrefType::Int) {
+    } else if (entry.type == PrefType::Int) {
       line += formatInt(store.getInt(key));
     } else {
-      line += shown(prefs.getString(spec.name));
+      line += shown(prefs.getString(entry.name));
     }
     out.push_back(std::move(line));
   }
