@@ -105,46 +105,74 @@ bool boxesTouch(const Shape& a, const Shape& b, float tolerance) {
   return true;
 }
 
-// A capsule against a box: the distance from a point running along the core segment to the
-// box is convex in the run parameter, so a golden-section search finds its least value. Most
-// pairs are settled before the search: an end or the middle already touching, or the whole
-// segment too far away.
+// The squared distance from the segment p..q to a box. In the box's own frame the squared
+// distance of the point running along the segment is a convex function of the run parameter,
+// quadratic between the places where the point crosses a face's plane; each such piece has its
+// least value in closed form, so a handful of pieces give the exact answer.
+float segmentBoxDistance2(const Shape& box, Vec3 p, Vec3 q) {
+  const Vec3& e = box.halfExtents;
+  float from[3], run[3];
+  for (int i = 0; i < 3; ++i) {
+    from[i] = glm::dot(p - box.center, box.axes[i]);
+    run[i] = glm::dot(q - p, box.axes[i]);
+  }
+  auto gap2 = [&](float t) {
+    float sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float x = std::abs(from[i] + run[i] * t) - e[i];
+      if (x > 0) sum += x * x;
+    }
+    return sum;
+  };
+  float cuts[8];
+  int count = 0;
+  cuts[count++] = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (run[i] == 0) continue;
+    for (const float face : {-e[i], e[i]}) {
+      const float t = (face - from[i]) / run[i];
+      if (t > 0 && t < 1) cuts[count++] = t;
+    }
+  }
+  cuts[count++] = 1;
+  // At most eight, mostly in order already: an insertion sort.
+  for (int k = 1; k < count; ++k)
+    for (int j = k; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+  float best = gap2(0);
+  for (int k = 0; k + 1 < count; ++k) {
+    const float lo = cuts[k], hi = cuts[k + 1];
+    if (!(hi > lo)) continue;
+    // Which faces the piece lies beyond decides its quadratic: the sum of (x_i - face_i)^2.
+    const float middle = 0.5f * (lo + hi);
+    float slope = 0, curve = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float x = from[i] + run[i] * middle;
+      if (x > e[i]) slope += (from[i] - e[i]) * run[i];
+      else if (x < -e[i]) slope += (from[i] + e[i]) * run[i];
+      else continue;
+      curve += run[i] * run[i];
+    }
+    const float t = curve > 0 ? std::clamp(-slope / curve, lo, hi) : middle;
+    best = std::min(best, gap2(t));
+    if (best <= 0) break;
+  }
+  return std::min(best, gap2(1));
+}
+
+// A capsule against a box: the core segment's distance to the box. Most pairs are settled by
+// its middle first: already touching, or the whole segment too far away.
 bool capsuleTouchesBox(const Shape& box, const Shape& capsule, float tolerance) {
   const float reach = capsule.radius + tolerance;
   if (reach <= 0) return false;
   const float reach2 = reach * reach;
   Vec3 p, q;
   segmentOf(capsule, p, q);
-  auto gap2 = [&](float t) {
-    const Vec3 x = p + (q - p) * t;
-    const Vec3 e = closestOnBox(box, x) - x;
-    return glm::dot(e, e);
-  };
-  const float middle = gap2(0.5f);
-  if (middle <= reach2 || gap2(0) <= reach2 || gap2(1) <= reach2) return true;
-  const float far = std::sqrt(middle) - capsule.halfLength;
-  if (far > reach) return false;
-  constexpr float kGolden = 0.618034f;
-  float lo = 0, hi = 1;
-  float m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
-  float f1 = gap2(m1), f2 = gap2(m2);
-  for (int i = 0; i < 28; ++i) {
-    if (f1 <= reach2 || f2 <= reach2) return true;
-    if (f1 < f2) {
-      hi = m2;
-      m2 = m1;
-      f2 = f1;
-      m1 = hi - kGolden * (hi - lo);
-      f1 = gap2(m1);
-    } else {
-      lo = m1;
-      m1 = m2;
-      f1 = f2;
-      m2 = lo + kGolden * (hi - lo);
-      f2 = gap2(m2);
-    }
-  }
-  return std::min(f1, f2) <= reach2;
+  const Vec3 centre = capsule.center;
+  const Vec3 e = closestOnBox(box, centre) - centre;
+  const float middle = glm::dot(e, e);
+  if (middle <= reach2) return true;
+  if (std::sqrt(middle) - capsule.halfLength > reach) return false;
+  return segmentBoxDistance2(box, p, q) <= reach2;
 }
 
 }  // namespace
