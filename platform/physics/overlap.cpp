@@ -105,58 +105,70 @@ bool boxesTouch(const Shape& a, const Shape& b, float tolerance) {
   return true;
 }
 
+// A segment in a box's own frame: the point from + run * t, t from 0 to 1, against the box
+// -extents..extents.
+struct LocalSegment {
+  float from[3], run[3], extents[3];
+
+  float gap2(float t) const {
+    float sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float x = std::abs(from[i] + run[i] * t) - extents[i];
+      if (x > 0) sum += x * x;
+    }
+    return sum;
+  }
+
+  // Where the point crosses a face's plane, with both ends, in order; at most eight.
+  int cuts(float out[8]) const {
+    int count = 0;
+    out[count++] = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (run[i] == 0) continue;
+      for (const float face : {-extents[i], extents[i]}) {
+        const float t = (face - from[i]) / run[i];
+        if (t > 0 && t < 1) out[count++] = t;
+      }
+    }
+    out[count++] = 1;
+    // Mostly in order already: an insertion sort.
+    for (int k = 1; k < count; ++k)
+      for (int j = k; j > 0 && out[j] < out[j - 1]; --j) std::swap(out[j], out[j - 1]);
+    return count;
+  }
+
+  // The least squared distance between two neighbouring cuts: which faces the piece lies
+  // beyond decides its quadratic, the sum of (x_i - face_i)^2, whose least value is in closed form.
+  float leastOnPiece(float lo, float hi) const {
+    const float middle = 0.5f * (lo + hi);
+    float slope = 0, curve = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float x = from[i] + run[i] * middle;
+      if (std::abs(x) <= extents[i]) continue;
+      slope += (from[i] - (x > 0 ? extents[i] : -extents[i])) * run[i];
+      curve += run[i] * run[i];
+    }
+    return gap2(curve > 0 ? std::clamp(-slope / curve, lo, hi) : middle);
+  }
+};
+
 // The squared distance from the segment p..q to a box. In the box's own frame the squared
 // distance of the point running along the segment is a convex function of the run parameter,
 // quadratic between the places where the point crosses a face's plane; each such piece has its
 // least value in closed form, so a handful of pieces give the exact answer.
 float segmentBoxDistance2(const Shape& box, Vec3 p, Vec3 q) {
-  const Vec3& e = box.halfExtents;
-  float from[3], run[3];
+  LocalSegment s{};
   for (int i = 0; i < 3; ++i) {
-    from[i] = glm::dot(p - box.center, box.axes[i]);
-    run[i] = glm::dot(q - p, box.axes[i]);
+    s.from[i] = glm::dot(p - box.center, box.axes[i]);
+    s.run[i] = glm::dot(q - p, box.axes[i]);
+    s.extents[i] = box.halfExtents[i];
   }
-  auto gap2 = [&](float t) {
-    float sum = 0;
-    for (int i = 0; i < 3; ++i) {
-      const float x = std::abs(from[i] + run[i] * t) - e[i];
-      if (x > 0) sum += x * x;
-    }
-    return sum;
-  };
   float cuts[8];
-  int count = 0;
-  cuts[count++] = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (run[i] == 0) continue;
-    for (const float face : {-e[i], e[i]}) {
-      const float t = (face - from[i]) / run[i];
-      if (t > 0 && t < 1) cuts[count++] = t;
-    }
-  }
-  cuts[count++] = 1;
-  // At most eight, mostly in order already: an insertion sort.
-  for (int k = 1; k < count; ++k)
-    for (int j = k; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
-  float best = gap2(0);
-  for (int k = 0; k + 1 < count; ++k) {
-    const float lo = cuts[k], hi = cuts[k + 1];
-    if (!(hi > lo)) continue;
-    // Which faces the piece lies beyond decides its quadratic: the sum of (x_i - face_i)^2.
-    const float middle = 0.5f * (lo + hi);
-    float slope = 0, curve = 0;
-    for (int i = 0; i < 3; ++i) {
-      const float x = from[i] + run[i] * middle;
-      if (x > e[i]) slope += (from[i] - e[i]) * run[i];
-      else if (x < -e[i]) slope += (from[i] + e[i]) * run[i];
-      else continue;
-      curve += run[i] * run[i];
-    }
-    const float t = curve > 0 ? std::clamp(-slope / curve, lo, hi) : middle;
-    best = std::min(best, gap2(t));
-    if (best <= 0) break;
-  }
-  return std::min(best, gap2(1));
+  const int count = s.cuts(cuts);
+  float best = std::min(s.gap2(0), s.gap2(1));
+  for (int k = 0; k + 1 < count && best > 0; ++k)
+    if (cuts[k + 1] > cuts[k]) best = std::min(best, s.leastOnPiece(cuts[k], cuts[k + 1]));
+  return best;
 }
 
 // A capsule against a box: the core segment's distance to the box. Most pairs are settled by
