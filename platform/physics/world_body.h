@@ -68,6 +68,9 @@ struct Body {
   // character bodies are in the broadphase instead.
   btDbvtNode* leaf = nullptr;
   int tree = -1;
+  // The trigger pass's scratch: where this body's pairs (as the first of two) start in the
+  // sorted list, and how many there are.
+  uint32_t pairStart = 0, pairCount = 0;
 
   bool alive() const { return !removed && owner.get() != nullptr; }
   bool active() const { return alive() && owner->isActiveAndEnabled(); }
@@ -196,10 +199,9 @@ struct ContactPair {
   bool enteredA = false, enteredB = false;
 };
 
-// An overlap as this frame's trigger pass finds it.
+// An overlap as this frame's trigger pass finds it: the body made first, and the other.
 struct FoundContact {
-  uint64_t key;
-  Object *objectA, *objectB;
+  Body *a, *b;
 };
 
 struct PhysicsWorld::Impl {
@@ -230,7 +232,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<ContactPair> contacts;  // trigger overlaps delivered last frame, sorted by ids
   // The trigger pass's lists, kept between frames so a frame allocates nothing for them.
-  std::vector<FoundContact> found;
+  std::vector<FoundContact> found, sortedFound;
   std::vector<ContactPair> spareContacts;
   std::vector<Body*> candidates;
 
