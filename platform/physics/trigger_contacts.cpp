@@ -78,10 +78,11 @@ void deliverEnterAndStay(std::vector<Pair>& now) {
     Object* a = p.objectA.get();
     Object* b = p.objectB.get();
     if (!a || !b) continue;
-    if (!p.enteredA) p.enteredA = deliver(*a, *b, enter);
-    if (!p.enteredB) p.enteredB = deliver(*b, *a, enter);
-    if (p.enteredA) deliver(*a, *b, stay);
-    if (p.enteredB) deliver(*b, *a, stay);
+    BothActive active(*a, *b);
+    if (!p.enteredA) p.enteredA = deliver(*a, *b, active, enter);
+    if (!p.enteredB) p.enteredB = deliver(*b, *a, active, enter);
+    if (p.enteredA) deliver(*a, *b, active, stay);
+    if (p.enteredB) deliver(*b, *a, active, stay);
   }
 }
 
