@@ -467,6 +467,24 @@ bool Engine::resumeRoutine(RoutineSlot& slot) {
   return slot.done();
 }
 
+void Engine::resumeReadyRoutines(Component& owner) {
+  const size_t count = owner.routines_.size();
+  // Only game code (a resume, a wait's condition) can switch the owner off or destroy it, so
+  // that is asked again only after some ran.
+  bool ranCode = false;
+  for (size_t i = 0; i < count && i < owner.routines_.size(); ++i) {
+    RoutineSlot& slot = *owner.routines_[i];
+    if (slot.cancelled || slot.done()) continue;
+    if (ranCode && (owner.destroyed_ || !owner.object_->activeInHierarchy())) break;
+    const RoutineWait& wait = slot.handle().promise().wait;
+    ranCode = wait.kind == RoutineWait::Kind::Condition;
+    if (routineReady(wait)) {
+      resumeRoutine(slot);
+      ranCode = true;
+    }
+  }
+}
+
 void Engine::runRoutines() {
   std::vector<Component*> owners;
   owners.swap(routineWalkBuffer_);
@@ -477,21 +495,7 @@ void Engine::runRoutines() {
       owner->stopAllRoutines();
       continue;
     }
-    const size_t count = owner->routines_.size();
-    // Only game code (a resume, a wait's condition) can switch the owner off or destroy it, so
-    // that is asked again only after some ran.
-    bool ranCode = false;
-    for (size_t i = 0; i < count && i < owner->routines_.size(); ++i) {
-      RoutineSlot& slot = *owner->routines_[i];
-      if (slot.cancelled || slot.done()) continue;
-      if (ranCode && (owner->destroyed_ || !owner->object_->activeInHierarchy())) break;
-      const RoutineWait& wait = slot.handle().promise().wait;
-      ranCode = wait.kind == RoutineWait::Kind::Condition;
-      if (routineReady(wait)) {
-        resumeRoutine(slot);
-        ranCode = true;
-      }
-    }
+    resumeReadyRoutines(*owner);
   }
   // Finished and stopped routines leave here, never from inside their own resume.
   for (Component* owner : owners) {

@@ -152,6 +152,7 @@ class Engine {
   void runStarts();
   void runUpdates(bool late);
   void runRoutines();
+  void resumeReadyRoutines(Component& owner);
   void endOfFrame();
   void flushDestroyed();
   static std::vector<Object*> topMostDestroyed(const std::vector<Object*>& queue);
