@@ -121,7 +121,7 @@ class Child {
 
 // What the game reported about its saves, read from its output in order.
 struct SaveLog {
-  Entries committed;  // the trial's starting entries with every save reported done
+  Entries committed;                  // the trial's starting entries with every save reported done
   std::optional<Entries> unfinished;  // a save reported begun, never reported ended
   int saves = 0;
 
@@ -148,8 +148,8 @@ struct Outcome {
   int trials = 0;
   int saves = 0;
   long entriesChecked = 0;
-  int losses = 0;       // entries reported saved that the store did not hold after the kill
-  int torn = 0;         // kills after which the store matched neither side of the save in flight
+  int losses = 0;         // entries reported saved that the store did not hold after the kill
+  int torn = 0;           // kills after which the store matched neither side of the save in flight
   int storeFailures = 0;  // stores that did not open or failed the integrity check
   int failedRuns = 0;     // games that ended before their kill (a script that failed)
   int killsInASave = 0;
@@ -224,8 +224,9 @@ class Trials {
   std::vector<std::string> gameArgs(const std::string& script, unsigned seed) const {
     const std::string file = (dir_ / "script.txt").string();
     std::ofstream(file) << script;
-    return {"--headless", "--data", (dir_ / "device").string(), "--server", url_, "--seed", std::to_string(seed),
-            "--report-saves", "--script", file};
+    return {"--headless", "--data", (dir_ / "device").string(), "--server",
+            url_,         "--seed", std::to_string(seed),       "--report-saves",
+            "--script",   file};
   }
   std::string storePath() const { return (dir_ / "device" / "prefs.sqlite3").string(); }
 
@@ -284,8 +285,8 @@ class Trials {
       if (line->rfind("scene ", 0) == 0) {
         const std::string scene = line->substr(6);
         const bool starts = inBattle ? scene == kBattleScene : scene == "ShopScene" && lastScene == "MenuScene";
-        if (starts && ++seen == occurrence) killAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                                          std::chrono::duration<double>(delay));
+        if (starts && ++seen == occurrence)
+          killAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
         lastScene = scene;
       }
       if (killAt && Clock::now() >= *killAt) {
@@ -424,12 +425,14 @@ int main(int argc, char** argv) {
   server.kill(SIGTERM);
   server.wait();
   const std::string second = skarm::test::runSqlite(db, "SELECT count(*) FROM accounts;");
-  std::printf("device     trials %d, saves reported %d, losses %d, half-written saves %d, failed store checks %d, %.1f s\n",
-              o.trials, o.saves, o.losses, o.torn, o.storeFailures, o.seconds);
-  std::printf("device     kills in battle %d, in boxes %d, during a save %d; runs ended early %d; entries checked %ld; "
-              "accounts on the server %s (seed %u)\n",
-              o.killsInBattle, o.killsInBoxes, o.killsInASave, o.failedRuns, o.entriesChecked,
-              second.substr(0, second.find('\n')).c_str(), seed);
+  std::printf(
+      "device     trials %d, saves reported %d, losses %d, half-written saves %d, failed store checks %d, %.1f s\n",
+      o.trials, o.saves, o.losses, o.torn, o.storeFailures, o.seconds);
+  std::printf(
+      "device     kills in battle %d, in boxes %d, during a save %d; runs ended early %d; entries checked %ld; "
+      "accounts on the server %s (seed %u)\n",
+      o.killsInBattle, o.killsInBoxes, o.killsInASave, o.failedRuns, o.entriesChecked,
+      second.substr(0, second.find('\n')).c_str(), seed);
   const bool bad = o.losses || o.torn || o.storeFailures || o.failedRuns || o.trials != n || second != "1\n";
   if (bad) {
     std::fprintf(stderr, "device trials: the game's files are kept in %s\n", dir.c_str());

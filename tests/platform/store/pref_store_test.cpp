@@ -272,7 +272,8 @@ TEST(PrefStoreTest, TheSaveListenerHearsEverySaveWithItsChangesAndHowItEnded) {
   auto store = openOk(path);
   store->setSaveListener([&](PrefStore::SaveStage stage, const std::vector<PrefStore::Entry>& changes) {
     std::vector<std::u16string> keys;
-    for (const auto& e : changes) keys.push_back(e.key + u"=" + (e.isInt ? fromUtf8(std::to_string(e.number)) : e.text));
+    for (const auto& e : changes)
+      keys.push_back(e.key + u"=" + (e.isInt ? fromUtf8(std::to_string(e.number)) : e.text));
     heard.emplace_back(stage, keys);
   });
   using Stage = PrefStore::SaveStage;
