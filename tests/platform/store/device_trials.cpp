@@ -216,6 +216,48 @@ class PhaseClock {
   bool inBoxes_ = false;
 };
 
+// When a run dies: a delay after the first or second start of a battle, or of a round of boxes.
+struct KillPlan {
+  bool inBattle = false;
+  int occurrence = 1;
+  double delay = 0;
+};
+
+// One run's output as it comes: its saves and the scene it is in.
+struct Run {
+  SaveLog log;
+  std::string lastScene;
+  int starts = 0;  // of the planned kind of phase
+
+  // Takes a line; true when it starts a phase of the planned kind.
+  bool take(const std::string& line, const KillPlan* plan = nullptr) {
+    log.take(line);
+    if (line.rfind("scene ", 0) != 0) return false;
+    const std::string scene = line.substr(6);
+    const bool begins = plan &&
+                        (plan->inBattle ? scene == kBattleScene : scene == "ShopScene" && lastScene == "MenuScene");
+    lastScene = scene;
+    return begins;
+  }
+};
+
+// Reads the game's output until the planned moment, then kills it with SIGKILL; false when the
+// game ended (or hung) before that moment came.
+bool playUntilKilled(Child& game, const KillPlan& plan, Run& run) {
+  std::optional<Clock::time_point> killAt;
+  const auto limit = Clock::now() + std::chrono::minutes(3);
+  for (;;) {
+    const auto line = game.readLine(killAt ? *killAt : limit);
+    if (line && run.take(*line, &plan) && ++run.starts == plan.occurrence)
+      killAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(plan.delay));
+    if (killAt && Clock::now() >= *killAt) {
+      game.kill(SIGKILL);
+      return true;
+    }
+    if (!line) return false;
+  }
+}
+
 class Trials {
  public:
   Trials(std::filesystem::path dir, std::string serverUrl, unsigned seed)
@@ -246,70 +288,39 @@ class Trials {
   void trial(Outcome& out) {
     std::string error;
     const std::optional<Entries> before = readStore(storePath(), error);
+    ++out.trials;
     if (!before) {
       std::fprintf(stderr, "trial %d: the store does not open: %s\n", out.trials, error.c_str());
       ++out.storeFailures;
-      ++out.trials;
       return;
     }
     std::string script = startScript();
     for (int i = 0; i < 3; ++i) script += cycleScript();
-    const bool inBattle = out.trials % 2 == 1;
-    const int occurrence = 1 + static_cast<int>(random_() % 2);
-    const double length = inBattle ? phases_.battle : phases_.boxes;
-    const double delay = std::uniform_real_distribution<double>(0.0, length * 1.05)(random_);
+    KillPlan plan;
+    plan.inBattle = out.trials % 2 == 0;
+    plan.occurrence = 1 + static_cast<int>(random_() % 2);
+    const double length = plan.inBattle ? phases_.battle : phases_.boxes;
+    plan.delay = std::uniform_real_distribution<double>(0.0, length * 1.05)(random_);
 
     Child game(SKARM_GAME_BINARY, gameArgs(script, static_cast<unsigned>(random_())), (dir_ / "game.log").string());
-    output_ << "---- trial " << out.trials + 1 << (inBattle ? ", battle " : ", boxes ") << occurrence << " after "
-            << delay << " s\n";
+    output_ << "---- trial " << out.trials << (plan.inBattle ? ", battle " : ", boxes ") << plan.occurrence << " after "
+            << plan.delay << " s\n";
     game.copyLinesTo(output_);
-    SaveLog log;
-    log.committed = *before;
-    std::string lastScene;
-    int seen = 0;
-    std::optional<Clock::time_point> killAt;
-    const auto limit = Clock::now() + std::chrono::minutes(3);
-    bool killed = false;
-    while (!killed) {
-      const auto wait = killAt ? *killAt : limit;
-      auto line = game.readLine(wait);
-      if (!line) {
-        if (killAt && Clock::now() >= *killAt) {
-          game.kill(SIGKILL);
-          killed = true;
-        }
-        if (!killAt || !killed) break;  // the game ended (or hung) before its moment came
-        continue;
-      }
-      log.take(*line);
-      if (line->rfind("scene ", 0) == 0) {
-        const std::string scene = line->substr(6);
-        const bool starts = inBattle ? scene == kBattleScene : scene == "ShopScene" && lastScene == "MenuScene";
-        if (starts && ++seen == occurrence)
-          killAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
-        lastScene = scene;
-      }
-      if (killAt && Clock::now() >= *killAt) {
-        game.kill(SIGKILL);
-        killed = true;
-      }
-    }
+    Run run;
+    run.log.committed = *before;
+    const bool killed = playUntilKilled(game, plan, run);
     // What it printed before the kill is still in the pipe.
-    while (auto line = game.readLine(Clock::now() + std::chrono::seconds(10))) {
-      log.take(*line);
-      if (line->rfind("scene ", 0) == 0) lastScene = line->substr(6);
-    }
+    while (auto line = game.readLine(Clock::now() + std::chrono::seconds(10))) run.take(*line);
     const int code = game.wait();
-    ++out.trials;
     if (!killed || code != 128 + SIGKILL) {
       std::fprintf(stderr, "trial %d: the game ended with %d before the kill (see game.log)\n", out.trials, code);
       ++out.failedRuns;
       return;
     }
-    out.saves += log.saves;
-    out.killsInASave += log.unfinished ? 1 : 0;
-    (lastScene == kBattleScene ? out.killsInBattle : out.killsInBoxes) += 1;
-    check(log, out);
+    out.saves += run.log.saves;
+    out.killsInASave += run.log.unfinished ? 1 : 0;
+    (run.lastScene == kBattleScene ? out.killsInBattle : out.killsInBoxes) += 1;
+    check(run.log, out);
   }
 
   Outcome run(int n) {
