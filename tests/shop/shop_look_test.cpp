@@ -1,7 +1,7 @@
 // The shop's screens as the player sees them, drawn by the real renderer on the offscreen
-// driver: the hub, a reward screen, the reveal once complete, and the character shop with its
-// three slot views each showing a different model. With SKARM_SHOT_DIR set the frames are kept
-// there as PNG files for a look by eye.
+// driver: the hub, a reward screen, the reveal once complete (its hint clear of the halo), and
+// the character shop with its three slot views each showing a different model. With
+// SKARM_SHOT_DIR set the frames are kept there as PNG files for a look by eye.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +75,11 @@ TEST_F(ShopLook, TheRevealCompleteShowsTheWhiteHaloTheCharacterAndItsName) {
   EXPECT_GT(differing({kWidth / 2.0f - 60, kHeight / 2.0f - 60, 120, 120}, sky), 2000) << "the character stands there";
   const UiRect name = rectOf("NameSkarmer");
   EXPECT_GT(differing(name, pixel(static_cast<int>(name.x + 4), static_cast<int>(name.y + 4))), 100) << "its name";
+  // The hint stands in the halo's open middle: its pale text is drawn there, and none of the
+  // white ring is.
+  const UiRect hint = rectOf("Ten");
+  EXPECT_GT(count(hint, [](Rgb p) { return p.r > 150 && p.b > 200; }), 50) << "\"Touch to continue\"";
+  EXPECT_EQ(count(hint, [](Rgb p) { return p.r > 240 && p.g > 240 && p.b > 240; }), 0) << "the halo's ring";
 }
 
 TEST_F(ShopLook, TheCharacterShopShowsThreeDifferentModelsInItsThreeViews) {
