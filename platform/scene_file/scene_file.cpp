@@ -208,8 +208,8 @@ class ReferenceSetter final : public ReferenceVisitor {
 
   // The component an action runs on: the type's component on the target object, or without a
   // target the first one in the scene.
-  Component* actionTarget(const Node* targetNode, const Node& nameNode,
-                          const std::string& typeName, const std::string& name) {
+  Component* actionTarget(const Node* targetNode, const Node& nameNode, const std::string& typeName,
+                          const std::string& name) {
     Component* target = nullptr;
     if (targetNode) {
       Object* o = object(*targetNode);
@@ -288,9 +288,9 @@ class Builder {
     bool active = true;
     const Node* children = nullptr;
     for (auto item = node.entries.begin(); item != node.entries.end(); ++item) {
-      const std::string& key = item->first.scalar;
-      const Node& value = item->second;
-      if (givenBefore(node, item)) refuse(item->first, "key given twice " + quoted(key));
+      const std::string& key = item->key.scalar;
+      const Node& value = item->value;
+      if (givenBefore(node, item)) refuse(item->key, "key given twice " + quoted(key));
       if (key == "name") continue;
       if (key == "tag") o.setTag(readText(value));
       else if (key == "layer") o.setLayer(readLayer(value));
@@ -300,7 +300,7 @@ class Builder {
       else if (key == "scale") o.transform().setLocalScale(readVec3(value));
       else if (key == "components") addComponents(o, value);
       else if (key == "children") children = &value;
-      else refuse(item->first, "unknown key of an object " + quoted(key));
+      else refuse(item->key, "unknown key of an object " + quoted(key));
     }
     if (children) buildList(*children, &o, asTemplate);
     // Switched off once its children exist, as a builder would, so nothing wakes half-made.
@@ -308,9 +308,9 @@ class Builder {
   }
 
   // Whether the key of `entry` stands earlier in the same map.
-  static bool givenBefore(const Node& map, std::vector<std::pair<Node, Node>>::const_iterator entry) {
+  static bool givenBefore(const Node& map, std::vector<Entry>::const_iterator entry) {
     for (auto earlier = map.entries.begin(); earlier != entry; ++earlier)
-      if (earlier->first.scalar == entry->first.scalar) return true;
+      if (earlier->key.scalar == entry->key.scalar) return true;
     return false;
   }
 
@@ -326,8 +326,8 @@ class Builder {
     if (!list.isSequence()) refuse(list, "expected a list of components (each \"- Type: {field: value}\")");
     for (const Node& item : list.items) {
       if (item.isMap() && item.entries.size() != 1) refuse(item, "a component is one \"Type: {fields}\" entry");
-      const Node& typeNode = item.isMap() ? item.entries.front().first : item;
-      const Node* fields = item.isMap() ? &item.entries.front().second : nullptr;
+      const Node& typeNode = item.isMap() ? item.entries.front().key : item;
+      const Node* fields = item.isMap() ? &item.entries.front().value : nullptr;
       const std::string typeName = readText(typeNode);
       const ComponentRegistry::Entry* entry = registry_.find(typeName);
       if (!entry) refuse(typeNode, "unknown component " + quoted(typeName));

@@ -24,11 +24,10 @@ Node copyOf(const YAML::Node& from) {
     case YAML::NodeType::Map:
       to.kind = Node::Kind::Map;
       to.entries.reserve(from.size());
-      for (const auto& entry : from) to.entries.emplace_back(copyOf(entry.first), copyOf(entry.second));
+      for (const auto& entry : from) to.entries.push_back(Entry{copyOf(entry.first), copyOf(entry.second)});
       break;
     case YAML::NodeType::Null:
-    case YAML::NodeType::Undefined:
-      break;
+    case YAML::NodeType::Undefined: break;
   }
   return to;
 }

@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace skarm::scene_file {
@@ -17,14 +16,16 @@ struct Refusal {
   std::string what;
 };
 
+struct Entry;
+
 struct Node {
   enum class Kind { Null, Scalar, Sequence, Map };
 
   Kind kind = Kind::Null;
-  int line = 0;        // 1-based; 0 where the file has no place for it (an empty file)
-  std::string scalar;  // the plain value's text; empty for the other kinds
-  std::vector<Node> items;                     // a list's values
-  std::vector<std::pair<Node, Node>> entries;  // a map's keys and values, in file order
+  int line = 0;                // 1-based; 0 where the file has no place for it (an empty file)
+  std::string scalar;          // the plain value's text; empty for the other kinds
+  std::vector<Node> items;     // a list's values
+  std::vector<Entry> entries;  // a map's keys and values, in file order
 
   bool isNull() const { return kind == Kind::Null; }
   bool isScalar() const { return kind == Kind::Scalar; }
@@ -32,6 +33,11 @@ struct Node {
   bool isMap() const { return kind == Kind::Map; }
   // The value of the first plain key `key` of a map; null when there is none.
   const Node* find(std::string_view key) const;
+};
+
+struct Entry {
+  Node key;
+  Node value;
 };
 
 // The whole text as one tree; throws a Refusal with the line when it is not well-formed.
