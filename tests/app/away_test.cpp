@@ -25,8 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 // A short block of what the speakers would get; true when any of it is sound.
 bool audible(Mixer& mixer) {
-  std::vector<float> out(2 * 256);
-  mixer.mix(out.data(), 256);
+  constexpr int kFrames = 256;
+  std::vector<float> out(size_t{2} * kFrames);
+  mixer.mix(out.data(), kFrames);
   for (float sample : out)
     if (sample != 0.0f) return true;
   return false;
