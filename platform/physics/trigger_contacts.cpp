@@ -20,12 +20,12 @@ uint64_t pairKey(uint64_t a, uint64_t b) { return a < b ? a << 32 | b : b << 32 
 
 // The bodies a trigger's broadphase query found that its exact shape really touches.
 void collectTouching(Body& t, const std::vector<Body*>& candidates, std::vector<Found>& found) {
-  const overlap::Shape mine = exactShapeOf(t);
+  const overlap::Shape& mine = t.exact;
   for (Body* candidate : candidates) {
     Body& o = *candidate;
     // Two triggers find each other from both sides; the pair is weighed once, by the later one.
     if (&o == &t || (o.trigger && o.id < t.id)) continue;
-    if (!overlap::touch(mine, exactShapeOf(o), kTouchTolerance)) continue;
+    if (!overlap::touch(mine, o.exact, kTouchTolerance)) continue;
     if (t.id < o.id) found.push_back({&t, &o});
     else found.push_back({&o, &t});
   }
