@@ -72,8 +72,12 @@ void carryOver(const std::vector<Found>& found, std::vector<Pair>& before, std::
 }
 
 void deliverEnterAndStay(std::vector<Pair>& now) {
-  auto enter = [](Component& c, Object& o) { c.onTriggerEnter(o); };
-  auto stay = [](Component& c, Object& o) { c.onTriggerStay(o); };
+  auto enter = [](Component& c, Object& o) {
+    if (c.hearsTriggers()) c.onTriggerEnter(o);
+  };
+  auto stay = [](Component& c, Object& o) {
+    if (c.hearsTriggers()) c.onTriggerStay(o);
+  };
   for (auto& p : now) {
     Object* a = p.objectA.get();
     Object* b = p.objectB.get();
@@ -93,7 +97,7 @@ void exitTo(Object& to, Object& other) {
   const Targets targets(to);
   for (size_t i = 0; i < targets.size(); ++i) {
     Component& c = *targets[i];
-    if (!c.enabled || c.isDestroyed()) continue;
+    if (!c.enabled || c.isDestroyed() || !c.hearsTriggers()) continue;
     c.onTriggerExit(other);
     if (!to.activeInHierarchy()) return;
   }
