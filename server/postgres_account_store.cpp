@@ -481,9 +481,9 @@ std::optional<int32_t> PostgresAccountStore::createAccount(const std::string& to
   return created;
 }
 
-std::optional<int32_t> PostgresAccountStore::findIdByTokenHash(const std::string& tokenHash) {
+Lookup<int32_t> PostgresAccountStore::findIdByTokenHash(const std::string& tokenHash) {
   std::optional<int32_t> id;
-  transact(
+  const bool answered = transact(
       "a token lookup",
       [&](PgConnection& c) {
         Result r = run(c, "find_id", Params().text(tokenHash));
@@ -492,7 +492,9 @@ std::optional<int32_t> PostgresAccountStore::findIdByTokenHash(const std::string
         return Step::Rollback;
       },
       true);
-  return id;
+  if (!answered) return Lookup<int32_t>::unavailable();
+  if (!id) return {};
+  return *id;
 }
 
 std::optional<StoredAccount> PostgresAccountStore::loadAccount(int32_t id) {
@@ -509,9 +511,9 @@ std::optional<StoredAccount> PostgresAccountStore::loadAccount(int32_t id) {
   return account;
 }
 
-std::optional<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
+Lookup<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
   std::optional<StoredAccount> account;
-  transact(
+  const bool answered = transact(
       "a login",
       [&](PgConnection& c) {
         Result r = run(c, "load_by_token", Params().text(tokenHash));
@@ -520,7 +522,9 @@ std::optional<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const 
         return Step::Rollback;
       },
       true);
-  return account;
+  if (!answered) return Lookup<StoredAccount>::unavailable();
+  if (!account) return {};
+  return std::move(*account);
 }
 
 bool PostgresAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {

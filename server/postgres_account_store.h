@@ -25,9 +25,9 @@ class PostgresAccountStore final : public AccountStore {
   ~PostgresAccountStore() override;
 
   std::optional<int32_t> createAccount(const std::string& tokenHash, const StoredAccount& start) override;
-  std::optional<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
+  Lookup<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
   std::optional<StoredAccount> loadAccount(int32_t id) override;
-  std::optional<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
+  Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
   bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
   bool putPromo(const PromoCode& promo) override;
