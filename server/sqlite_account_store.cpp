@@ -260,13 +260,13 @@ class SqliteAccountStore::Arrival {
   Arrival(SqliteAccountStore& store, int32_t account) : store_(store) {
     store_.pacing_.arriving(account, std::chrono::steady_clock::now());
     std::lock_guard lock(store_.queueMutex_);
-    ++store_.incoming_;
+    ++store_.arrivals_;
   }
   ~Arrival() {
     if (queued_) return;
     {
       std::lock_guard lock(store_.queueMutex_);
-      --store_.incoming_;
+      ++store_.arrivalsDone_;
     }
     store_.queued_.notify_one();
   }
@@ -275,7 +275,7 @@ class SqliteAccountStore::Arrival {
   // Called by submit under the queue's lock.
   void queued() {
     queued_ = true;
-    --store_.incoming_;
+    ++store_.arrivalsDone_;
   }
 
  private:
@@ -330,9 +330,11 @@ void SqliteAccountStore::gather(std::unique_lock<std::mutex>& lock, size_t answe
   // Waiting for the callers just answered pays only when they are back before a commit
   // would be over; the callers already on their way are always worth their few microseconds.
   const size_t returns = pacing_.worthWaitingForReturns() ? answered : 0;
+  const uint64_t onTheirWay = arrivals_;
   const auto deadline = std::chrono::steady_clock::now() + pacing_.budget();
-  queued_.wait_until(lock, deadline,
-                     [&] { return stopping_ || (incoming_ == 0 && queuedSinceAnswer_ >= returns); });
+  queued_.wait_until(lock, deadline, [&] {
+    return stopping_ || (arrivalsDone_ >= onTheirWay && queuedSinceAnswer_ >= returns);
+  });
 }
 
 void SqliteAccountStore::writerLoop() {

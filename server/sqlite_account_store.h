@@ -72,8 +72,12 @@ class SqliteAccountStore final : public AccountStore {
   std::condition_variable queued_;
   std::condition_variable committed_;
   std::vector<Pending*> queue_;
-  int incoming_ = 0;               // callers inside the store on their way to the queue
-  size_t queuedSinceAnswer_ = 0;   // changes queued since the last commit was answered
+  // Callers that entered the store on their way to the queue, and those of them that have
+  // queued or gone (a refusal needs no write): the writer waits for the ones on their way
+  // when it starts gathering, not for every later one, which under load never stop coming.
+  uint64_t arrivals_ = 0;
+  uint64_t arrivalsDone_ = 0;
+  size_t queuedSinceAnswer_ = 0;  // changes queued since the last commit was answered
   bool stopping_ = false;
   CommitPacing pacing_;
   std::thread writerThread_;

@@ -8,17 +8,16 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
 
-#include "../../tests/server/pg_cluster.h"
-#include "../../tests/server/server_fixture.h"
-#include "../../tests/server/server_program.h"
+#include "tests/server/pg_cluster.h"
+#include "benchmarks/support/http_load.h"
+#include "tests/server/server_fixture.h"
+#include "tests/server/server_program.h"
 #include "core/event_checksum.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
@@ -30,54 +29,26 @@
 using namespace skarm;
 using namespace skarm::server;
 using namespace skarm::server::testing;
-using Steady = std::chrono::steady_clock;
 
 namespace {
 
-struct Figures {
-  double perSecond = 0, p50us = 0, p99us = 0, worstUs = 0;
-  int failed = 0;
-};
+using Figures = bench::LoadFigures;
 
 // `connections` threads, each on its own kept-alive connection to ports[t % n], send
-// `requests` requests; body(t, i) is the form of request i of thread t.
+// `requests` requests; body(t, i) is the form of request i of thread t. A refusal ("no.",
+// "try later.") counts as a failure: every request here should have done its work.
 Figures load(const std::vector<int>& ports, const std::string& path, int connections, int requests,
              const std::function<std::string(int, int)>& body) {
-  std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
-  std::atomic<int> failed{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < connections; ++t)
-    pool.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", ports[static_cast<size_t>(t) % ports.size()]);
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      client.set_read_timeout(30, 0);
-      auto& mine = latencies[static_cast<size_t>(t)];
-      mine.reserve(static_cast<size_t>(requests));
-      while (!go) std::this_thread::yield();
-      for (int i = 0; i < requests; ++i) {
-        const std::string form = body(t, i);
-        const auto start = Steady::now();
-        auto res = client.Post(path.c_str(), form, "application/x-www-form-urlencoded");
-        mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
-        if (!res || res->status != 200 || res->body == "no." || res->body == "try later.") ++failed;
-      }
-    });
-  const auto start = Steady::now();
-  go = true;
-  for (auto& t : pool) t.join();
-  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::sort(all.begin(), all.end());
-  Figures f;
-  f.perSecond = static_cast<double>(all.size()) / seconds;
-  f.p50us = all[all.size() / 2];
-  f.p99us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-  f.worstUs = all.back();
-  f.failed = failed;
-  return f;
+  bench::LoadPlan plan;
+  plan.ports = ports;
+  plan.path = path;
+  plan.connections = connections;
+  plan.requests = requests;
+  plan.body = body;
+  plan.failedReply = [](const httplib::Result& res) {
+    return !res || res->status != 200 || res->body == "no." || res->body == "try later.";
+  };
+  return bench::runLoad(plan);
 }
 
 void print(const std::string& what, const Figures& f, double trivial) {
@@ -127,13 +98,24 @@ int main(int argc, char** argv) {
   UtilsMy utils(settings.keyEncryptStorage);
   std::printf("%d requests per connection and case, loopback, %u cores shared by clients, servers and database\n",
               requests, std::thread::hardware_concurrency());
+  auto trivialRun = [&](int connections) {
+    return load({trivial.port()}, "/login", connections, requests, [&](int, int) { return "x=1"; });
+  };
+  trivialRun(8);  // warm-up
+  int unproven = 0;
   for (int connections : {8, 64}) {
-    std::vector<std::string> loginBodies(static_cast<size_t>(connections));
-    const Figures base = load({trivial.port()}, "/login", connections, requests, [&](int, int) { return "x=1"; });
-    std::printf("\n%d connections\n", connections);
-    print("trivial handler", base, base.perSecond);
+    // The machine is shared, so the reference is taken before every setup and at the end,
+    // and its median is what the ratios divide by.
+    std::vector<Figures> bases;
+    struct Row {
+      std::string what;
+      Figures figures;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> scaling;
     double login1 = 0, event1 = 0;
     for (const auto& setup : setups) {
+      bases.push_back(trivialRun(connections));
       std::vector<std::unique_ptr<Program>> servers;
       std::vector<int> ports;
       for (int p = 0; p < setup.processes; ++p) {
@@ -154,8 +136,9 @@ int main(int argc, char** argv) {
         logins.push_back(encodeForm({{"anroidID", "bench"}, {"createdVersion", "1.0"}, {"Token", token}}));
       const Figures login = load(ports, "/login", connections, requests, [&](int t, int) { return logins[t]; });
       // Every report renames the account to a name not used before: a real commit each time.
+      auto nameOf = [&](int i) { return u"c" + formatInt(connections) + u"n" + formatInt(i); };
       const Figures event = load(ports, "/event", connections, requests, [&](int t, int i) {
-        const std::u16string name = u"c" + formatInt(connections) + u"n" + formatInt(i);
+        const std::u16string name = nameOf(i);
         const std::string& token = tokens[static_cast<size_t>(t)];
         return encodeForm({{"Token", token},
                            {"event", toUtf8(utils.Cipher(u"edit_name"))},
@@ -163,16 +146,35 @@ int main(int argc, char** argv) {
                            {"checksum", toUtf8(utils.Cipher(eventChecksumText(fromUtf8(token), u"edit_name", name,
                                                                               settings.EventChecksumFactor)))}});
       });
-      print("/login " + setup.name, login, base.perSecond);
-      print("/event edit_name " + setup.name, event, base.perSecond);
+      // The proof that the changes were made: every account holds the last name it was given.
+      const std::string last = "\"name\":\"" + toUtf8(nameOf(requests - 1)) + "\"";
+      for (int t = 0; t < connections; ++t) {
+        GameClient client(ports[static_cast<size_t>(t) % ports.size()], settings);
+        if (client.login(tokens[static_cast<size_t>(t)]).body.find(last) == std::string::npos) ++unproven;
+      }
+      rows.push_back({"/login " + setup.name, login});
+      rows.push_back({"/event edit_name " + setup.name, event});
       if (setup.name == "postgresql x1") login1 = login.perSecond, event1 = event.perSecond;
-      if (setup.processes > 1 && login1 > 0)
-        std::printf("%-34s /login x%.2f  /event x%.2f of one process\n", ("scaling " + setup.name).c_str(),
-                    login.perSecond / login1, event.perSecond / event1);
+      if (setup.processes > 1 && login1 > 0) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-34s /login x%.2f  /event x%.2f of one process",
+                      ("scaling " + setup.name).c_str(), login.perSecond / login1, event.perSecond / event1);
+        scaling.emplace_back(line);
+      }
     }
+    bases.push_back(trivialRun(connections));
+    std::sort(bases.begin(), bases.end(), [](const Figures& a, const Figures& b) { return a.perSecond < b.perSecond; });
+    const Figures& base = bases[bases.size() / 2];
+    std::printf("\n%d connections (reference: median of %zu trivial runs, %.0f to %.0f req/s)\n", connections,
+                bases.size(), bases.front().perSecond, bases.back().perSecond);
+    print("trivial handler", base, base.perSecond);
+    for (const auto& row : rows) print(row.what, row.figures, base.perSecond);
+    for (const auto& line : scaling) std::printf("%s\n", line.c_str());
   }
+  std::printf("\nstored names checked: %s\n", unproven == 0 ? "every account holds its last name"
+                                                          : (std::to_string(unproven) + " accounts do not").c_str());
   trivial.stop();
   trivialThread.join();
   std::filesystem::remove_all(dir);
-  return 0;
+  return unproven == 0 ? 0 : 1;
 }
