@@ -15,6 +15,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
       ->check(CLI::NonNegativeNumber);
   app.add_option("--script", out.scriptFile, "Script of commands to run")->check(CLI::ExistingFile);
   app.add_option("--screenshot", out.screenshotFile, "Window build: save a PNG after --frames N and exit");
+  app.add_flag("--report-saves", out.setup.reportSaves,
+               "Print a line for every store save (its keys and value digests) as it starts and ends");
 
   CLI::App* store = app.add_subcommand("store", "Read or write the device store");
   store->require_subcommand(1);

@@ -1,6 +1,6 @@
 // The command line of `skarm`:
 //   skarm [--headless] [--settings FILE] [--server URL] [--data DIR] [--seed N]
-//         [--frames N] [--script FILE] [--screenshot FILE]
+//         [--frames N] [--script FILE] [--screenshot FILE] [--report-saves]
 //   skarm store dump [--data DIR] [--settings FILE] [--raw]
 //   skarm store set [--data DIR] [--settings FILE] KEY VALUE
 #pragma once

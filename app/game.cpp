@@ -2,6 +2,7 @@
 
 #include "app/game_components.h"
 
+#include <cstdio>
 #include <random>
 
 #include "core/settings.h"
@@ -13,6 +14,7 @@
 #include "platform/device/data_folder.h"
 #include "platform/http/http_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/store/save_report.h"
 #include "platform/store/store_system.h"
 #include "platform/ui/event_system.h"
 #include "scenes/scene_groups.h"
@@ -52,6 +54,14 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   game->store_ = PrefStore::open(storeFilePath(game->dataFolder_), error);
   if (!game->store_) return nullptr;
   for (const std::string& warning : game->store_->openWarnings()) game->engine_.logError(warning);
+  if (setup.reportSaves) {
+    // Out at once: a "save begin" line must have left before its commit starts.
+    game->store_->setSaveListener([](PrefStore::SaveStage stage, const std::vector<PrefStore::Entry>& changes) {
+      const std::string line = saveReportLine(stage, changes) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout);
+    });
+  }
   useGameContext({game->dataFolder_});
 
   Engine& engine = game->engine_;
@@ -76,6 +86,11 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
 Game::~Game() { shutdown(); }
 
 bool Game::begin() { return engine_.loadSceneNow(kFirstScene); }
+
+void Game::setAway(bool away) {
+  if (AudioSystem* audio = engine_.system<AudioSystem>()) audio->setPaused(away);
+  if (away && store_) store_->save();
+}
 
 void Game::shutdown() {
   if (shutDown_ || !store_) return;

@@ -19,6 +19,9 @@ struct GameSetup {
   std::string serverUrl;     // overrides ServerBaseUrl; "" keeps it
   std::string dataDir;       // "" for the platform's per-user folder
   std::optional<uint64_t> seed;
+  // Every store save printed on stdout as it starts and ends (platform/store/save_report.h),
+  // for the trials that kill the game and check the store against it.
+  bool reportSaves = false;
 };
 
 // The defaults, then the settings file, then the server URL, made the program's settings.
@@ -41,6 +44,9 @@ class Game {
   bool begin();
   // Commits the store and lets reports in flight finish (bounded).
   void shutdown();
+  // The game left the screen, or came back. Away it holds still: silent, and with everything
+  // written saved, since a phone may end an app in the background without a word.
+  void setAway(bool away);
 
   Engine& engine() { return engine_; }
   const ComponentRegistry& registry() const { return registry_; }

@@ -4,6 +4,7 @@
 //
 //   frames N                 run N ticks
 //   until-scene NAME MAX     run ticks until the scene NAME is active; fail after MAX ticks
+//   until-not-scene NAME MAX run ticks until the scene NAME is no longer active; fail after MAX ticks
 //   press NAME               press the active button on the object named NAME
 //   type NAME TEXT           set the text of the active input field NAME to the rest of the line
 //   action Type.name         run the button action `name` of the first active Type, as a press would

@@ -139,7 +139,9 @@ Step runFrames(ScriptContext& context, const ScriptCommand& c) {
 }
 
 std::string readUntilScene(ScriptCommand& c) {
-  return readCount(c.args[1], c.count) ? "" : "until-scene needs a whole number of frames, not \"" + c.args[1] + "\"";
+  return readCount(c.args[1], c.count)
+             ? ""
+             : std::string(c.verb->name) + " needs a whole number of frames, not \"" + c.args[1] + "\"";
 }
 Step runUntilScene(ScriptContext& context, const ScriptCommand& c) {
   const std::string& active = context.engine.activeSceneName();
@@ -147,6 +149,15 @@ Step runUntilScene(ScriptContext& context, const ScriptCommand& c) {
   if (context.ticksWaited >= c.count)
     return fail(context, "the scene " + c.args[0] + " was not active within " + std::to_string(c.count) +
                              " frames (the active scene is " + active + ")");
+  ++context.ticksWaited;
+  return Step::Wait;
+}
+
+// Waits for a reply that moves the game on: the scene NAME is left (for any scene).
+Step runUntilNotScene(ScriptContext& context, const ScriptCommand& c) {
+  if (context.engine.activeSceneName() != c.args[0]) return Step::Done;
+  if (context.ticksWaited >= c.count)
+    return fail(context, "the scene " + c.args[0] + " was still active after " + std::to_string(c.count) + " frames");
   ++context.ticksWaited;
   return Step::Wait;
 }
@@ -274,6 +285,7 @@ constexpr ScriptVerb kVerbs[] = {
     // name         args  usage                          text   read            run
     {"frames", 1, "frames N", false, readFrames, runFrames},
     {"until-scene", 2, "until-scene NAME MAXFRAMES", false, readUntilScene, runUntilScene},
+    {"until-not-scene", 2, "until-not-scene NAME MAXFRAMES", false, readUntilScene, runUntilNotScene},
     {"press", 1, "press NAME", false, readNothing, runPress},
     {"type", 1, "type NAME TEXT", true, readNothing, runType},
     {"action", 1, "action Type.name", false, readTypeAndMember, runAction},

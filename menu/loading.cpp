@@ -70,6 +70,13 @@ void Loading::show(std::u16string_view progress) {
 }
 
 Routine Loading::createAccount() {
+  // The account is made only where its token can be kept: a device that cannot save now (a
+  // full disk, a store it may not write) would make one on the server at every start and keep
+  // none of them. So the store proves it can commit before anything is sent.
+  if (!prefStore(engine()).proveWritable()) {
+    showStorageProblem();
+    co_return;
+  }
   const std::u16string reply = co_await waitForReply(
       httpClient(engine()).post(serverUrl(protocol::CreatePath), deviceForm()));
   // An empty reply means the server was not reached. Logging in with an empty token could

@@ -1,6 +1,9 @@
 #include "scenes/scene_files.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
@@ -15,6 +18,26 @@ std::optional<std::string_view> sceneFileText(std::string_view fileName) {
   return std::nullopt;
 }
 
+namespace {
+
+// Each shipped file is parsed at its first load and kept: the text is built into the game and
+// never changes, and parsing was most of a battle start's scene load. A file that does not
+// parse is not kept; its message comes again at every load.
+const ParsedSceneFile* parsedShippedFile(std::string_view fileName, std::string_view text, std::string& error) {
+  static std::mutex guard;
+  static std::map<std::string, std::unique_ptr<const ParsedSceneFile>, std::less<>> parsed;
+  const std::lock_guard<std::mutex> lock(guard);
+  auto it = parsed.find(fileName);
+  if (it == parsed.end()) {
+    std::unique_ptr<const ParsedSceneFile> file = ParsedSceneFile::parse(fileName, text, error);
+    if (!file) return nullptr;
+    it = parsed.emplace(std::string(fileName), std::move(file)).first;
+  }
+  return it->second.get();
+}
+
+}  // namespace
+
 bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
                           SceneFileObjects* made) {
   const std::optional<std::string_view> text = sceneFileText(fileName);
@@ -23,7 +46,8 @@ bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std
     return false;
   }
   std::string error;
-  if (loadSceneFile(engine, registry, fileName, *text, error, made)) return true;
+  const ParsedSceneFile* file = parsedShippedFile(fileName, *text, error);
+  if (file && buildSceneFile(engine, registry, *file, error, made)) return true;
   engine.logError(error);
   return false;
 }

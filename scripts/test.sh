@@ -16,7 +16,8 @@ bash "$here/scripts/lint.sh"
 # A test that fails gets one more try, so a moment of load on a shared machine cannot sink the
 # run; one that fails twice fails it.
 (cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
-# A few kill-and-restart trials of the server on each store (scripts/trials.sh runs more).
+# A few kill-and-restart trials of the server on each store, and of the game's device store
+# (scripts/trials.sh runs more).
 bash "$here/scripts/trials.sh" 3 "$here/build"
 
 # The window build needs a GPU driver that the sanitizers cannot see into; the sanitizer run

@@ -94,8 +94,7 @@ overlap::Shape exactShapeOf(const Body& b) {
 }
 
 PhysicsWorld::Impl::~Impl() {
-  for (auto& b : bodies)
-    if (b->inWorld) world.removeCollisionObject(&b->bt);
+  for (auto& b : bodies) leaveWorld(*b);
 }
 
 void PhysicsWorld::Impl::place(Body& b, const FieldKey& fields) {
@@ -123,7 +122,16 @@ void PhysicsWorld::Impl::place(Body& b, const FieldKey& fields) {
   b.fieldKey = fields;
   b.trigger = fields.trigger;
   b.bt.setWorldTransform(btTransform(toBt(rotation), toBt(origin)));
-  if (!b.inWorld) {
+  if (b.trigger) {
+    btVector3 low, high;
+    b.shape->getAabb(b.bt.getWorldTransform(), low, high);
+    if (b.inWorld) {
+      triggerTrees.moveTo(b, low, high);
+    } else {
+      triggerTrees.insert(b, low, high);
+      b.inWorld = true;
+    }
+  } else if (!b.inWorld) {
     // Every query filters by hand; the proxy's group carries the layer for the trigger pass.
     world.addCollisionObject(&b.bt);
     b.inWorld = true;
@@ -194,6 +202,7 @@ void PhysicsWorld::syncAll(uint64_t stampNow) const {
   // branch only (a scene's build arrives as one batch of such inserts), and moving leaves
   // settle a little every phase.
   w.broadphase.m_sets[0].optimizeIncremental(1);
+  w.triggerTrees.optimize();
 }
 
 void PhysicsWorld::syncBodies(bool full) const {

@@ -105,46 +105,86 @@ bool boxesTouch(const Shape& a, const Shape& b, float tolerance) {
   return true;
 }
 
-// A capsule against a box: the distance from a point running along the core segment to the
-// box is convex in the run parameter, so a golden-section search finds its least value. Most
-// pairs are settled before the search: an end or the middle already touching, or the whole
-// segment too far away.
+// A segment in a box's own frame: the point from + run * t, t from 0 to 1, against the box
+// -extents..extents.
+struct LocalSegment {
+  float from[3], run[3], extents[3];
+
+  float gap2(float t) const {
+    float sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float x = std::abs(from[i] + run[i] * t) - extents[i];
+      if (x > 0) sum += x * x;
+    }
+    return sum;
+  }
+
+  // Where the point crosses a face's plane, with both ends, in order; at most eight.
+  int cuts(float out[8]) const {
+    int count = 0;
+    out[count++] = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (run[i] == 0) continue;
+      for (const float face : {-extents[i], extents[i]}) {
+        const float t = (face - from[i]) / run[i];
+        if (t > 0 && t < 1) out[count++] = t;
+      }
+    }
+    out[count++] = 1;
+    // Mostly in order already: an insertion sort.
+    for (int k = 1; k < count; ++k)
+      for (int j = k; j > 0 && out[j] < out[j - 1]; --j) std::swap(out[j], out[j - 1]);
+    return count;
+  }
+
+  // The least squared distance between two neighbouring cuts: which faces the piece lies
+  // beyond decides its quadratic, the sum of (x_i - face_i)^2, whose least value is in closed form.
+  float leastOnPiece(float lo, float hi) const {
+    const float middle = 0.5f * (lo + hi);
+    float slope = 0, curve = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float x = from[i] + run[i] * middle;
+      if (std::abs(x) <= extents[i]) continue;
+      slope += (from[i] - (x > 0 ? extents[i] : -extents[i])) * run[i];
+      curve += run[i] * run[i];
+    }
+    return gap2(curve > 0 ? std::clamp(-slope / curve, lo, hi) : middle);
+  }
+};
+
+// The squared distance from the segment p..q to a box. In the box's own frame the squared
+// distance of the point running along the segment is a convex function of the run parameter,
+// quadratic between the places where the point crosses a face's plane; each such piece has its
+// least value in closed form, so a handful of pieces give the exact answer.
+float segmentBoxDistance2(const Shape& box, Vec3 p, Vec3 q) {
+  LocalSegment s{};
+  for (int i = 0; i < 3; ++i) {
+    s.from[i] = glm::dot(p - box.center, box.axes[i]);
+    s.run[i] = glm::dot(q - p, box.axes[i]);
+    s.extents[i] = box.halfExtents[i];
+  }
+  float cuts[8];
+  const int count = s.cuts(cuts);
+  float best = std::min(s.gap2(0), s.gap2(1));
+  for (int k = 0; k + 1 < count && best > 0; ++k)
+    if (cuts[k + 1] > cuts[k]) best = std::min(best, s.leastOnPiece(cuts[k], cuts[k + 1]));
+  return best;
+}
+
+// A capsule against a box: the core segment's distance to the box. Most pairs are settled by
+// its middle first: already touching, or the whole segment too far away.
 bool capsuleTouchesBox(const Shape& box, const Shape& capsule, float tolerance) {
   const float reach = capsule.radius + tolerance;
   if (reach <= 0) return false;
   const float reach2 = reach * reach;
   Vec3 p, q;
   segmentOf(capsule, p, q);
-  auto gap2 = [&](float t) {
-    const Vec3 x = p + (q - p) * t;
-    const Vec3 e = closestOnBox(box, x) - x;
-    return glm::dot(e, e);
-  };
-  const float middle = gap2(0.5f);
-  if (middle <= reach2 || gap2(0) <= reach2 || gap2(1) <= reach2) return true;
-  const float far = std::sqrt(middle) - capsule.halfLength;
-  if (far > reach) return false;
-  constexpr float kGolden = 0.618034f;
-  float lo = 0, hi = 1;
-  float m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
-  float f1 = gap2(m1), f2 = gap2(m2);
-  for (int i = 0; i < 28; ++i) {
-    if (f1 <= reach2 || f2 <= reach2) return true;
-    if (f1 < f2) {
-      hi = m2;
-      m2 = m1;
-      f2 = f1;
-      m1 = hi - kGolden * (hi - lo);
-      f1 = gap2(m1);
-    } else {
-      lo = m1;
-      m1 = m2;
-      f1 = f2;
-      m2 = lo + kGolden * (hi - lo);
-      f2 = gap2(m2);
-    }
-  }
-  return std::min(f1, f2) <= reach2;
+  const Vec3 centre = capsule.center;
+  const Vec3 e = closestOnBox(box, centre) - centre;
+  const float middle = glm::dot(e, e);
+  if (middle <= reach2) return true;
+  if (std::sqrt(middle) - capsule.halfLength > reach) return false;
+  return segmentBoxDistance2(box, p, q) <= reach2;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ bool PhysicsWorld::layersMeet(int a, int b) const { return impl_->layers.meet(a,
 
 size_t PhysicsWorld::bodyCount() const {
   syncBodies(false);
-  return static_cast<size_t>(impl_->world.getNumCollisionObjects());
+  return static_cast<size_t>(impl_->world.getNumCollisionObjects()) + impl_->triggerTrees.size();
 }
 
 void PhysicsWorld::onPhysics(Engine&) {

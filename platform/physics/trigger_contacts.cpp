@@ -9,11 +9,12 @@ namespace skarm {
 
 namespace {
 
-struct Found {
-  uint64_t key;  // the two body ids in one number (a game makes far fewer than 2^32 bodies)
-  uint64_t a, b;
-  Object *objectA, *objectB;
-};
+using Found = FoundContact;
+using Pair = ContactPair;
+
+// The two body ids of a pair in one number, the smaller above (a game makes far fewer than
+// 2^32 bodies), so pairs sort by their first body, then their second.
+uint64_t pairKey(uint64_t a, uint64_t b) { return a < b ? a << 32 | b : b << 32 | a; }
 
 // The bodies a trigger's broadphase query found that its exact shape really touches.
 void collectTouching(const Body& t, const std::vector<Body*>& candidates, std::vector<Found>& found) {
@@ -23,28 +24,25 @@ void collectTouching(const Body& t, const std::vector<Body*>& candidates, std::v
     // Two triggers find each other from both sides; the pair is weighed once, by the later one.
     if (&o == &t || (o.trigger && o.id < t.id)) continue;
     if (!overlap::touch(mine, exactShapeOf(o), kTouchTolerance)) continue;
-    if (t.id < o.id) found.push_back({t.id << 32 | o.id, t.id, o.id, t.object, o.object});
-    else found.push_back({o.id << 32 | t.id, o.id, t.id, o.object, t.object});
+    if (t.id < o.id) found.push_back({pairKey(t.id, o.id), t.object, o.object});
+    else found.push_back({pairKey(t.id, o.id), o.object, t.object});
   }
 }
 
-// Both lists are sorted: one walk carries over who heard the beginning and finds the ends.
-template <class Pair>
-void carryOver(std::vector<Pair>& now, std::vector<Pair>& before, std::vector<const Pair*>& ended) {
-  auto byIds = [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
+// Both lists are sorted: one walk carries over the pairs that go on (with who heard the
+// beginning, and their references, moved rather than copied) and finds the ends. What is left
+// in `before` past the walk is only the ended pairs, which `ended` points at.
+void carryOver(const std::vector<Found>& found, std::vector<Pair>& before, std::vector<Pair>& now,
+               std::vector<const Pair*>& ended) {
   size_t j = 0;
-  for (auto& p : now) {
-    while (j < before.size() && byIds(before[j], p)) ended.push_back(&before[j++]);
-    if (j < before.size() && before[j].a == p.a && before[j].b == p.b) {
-      p.enteredA = before[j].enteredA;
-      p.enteredB = before[j].enteredB;
-      ++j;
-    }
+  for (const Found& f : found) {
+    while (j < before.size() && before[j].key < f.key) ended.push_back(&before[j++]);
+    if (j < before.size() && before[j].key == f.key) now.push_back(std::move(before[j++]));
+    else now.push_back({f.key, Ref<Object>(f.objectA), Ref<Object>(f.objectB)});
   }
   while (j < before.size()) ended.push_back(&before[j++]);
 }
 
-template <class Pair>
 void deliverEnterAndStay(std::vector<Pair>& now) {
   auto enter = [](Component& c, Object& o) { c.onTriggerEnter(o); };
   auto stay = [](Component& c, Object& o) { c.onTriggerStay(o); };
@@ -72,7 +70,6 @@ void exitTo(Object& to, Object& other) {
   }
 }
 
-template <class Pair>
 void deliverExits(const std::vector<const Pair*>& ended) {
   for (const Pair* p : ended) {
     Object* a = p->objectA.get();
@@ -87,11 +84,12 @@ void deliverExits(const std::vector<const Pair*>& ended) {
 
 void PhysicsWorld::deliverTriggers() {
   Impl& w = *impl_;
-  std::vector<Found> found;
-  found.reserve(w.contacts.size() + 16);
-  // One query for all triggers, so its list is allocated once a frame, not once a trigger.
+  std::vector<Found>& found = w.found;
+  found.clear();
+  // One query for all triggers, its list kept from frame to frame.
   BoxQuery query;
   query.justSynced = true;
+  query.found.swap(w.candidates);
   for (Body* tp : w.triggers) {
     Body& t = *tp;
     if (!t.trigger || !t.inWorld || !t.active()) continue;
@@ -102,24 +100,31 @@ void PhysicsWorld::deliverTriggers() {
     btVector3 low, high;
     t.bt.getCollisionShape()->getAabb(t.bt.getWorldTransform(), low, high);
     const btVector3 pad(kTouchTolerance, kTouchTolerance, kTouchTolerance);
+    // Solid and character bodies from the broadphase, triggers from the trees of the layers
+    // that meet this one.
     w.broadphase.aabbTest(low - pad, high + pad, query);
+    w.triggerTrees.query(query.row, low - pad, high + pad, t.object, query.found);
     collectTouching(t, query.found, found);
   }
+  query.found.swap(w.candidates);
   // Each pair is found once (by its trigger, or by the later of two triggers); sorted by ids
   // the order of calls stays the same from run to run.
   std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
   counts_.contacts += found.size();
-  std::vector<Impl::Pair> now;
-  now.reserve(found.size());
-  for (const Found& f : found) now.push_back({f.a, f.b, Ref<Object>(f.objectA), Ref<Object>(f.objectB)});
 
-  std::vector<Impl::Pair> before;
+  std::vector<Pair> before;
   before.swap(w.contacts);
-  std::vector<const Impl::Pair*> ended;
-  carryOver(now, before, ended);
+  std::vector<Pair> now;
+  now.swap(w.spareContacts);
+  now.clear();
+  now.reserve(found.size());
+  std::vector<const Pair*> ended;
+  carryOver(found, before, now, ended);
   deliverEnterAndStay(now);
   deliverExits(ended);
   w.contacts = std::move(now);
+  before.clear();
+  w.spareContacts = std::move(before);
 }
 
 }  // namespace skarm

@@ -14,6 +14,7 @@
 #include "platform/physics/colliders.h"
 #include "platform/physics/overlap.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/trigger_trees.h"
 
 namespace skarm {
 
@@ -63,6 +64,10 @@ struct Body {
   ShapeKey shapeKey;
   std::unique_ptr<btConvexShape> shape;
   btCollisionObject bt;
+  // A trigger's leaf in the trigger trees, and which tree (see TriggerTrees); solid bodies and
+  // character bodies are in the broadphase instead.
+  btDbvtNode* leaf = nullptr;
+  int tree = -1;
 
   bool alive() const { return !removed && owner.get() != nullptr; }
   bool active() const { return alive() && owner->isActiveAndEnabled(); }
@@ -183,6 +188,20 @@ bool deliver(Object& to, Object& other, Call call) {
   return true;
 }
 
+// A trigger overlap as the trigger pass keeps it from one frame to the next.
+struct ContactPair {
+  uint64_t key;  // the two body ids a < b in one number, a above b
+  Ref<Object> objectA, objectB;
+  // Which sides were told the overlap began; only they hear that it ended.
+  bool enteredA = false, enteredB = false;
+};
+
+// An overlap as this frame's trigger pass finds it.
+struct FoundContact {
+  uint64_t key;
+  Object *objectA, *objectB;
+};
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
@@ -191,6 +210,8 @@ struct PhysicsWorld::Impl {
   btNullPairCache pairCache;
   btDbvtBroadphase broadphase{&pairCache};
   btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+  // Triggers are kept apart, one tree per layer; see trigger_trees.h.
+  TriggerTrees triggerTrees;
 
   Impl() { broadphase.m_deferedcollide = true; }
   ~Impl();
@@ -207,26 +228,27 @@ struct PhysicsWorld::Impl {
   std::vector<Body*> moving;
   std::vector<Body*> triggers;  // in the world at the last full sync, in tracking order
 
-  struct Pair {
-    uint64_t a, b;  // body ids, a < b
-    Ref<Object> objectA, objectB;
-    // Which sides were told the overlap began; only they hear that it ended.
-    bool enteredA = false, enteredB = false;
-  };
-  std::vector<Pair> contacts;  // trigger overlaps delivered last frame, sorted by ids
+  std::vector<ContactPair> contacts;  // trigger overlaps delivered last frame, sorted by ids
+  // The trigger pass's lists, kept between frames so a frame allocates nothing for them.
+  std::vector<FoundContact> found;
+  std::vector<ContactPair> spareContacts;
+  std::vector<Body*> candidates;
 
   void leaveWorld(Body& b) {
     if (!b.inWorld) return;
-    world.removeCollisionObject(&b.bt);
+    if (b.leaf) triggerTrees.remove(b);
+    else world.removeCollisionObject(&b.bt);
     b.inWorld = false;
   }
 
-  // Keeps the body's layer, and its proxy's copy of it, up to date with its object.
+  // Keeps the body's layer, and its proxy's copy of it or its trigger tree, up to date with
+  // its object.
   void noteLayer(Body& b) {
     const int layer = b.object->layer();
     if (layer == b.layer) return;
     b.layer = layer;
-    if (b.inWorld) b.bt.getBroadphaseHandle()->m_collisionFilterGroup = LayerMatrix::proxyGroup(layer);
+    if (b.leaf) triggerTrees.relayer(b);
+    else if (b.inWorld) b.bt.getBroadphaseHandle()->m_collisionFilterGroup = LayerMatrix::proxyGroup(layer);
   }
 
   Body* bodyFor(const Component& c) const {

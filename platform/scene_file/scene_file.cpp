@@ -1,12 +1,12 @@
 #include "platform/scene_file/scene_file.h"
 
-#include <map>
-#include <optional>
-#include <set>
+#include <memory>
+#include <utility>
 
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
+#include "platform/scene_file/scene_tree.h"
 #include "platform/scene_file/scene_values.h"
 #include "platform/text/utf.h"
 
@@ -30,35 +30,46 @@ namespace {
 
 using namespace scene_file;
 
-// A component's fields as the file writes them, by name, each used at most once.
+// A component's fields as the file writes them, by name, each used at most once. A component
+// has a handful of fields, so a list read in file order beats a map.
 class FieldNodes {
  public:
-  FieldNodes(const YAML::Node& owner, const YAML::Node& map) : owner_(owner) {
-    if (!map || map.IsNull()) return;
-    if (!map.IsMap()) refuse(map, "expected the component's fields as a map of name: value");
-    for (const auto& item : map) {
-      const std::string name = item.first.Scalar();
-      if (!nodes_.emplace(name, std::make_pair(item.first, item.second)).second)
-        refuse(item.first, "field given twice " + quoted(name));
+  FieldNodes(const Node& owner, const Node* map) : owner_(owner) {
+    if (!map || map->isNull()) return;
+    if (!map->isMap()) refuse(*map, "expected the component's fields as a map of name: value");
+    fields_.reserve(map->entries.size());
+    for (const auto& [key, value] : map->entries) {
+      for (const Field& earlier : fields_)
+        if (earlier.key->scalar == key.scalar) refuse(key, "field given twice " + quoted(key.scalar));
+      fields_.push_back({&key, &value, false});
     }
   }
   // The value written for `name`, or null when the file leaves the field as it is.
-  const YAML::Node* take(const char* name) {
-    auto it = nodes_.find(name);
-    if (it == nodes_.end()) return nullptr;
-    used_.insert(name);
-    return &it->second.second;
+  const Node* take(const char* name) {
+    for (Field& f : fields_)
+      if (f.key->scalar == name) {
+        f.used = true;
+        return f.value;
+      }
+    return nullptr;
   }
+  // The first unused field by name, as the message has always named it.
   void refuseUnused(const std::string& typeName) const {
-    for (const auto& [name, nodes] : nodes_)
-      if (!used_.count(name)) refuse(nodes.first, "unknown field of " + typeName + " " + quoted(name));
+    const Field* first = nullptr;
+    for (const Field& f : fields_)
+      if (!f.used && (!first || f.key->scalar < first->key->scalar)) first = &f;
+    if (first) refuse(*first->key, "unknown field of " + typeName + " " + quoted(first->key->scalar));
   }
-  const YAML::Node& owner() const { return owner_; }
+  const Node& owner() const { return owner_; }
 
  private:
-  YAML::Node owner_;
-  std::map<std::string, std::pair<YAML::Node, YAML::Node>> nodes_;
-  std::set<std::string> used_;
+  struct Field {
+    const Node* key;
+    const Node* value;
+    bool used;
+  };
+  const Node& owner_;
+  std::vector<Field> fields_;
 };
 
 // The first pass: every plain value. References and actions are only claimed here; they are
@@ -71,10 +82,10 @@ class ValueSetter final : public FieldVisitor {
   void field(const char* n, float& v) override { read(n, v, readFloat); }
   void field(const char* n, std::string& v) override { read(n, v, readText); }
   void field(const char* n, std::u16string& v) override {
-    if (const YAML::Node* node = nodes_.take(n)) v = fromUtf8(readText(*node));
+    if (const Node* node = nodes_.take(n)) v = fromUtf8(readText(*node));
   }
   void field(const char* n, std::vector<std::u16string>& v) override {
-    if (const YAML::Node* node = nodes_.take(n)) {
+    if (const Node* node = nodes_.take(n)) {
       v.clear();
       for (const std::string& t : readTexts(*node)) v.push_back(fromUtf8(t));
     }
@@ -83,13 +94,13 @@ class ValueSetter final : public FieldVisitor {
   void field(const char* n, Vec3& v) override { read(n, v, readVec3); }
   void field(const char* n, Color& v) override { read(n, v, readVec4); }
   void field(const char* n, Sprite& v) override {
-    if (const YAML::Node* node = nodes_.take(n)) v = readSprite(*node, registry_);
+    if (const Node* node = nodes_.take(n)) v = readSprite(*node, registry_);
   }
   void field(const char* n, std::vector<Sprite>& v) override {
-    if (const YAML::Node* node = nodes_.take(n)) {
-      if (!node->IsSequence()) refuse(*node, "expected a list of pictures");
+    if (const Node* node = nodes_.take(n)) {
+      if (!node->isSequence()) refuse(*node, "expected a list of pictures");
       v.clear();
-      for (const YAML::Node& item : *node) v.push_back(readSprite(item, registry_));
+      for (const Node& item : node->items) v.push_back(readSprite(item, registry_));
     }
   }
   void field(const char* n, uint32_t& v) override { read(n, v, readMask); }
@@ -97,13 +108,13 @@ class ValueSetter final : public FieldVisitor {
   void reference(const char* n, ReferenceSlot&) override { nodes_.take(n); }
   void referenceList(const char* n, ReferenceListSlot&) override { nodes_.take(n); }
   void choice(const char* n, int& v, std::initializer_list<const char*> names) override {
-    if (const YAML::Node* node = nodes_.take(n)) v = readChoice(*node, names);
+    if (const Node* node = nodes_.take(n)) v = readChoice(*node, names);
   }
 
  private:
   template <class T, class Reader>
   void read(const char* name, T& value, Reader reader) {
-    if (const YAML::Node* node = nodes_.take(name)) value = reader(*node);
+    if (const Node* node = nodes_.take(name)) value = reader(*node);
   }
   FieldNodes& nodes_;
   const ComponentRegistry& registry_;
@@ -133,32 +144,32 @@ class ReferenceSetter final : public ReferenceVisitor {
       : nodes_(nodes), registry_(registry), objects_(objects), sceneRoots_(sceneRoots) {}
 
   void reference(const char* name, ReferenceSlot& slot) override {
-    const YAML::Node* node = nodes_.take(name);
+    const Node* node = nodes_.take(name);
     if (!node) return;
     if (!slot.pointAt(object(*node)))
-      refuse(*node, "the object has no " + slot.targetType() + " " + quoted(node->Scalar()));
+      refuse(*node, "the object has no " + slot.targetType() + " " + quoted(node->scalar));
   }
   void referenceList(const char* name, ReferenceListSlot& slot) override {
-    const YAML::Node* node = nodes_.take(name);
+    const Node* node = nodes_.take(name);
     if (!node) return;
-    if (!node->IsSequence()) refuse(*node, "expected a list of object paths");
+    if (!node->isSequence()) refuse(*node, "expected a list of object paths");
     slot.clear();
-    for (const YAML::Node& item : *node)
+    for (const Node& item : node->items)
       if (!slot.append(object(item)))
-        refuse(item, "the object has no " + slot.targetType() + " " + quoted(item.Scalar()));
+        refuse(item, "the object has no " + slot.targetType() + " " + quoted(item.scalar));
   }
   void field(const char* name, std::vector<NamedAction>& actions) override {
-    const YAML::Node* node = nodes_.take(name);
+    const Node* node = nodes_.take(name);
     if (!node) return;
-    if (!node->IsSequence()) refuse(*node, "expected a list of actions such as [Loading.Retry]");
+    if (!node->isSequence()) refuse(*node, "expected a list of actions such as [Loading.Retry]");
     actions.clear();
-    for (const YAML::Node& item : *node) actions.push_back(action(item));
+    for (const Node& item : node->items) actions.push_back(action(item));
   }
 
  private:
   // Null for a null node; refuses a path that leads nowhere.
-  Object* object(const YAML::Node& node) {
-    if (node.IsNull()) return nullptr;
+  Object* object(const Node& node) {
+    if (node.isNull()) return nullptr;
     const std::string path = readText(node);
     if (path.empty() || path[0] != '/')
       refuse(node, "expected an object path from the scene root such as \"/Canvas/Panel\", not " + quoted(path));
@@ -167,12 +178,11 @@ class ReferenceSetter final : public ReferenceVisitor {
     return found;
   }
 
-  // "Type.name", or {action: Type.name, target: /path/of/the/object}. yaml-cpp's nodes are
-  // never assigned to one another here: assignment rebinds the document itself.
-  NamedAction action(const YAML::Node& item) {
-    std::optional<YAML::Node> nameNode, targetNode;
-    if (item.IsMap()) splitActionMap(item, nameNode, targetNode);
-    else nameNode.emplace(item);
+  // "Type.name", or {action: Type.name, target: /path/of/the/object}.
+  NamedAction action(const Node& item) {
+    const Node* nameNode = &item;
+    const Node* targetNode = nullptr;
+    if (item.isMap()) splitActionMap(item, nameNode, targetNode);
     const std::string name = readText(*nameNode);
     const size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
@@ -185,28 +195,28 @@ class ReferenceSetter final : public ReferenceVisitor {
   }
 
   // The name and target of {action: Type.name, target: /path}; refuses other keys and a missing name.
-  void splitActionMap(const YAML::Node& item, std::optional<YAML::Node>& nameNode,
-                      std::optional<YAML::Node>& targetNode) {
-    for (const auto& entry : item) {
-      const std::string key = entry.first.Scalar();
-      if (key == "action" && !nameNode) nameNode.emplace(entry.second);
-      else if (key == "target" && !targetNode) targetNode.emplace(entry.second);
-      else refuse(entry.first, "unknown key of an action " + quoted(key));
+  void splitActionMap(const Node& item, const Node*& nameNode, const Node*& targetNode) {
+    nameNode = nullptr;
+    for (const auto& [keyNode, value] : item.entries) {
+      const std::string& key = keyNode.scalar;
+      if (key == "action" && !nameNode) nameNode = &value;
+      else if (key == "target" && !targetNode) targetNode = &value;
+      else refuse(keyNode, "unknown key of an action " + quoted(key));
     }
     if (!nameNode) refuse(item, "an action needs its name: {action: Type.name, target: /path}");
   }
 
   // The component an action runs on: the type's component on the target object, or without a
   // target the first one in the scene.
-  Component* actionTarget(const std::optional<YAML::Node>& targetNode, const YAML::Node& nameNode,
-                          const std::string& typeName, const std::string& name) {
+  Component* actionTarget(const Node* targetNode, const Node& nameNode, const std::string& typeName,
+                          const std::string& name) {
     Component* target = nullptr;
     if (targetNode) {
       Object* o = object(*targetNode);
       if (!o) refuse(*targetNode, "an action needs a target object");
       for (const auto& c : o->components())
         if (!target && !c->isDestroyed() && c->typeName() == typeName) target = c.get();
-      if (!target) refuse(*targetNode, "the object has no " + typeName + " " + quoted(targetNode->Scalar()));
+      if (!target) refuse(*targetNode, "the object has no " + typeName + " " + quoted(targetNode->scalar));
     } else {
       target = firstComponentOfType(sceneRoots_, typeName);
       if (!target) refuse(nameNode, "no " + typeName + " in the scene for the action " + quoted(name));
@@ -222,28 +232,29 @@ class ReferenceSetter final : public ReferenceVisitor {
 
 struct PendingComponent {
   Component* component;
-  YAML::Node owner;   // the component's entry, for messages
-  YAML::Node fields;  // its map of fields, or null
+  const Node* owner;   // the component's entry, for messages
+  const Node* fields;  // its map of fields, or null
 };
 
 class Builder {
  public:
   Builder(Engine& engine, const ComponentRegistry& registry) : engine_(engine), registry_(registry) {}
 
-  void build(const YAML::Node& document) {
-    if (!document.IsMap()) refuse(document, "a scene file is a map with \"objects\" and \"templates\"");
-    std::optional<YAML::Node> objects, templates;
-    for (const auto& item : document) {
-      const std::string key = item.first.Scalar();
-      if (key == "objects" && !objects) objects.emplace(item.second);
-      else if (key == "templates" && !templates) templates.emplace(item.second);
-      else refuse(item.first, "unknown key " + quoted(key) + " (a scene file has \"objects\" and \"templates\")");
+  void build(const Node& document) {
+    if (!document.isMap()) refuse(document, "a scene file is a map with \"objects\" and \"templates\"");
+    const Node* objects = nullptr;
+    const Node* templates = nullptr;
+    for (const auto& [keyNode, value] : document.entries) {
+      const std::string& key = keyNode.scalar;
+      if (key == "objects" && !objects) objects = &value;
+      else if (key == "templates" && !templates) templates = &value;
+      else refuse(keyNode, "unknown key " + quoted(key) + " (a scene file has \"objects\" and \"templates\")");
     }
     if (objects) buildList(*objects, nullptr, false);
     if (templates) buildList(*templates, nullptr, true);
     const std::vector<Object*> sceneRoots = engine_.roots();
     for (PendingComponent& p : pending_) {
-      FieldNodes nodes(p.owner, p.fields);
+      FieldNodes nodes(*p.owner, p.fields);
       ReferenceSetter setter(nodes, registry_, made_, sceneRoots);
       p.component->visitFields(setter);
     }
@@ -260,27 +271,26 @@ class Builder {
   SceneFileObjects& made() { return made_; }
 
  private:
-  void buildList(const YAML::Node& list, Object* parent, bool templates) {
-    if (!list || list.IsNull()) return;
-    if (!list.IsSequence()) refuse(list, "expected a list of objects (each \"- name: ...\")");
-    for (const YAML::Node& item : list) buildObject(item, parent, templates);
+  void buildList(const Node& list, Object* parent, bool templates) {
+    if (list.isNull()) return;
+    if (!list.isSequence()) refuse(list, "expected a list of objects (each \"- name: ...\")");
+    for (const Node& item : list.items) buildObject(item, parent, templates);
   }
 
-  void buildObject(const YAML::Node& node, Object* parent, bool asTemplate) {
-    if (!node.IsMap()) refuse(node, "expected an object (a map with at least \"name\")");
-    YAML::Node name = node["name"];
-    if (!name || !name.IsScalar() || name.Scalar().empty()) refuse(node, "an object needs a name");
-    Object& o = parent       ? engine_.createObject(name.Scalar(), parent)
-                : asTemplate ? engine_.createTemplate(name.Scalar())
-                             : engine_.createObject(name.Scalar());
+  void buildObject(const Node& node, Object* parent, bool asTemplate) {
+    if (!node.isMap()) refuse(node, "expected an object (a map with at least \"name\")");
+    const Node* name = node.find("name");
+    if (!name || !name->isScalar() || name->scalar.empty()) refuse(node, "an object needs a name");
+    Object& o = parent       ? engine_.createObject(name->scalar, parent)
+                : asTemplate ? engine_.createTemplate(name->scalar)
+                             : engine_.createObject(name->scalar);
     if (!parent) made_.addRoot(o);
     bool active = true;
-    std::optional<YAML::Node> children;
-    std::set<std::string> keys;
-    for (const auto& item : node) {
-      const std::string key = item.first.Scalar();
-      const YAML::Node& value = item.second;
-      if (!keys.insert(key).second) refuse(item.first, "key given twice " + quoted(key));
+    const Node* children = nullptr;
+    for (auto item = node.entries.begin(); item != node.entries.end(); ++item) {
+      const std::string& key = item->key.scalar;
+      const Node& value = item->value;
+      if (givenBefore(node, item)) refuse(item->key, "key given twice " + quoted(key));
       if (key == "name") continue;
       if (key == "tag") o.setTag(readText(value));
       else if (key == "layer") o.setLayer(readLayer(value));
@@ -289,28 +299,35 @@ class Builder {
       else if (key == "rotation") o.transform().setLocalEulerAngles(readVec3(value));
       else if (key == "scale") o.transform().setLocalScale(readVec3(value));
       else if (key == "components") addComponents(o, value);
-      else if (key == "children") children.emplace(value);
-      else refuse(item.first, "unknown key of an object " + quoted(key));
+      else if (key == "children") children = &value;
+      else refuse(item->key, "unknown key of an object " + quoted(key));
     }
     if (children) buildList(*children, &o, asTemplate);
     // Switched off once its children exist, as a builder would, so nothing wakes half-made.
     activeFlags_.emplace_back(&o, active);
   }
 
-  static int readLayer(const YAML::Node& node) {
-    if (node.IsScalar() && node.Scalar() == "UI") return layers::UI;
-    if (node.IsScalar() && node.Scalar() == "Default") return layers::Default;
+  // Whether the key of `entry` stands earlier in the same map.
+  static bool givenBefore(const Node& map, std::vector<Entry>::const_iterator entry) {
+    for (auto earlier = map.entries.begin(); earlier != entry; ++earlier)
+      if (earlier->key.scalar == entry->key.scalar) return true;
+    return false;
+  }
+
+  static int readLayer(const Node& node) {
+    if (node.isScalar() && node.scalar == "UI") return layers::UI;
+    if (node.isScalar() && node.scalar == "Default") return layers::Default;
     const int layer = readInt(node);
     if (layer < 0 || layer > 31) refuse(node, "a layer is 0..31, Default or UI");
     return layer;
   }
 
-  void addComponents(Object& o, const YAML::Node& list) {
-    if (!list.IsSequence()) refuse(list, "expected a list of components (each \"- Type: {field: value}\")");
-    for (const YAML::Node& item : list) {
-      if (item.IsMap() && item.size() != 1) refuse(item, "a component is one \"Type: {fields}\" entry");
-      const YAML::Node typeNode = item.IsMap() ? item.begin()->first : item;
-      const YAML::Node fields = item.IsMap() ? item.begin()->second : YAML::Node();
+  void addComponents(Object& o, const Node& list) {
+    if (!list.isSequence()) refuse(list, "expected a list of components (each \"- Type: {field: value}\")");
+    for (const Node& item : list.items) {
+      if (item.isMap() && item.entries.size() != 1) refuse(item, "a component is one \"Type: {fields}\" entry");
+      const Node& typeNode = item.isMap() ? item.entries.front().key : item;
+      const Node* fields = item.isMap() ? &item.entries.front().value : nullptr;
       const std::string typeName = readText(typeNode);
       const ComponentRegistry::Entry* entry = registry_.find(typeName);
       if (!entry) refuse(typeNode, "unknown component " + quoted(typeName));
@@ -319,7 +336,7 @@ class Builder {
       ValueSetter setter(nodes, registry_);
       c.visitFields(setter);
       nodes.refuseUnused(typeName);
-      pending_.push_back({&c, item, fields});
+      pending_.push_back({&c, &item, fields});
     }
   }
 
@@ -332,23 +349,39 @@ class Builder {
 
 }  // namespace
 
-bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
-                   std::string& error, SceneFileObjects* made) {
-  Builder builder(engine, registry);
+ParsedSceneFile::ParsedSceneFile(std::string fileName, scene_file::Node root)
+    : fileName_(std::move(fileName)), root_(std::make_unique<scene_file::Node>(std::move(root))) {}
+
+ParsedSceneFile::~ParsedSceneFile() = default;
+
+std::unique_ptr<const ParsedSceneFile> ParsedSceneFile::parse(std::string_view fileName, std::string_view text,
+                                                              std::string& error) {
   try {
-    const YAML::Node document = YAML::Load(std::string(text));
-    builder.build(document);
+    return std::unique_ptr<const ParsedSceneFile>(new ParsedSceneFile(std::string(fileName), parseTree(text)));
   } catch (const Refusal& r) {
     error = std::string(fileName) + ":" + std::to_string(r.line) + ": " + r.what;
-    builder.undo();
-    return false;
-  } catch (const YAML::Exception& e) {
-    error = std::string(fileName) + ":" + std::to_string(e.mark.line + 1) + ": not well-formed YAML: " + e.msg;
+    return nullptr;
+  }
+}
+
+bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const ParsedSceneFile& file, std::string& error,
+                    SceneFileObjects* made) {
+  Builder builder(engine, registry);
+  try {
+    builder.build(file.root());
+  } catch (const Refusal& r) {
+    error = file.fileName() + ":" + std::to_string(r.line) + ": " + r.what;
     builder.undo();
     return false;
   }
   if (made) *made = builder.made();
   return true;
+}
+
+bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
+                   std::string& error, SceneFileObjects* made) {
+  const std::unique_ptr<const ParsedSceneFile> file = ParsedSceneFile::parse(fileName, text, error);
+  return file && buildSceneFile(engine, registry, *file, error, made);
 }
 
 }  // namespace skarm

@@ -16,6 +16,7 @@
 // Only this library sees the YAML library; everybody else speaks Engine and Object.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ namespace skarm {
 class ComponentRegistry;
 class Engine;
 class Object;
+namespace scene_file {
+struct Node;
+}
 
 // The roots one scene file made (its objects, then its templates), found by path.
 class SceneFileObjects {
@@ -40,10 +44,36 @@ class SceneFileObjects {
   std::vector<Ref<Object>> roots_;
 };
 
-// Builds the scene file `text` into the engine's current scene. A file that names something
-// the registry or the file does not know (a component, field, action, picture or object
-// path), or that is not well-formed, is refused with nothing of it left in the scene: false,
-// and `error` reads "<fileName>:<line>: <what went wrong> \"<the name>\"".
+// A scene file's text, parsed once and kept: each build of it reads the kept tree, not the
+// text. The game's files never change while it runs, and parsing was most of what loading a
+// battle interface cost.
+class ParsedSceneFile {
+ public:
+  // Null, with "<fileName>:<line>: not well-formed YAML: ..." in `error`, when the text is not
+  // YAML. Whether the file makes a scene is for buildSceneFile to say.
+  static std::unique_ptr<const ParsedSceneFile> parse(std::string_view fileName, std::string_view text,
+                                                      std::string& error);
+  ~ParsedSceneFile();
+  ParsedSceneFile(const ParsedSceneFile&) = delete;
+  ParsedSceneFile& operator=(const ParsedSceneFile&) = delete;
+
+  const std::string& fileName() const { return fileName_; }
+  const scene_file::Node& root() const { return *root_; }
+
+ private:
+  ParsedSceneFile(std::string fileName, scene_file::Node root);
+  std::string fileName_;
+  std::unique_ptr<const scene_file::Node> root_;
+};
+
+// Builds a parsed scene file into the engine's current scene. A file that names something the
+// registry or the file does not know (a component, field, action, picture or object path) is
+// refused with nothing of it left in the scene: false, and `error` reads
+// "<fileName>:<line>: <what went wrong> \"<the name>\"".
+bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const ParsedSceneFile& file, std::string& error,
+                    SceneFileObjects* made = nullptr);
+
+// Parses the scene file `text` and builds it, refusing it as parse and buildSceneFile do.
 bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
                    std::string& error, SceneFileObjects* made = nullptr);
 

@@ -8,21 +8,21 @@
 
 namespace skarm::scene_file {
 
-int lineOf(const YAML::Node& node) { return node.Mark().line + 1; }
+int lineOf(const Node& node) { return node.line; }
 
-void refuse(const YAML::Node& node, std::string what) { throw Refusal{lineOf(node), std::move(what)}; }
+void refuse(const Node& node, std::string what) { throw Refusal{lineOf(node), std::move(what)}; }
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 namespace {
 
-const std::string& scalar(const YAML::Node& node, const char* expected) {
-  if (!node.IsScalar()) refuse(node, std::string("expected ") + expected);
-  return node.Scalar();
+const std::string& scalar(const Node& node, const char* expected) {
+  if (!node.isScalar()) refuse(node, std::string("expected ") + expected);
+  return node.scalar;
 }
 
 template <class Number>
-Number readNumber(const YAML::Node& node, const char* expected) {
+Number readNumber(const Node& node, const char* expected) {
   const std::string& text = scalar(node, expected);
   Number value{};
   const char* end = text.data() + text.size();
@@ -33,25 +33,25 @@ Number readNumber(const YAML::Node& node, const char* expected) {
 }
 
 template <size_t N>
-std::array<float, N> readFloats(const YAML::Node& node, const char* expected) {
-  if (!node.IsSequence() || node.size() != N) refuse(node, std::string("expected ") + expected);
+std::array<float, N> readFloats(const Node& node, const char* expected) {
+  if (!node.isSequence() || node.items.size() != N) refuse(node, std::string("expected ") + expected);
   std::array<float, N> out{};
-  for (size_t i = 0; i < N; ++i) out[i] = readFloat(node[i]);
+  for (size_t i = 0; i < N; ++i) out[i] = readFloat(node.items[i]);
   return out;
 }
 
 }  // namespace
 
-bool readBool(const YAML::Node& node) {
+bool readBool(const Node& node) {
   const std::string& text = scalar(node, "true or false");
   if (text == "true") return true;
   if (text == "false") return false;
   refuse(node, "expected true or false, not " + quoted(text));
 }
 
-int readInt(const YAML::Node& node) { return readNumber<int>(node, "a whole number"); }
+int readInt(const Node& node) { return readNumber<int>(node, "a whole number"); }
 
-uint32_t readMask(const YAML::Node& node) {
+uint32_t readMask(const Node& node) {
   const std::string& text = scalar(node, "a mask");
   // Masks read best in hexadecimal: 0xFFFFFFFF is every layer.
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -64,53 +64,52 @@ uint32_t readMask(const YAML::Node& node) {
   return readNumber<uint32_t>(node, "a mask");
 }
 
-float readFloat(const YAML::Node& node) {
+float readFloat(const Node& node) {
   const float value = readNumber<float>(node, "a number");
   if (!std::isfinite(value)) refuse(node, "expected a finite number");
   return value;
 }
 
-std::string readText(const YAML::Node& node) {
-  if (node.IsNull()) return "";
+std::string readText(const Node& node) {
+  if (node.isNull()) return "";
   return scalar(node, "a text");
 }
 
-std::vector<std::string> readTexts(const YAML::Node& node) {
-  if (!node.IsSequence()) refuse(node, "expected a list of texts");
+std::vector<std::string> readTexts(const Node& node) {
+  if (!node.isSequence()) refuse(node, "expected a list of texts");
   std::vector<std::string> out;
-  for (const YAML::Node& item : node) out.push_back(readText(item));
+  for (const Node& item : node.items) out.push_back(readText(item));
   return out;
 }
 
-Vec2 readVec2(const YAML::Node& node) {
+Vec2 readVec2(const Node& node) {
   const auto f = readFloats<2>(node, "two numbers [x, y]");
   return {f[0], f[1]};
 }
 
-Vec3 readVec3(const YAML::Node& node) {
+Vec3 readVec3(const Node& node) {
   const auto f = readFloats<3>(node, "three numbers [x, y, z]");
   return {f[0], f[1], f[2]};
 }
 
-Vec4 readVec4(const YAML::Node& node) {
+Vec4 readVec4(const Node& node) {
   const auto f = readFloats<4>(node, "four numbers [r, g, b, a]");
   return {f[0], f[1], f[2], f[3]};
 }
 
-Sprite readSprite(const YAML::Node& node, const ComponentRegistry& registry) {
-  if (node.IsNull()) return {};
-  // yaml-cpp's nodes are never assigned to one another: assignment rebinds the document.
-  std::optional<YAML::Node> nameNode, sizeNode;
-  if (node.IsMap()) {
-    for (const auto& item : node) {
-      const std::string key = item.first.Scalar();
-      if (key == "picture" && !nameNode) nameNode.emplace(item.second);
-      else if (key == "size" && !sizeNode) sizeNode.emplace(item.second);
-      else refuse(item.first, "unknown key of a picture " + quoted(key));
+Sprite readSprite(const Node& node, const ComponentRegistry& registry) {
+  if (node.isNull()) return {};
+  const Node* nameNode = &node;
+  const Node* sizeNode = nullptr;
+  if (node.isMap()) {
+    nameNode = nullptr;
+    for (const auto& [keyNode, value] : node.entries) {
+      const std::string& key = keyNode.scalar;
+      if (key == "picture" && !nameNode) nameNode = &value;
+      else if (key == "size" && !sizeNode) sizeNode = &value;
+      else refuse(keyNode, "unknown key of a picture " + quoted(key));
     }
     if (!nameNode) refuse(node, "a picture needs its name: {picture: NAME, size: [w, h]}");
-  } else {
-    nameNode.emplace(node);
   }
   const std::string name = readText(*nameNode);
   if (name.empty()) return {};
@@ -120,7 +119,7 @@ Sprite readSprite(const YAML::Node& node, const ComponentRegistry& registry) {
   return *known;
 }
 
-int readChoice(const YAML::Node& node, std::initializer_list<const char*> names) {
+int readChoice(const Node& node, std::initializer_list<const char*> names) {
   const std::string& text = scalar(node, "a name");
   int index = 0;
   for (const char* name : names) {

@@ -241,26 +241,26 @@ void PrefStore::set(std::u16string_view key, Value value) {
 
 bool PrefStore::hasUnsavedChanges() const { return !pending_.empty(); }
 
-bool PrefStore::save() {
-  if (pending_.empty()) return true;
-  auto fail = [&](std::string why) {
-    // No space left, over the user's quota or past the largest file allowed: all of them mean
-    // the device keeps nothing more. SQLite names only the first "full"; for the others the
-    // failed write's errno is still the last one set.
-    const int lastErrno = errno;
-    const int ext = sqlite3_extended_errcode(db_);
-    const int sys = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_) : lastErrno;
-    storageFull_ = (ext & 0xff) == SQLITE_FULL ||
-                   (ext == SQLITE_IOERR_WRITE && (sys == ENOSPC || sys == EDQUOT || sys == EFBIG));
-    lastError_ = "saving the store failed: " + std::move(why);
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
-  };
+bool PrefStore::failSave(std::string why) {
+  // No space left, over the user's quota or past the largest file allowed: all of them mean
+  // the device keeps nothing more. SQLite names only the first "full"; for the others the
+  // failed write's errno is still the last one set.
+  const int lastErrno = errno;
+  const int ext = sqlite3_extended_errcode(db_);
+  const int sys = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_) : lastErrno;
+  storageFull_ = (ext & 0xff) == SQLITE_FULL ||
+                 (ext == SQLITE_IOERR_WRITE && (sys == ENOSPC || sys == EDQUOT || sys == EFBIG));
+  lastError_ = "saving the store failed: " + std::move(why);
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool PrefStore::commitPending() {
   std::string why;
-  if (!exec(db_, "BEGIN IMMEDIATE", why)) return fail(why);
+  if (!exec(db_, "BEGIN IMMEDIATE", why)) return failSave(why);
   {
     Statement upsert(db_, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)");
-    if (!upsert.get()) return fail(message(db_));
+    if (!upsert.get()) return failSave(message(db_));
     for (const auto& [key, value] : pending_) {
       const std::string keyBytes = toBytes16(key);
       sqlite3_bind_blob(upsert.get(), 1, keyBytes.data(), static_cast<int>(keyBytes.size()), SQLITE_TRANSIENT);
@@ -273,23 +273,53 @@ bool PrefStore::save() {
       const int rc = sqlite3_step(upsert.get());
       sqlite3_reset(upsert.get());
       sqlite3_clear_bindings(upsert.get());
-      if (rc != SQLITE_DONE) return fail(message(db_));
+      if (rc != SQLITE_DONE) return failSave(message(db_));
     }
   }
-  if (!exec(db_, "COMMIT", why)) return fail(why);
+  if (!exec(db_, "COMMIT", why)) return failSave(why);
+  return true;
+}
+
+bool PrefStore::save() {
+  if (pending_.empty()) return true;
+  std::vector<Entry> changes;
+  if (saveListener_) {
+    for (const auto& [key, value] : pending_) changes.push_back(entryOf(key, value));
+    saveListener_(SaveStage::Starting, changes);
+  }
+  const bool committed = commitPending();
+  if (saveListener_) saveListener_(committed ? SaveStage::Committed : SaveStage::Failed, changes);
+  if (!committed) return false;
   pending_.clear();
   lastError_.clear();
   storageFull_ = false;
   return true;
 }
 
+bool PrefStore::proveWritable() {
+  if (!pending_.empty()) return save();
+  // The probe's key is one byte long: every key the store writes is whole code units, so it
+  // can never meet an entry. Written and removed in the same transaction, it leaves the
+  // entries as they were, but the commit still writes the changed page to the disk.
+  std::string why;
+  if (!exec(db_, "BEGIN IMMEDIATE", why)) return failSave(why);
+  if (!exec(db_, "INSERT OR REPLACE INTO prefs(key, value) VALUES(X'00', 0); DELETE FROM prefs WHERE key = X'00'", why))
+    return failSave(why);
+  if (!exec(db_, "COMMIT", why)) return failSave(why);
+  lastError_.clear();
+  storageFull_ = false;
+  return true;
+}
+
+PrefStore::Entry PrefStore::entryOf(const std::u16string& key, const Value& value) {
+  if (const auto* number = std::get_if<int32_t>(&value)) return {key, true, u"", *number};
+  return {key, false, std::get<std::u16string>(value), 0};
+}
+
 std::vector<PrefStore::Entry> PrefStore::entries() const {
   std::vector<Entry> out;
   out.reserve(values_.size());
-  for (const auto& [key, value] : values_) {
-    if (const auto* number = std::get_if<int32_t>(&value)) out.push_back({key, true, u"", *number});
-    else out.push_back({key, false, std::get<std::u16string>(value), 0});
-  }
+  for (const auto& [key, value] : values_) out.push_back(entryOf(key, value));
   return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ class PrefStore {
   // The last save failed because the device's storage is full.
   bool storageFull() const { return storageFull_; }
 
+  // Proves that a save can reach the disk now, for a step that cannot be taken back once
+  // done (the account's creation, whose token must be kept): what is pending is saved, or
+  // else a probe row is written and removed again in one committed transaction. false, with
+  // lastError() and storageFull() as a failed save() leaves them, when it cannot.
+  bool proveWritable();
+
   struct Entry {
     std::u16string key;
     bool isInt;
@@ -46,6 +53,14 @@ class PrefStore {
     int32_t number;
   };
   std::vector<Entry> entries() const;  // every entry, sorted by key code units
+
+  // Told about every save that carries changes: when its commit starts, with the changes it
+  // carries, and when it has committed or failed (and nothing of it reached the file). The
+  // device-store fault trials log every save through it, to know what the file must hold
+  // after the program is killed.
+  enum class SaveStage { Starting, Committed, Failed };
+  using SaveListener = std::function<void(SaveStage stage, const std::vector<Entry>& changes)>;
+  void setSaveListener(SaveListener listener) { saveListener_ = std::move(listener); }
 
   // Rows found in the file that this store never writes (wrong types, odd byte counts).
   // They are left untouched on disk and not offered as entries.
@@ -56,6 +71,9 @@ class PrefStore {
   explicit PrefStore(sqlite3* db);
   void set(std::u16string_view key, Value value);
   bool loadRows(std::string& why);
+  bool failSave(std::string why);
+  bool commitPending();
+  static Entry entryOf(const std::u16string& key, const Value& value);
 
   sqlite3* db_;
   std::map<std::u16string, Value, std::less<>> values_;
@@ -63,6 +81,7 @@ class PrefStore {
   std::string lastError_;
   bool storageFull_ = false;
   std::vector<std::string> openWarnings_;
+  SaveListener saveListener_;
 };
 
 }  // namespace skarm

@@ -151,15 +151,20 @@ class SceneMove : public ::testing::TestWithParam<Moved> {
   std::unique_ptr<Game> game;
 };
 
+// The scene as loaded now, keyed by path; `idFields` gets the id fields of its components.
+std::map<std::string, json> loadedScene(Engine& engine, const Moved& moved, IdFields& idFields) {
+  EXPECT_TRUE(engine.loadSceneNow(moved.scene));
+  for (const Object* root : engine.roots()) collectIdFields(*root, idFields);
+  const json now = json::parse(sceneDumpJson(engine), nullptr, false);
+  EXPECT_FALSE(now.is_discarded());
+  return under(byPath(now, idFields), moved.root);
+}
+
 TEST_P(SceneMove, ShowsTheSameObjectsComponentsAndFieldsAsItsBuilderDid) {
   const Moved moved = GetParam();
   Engine& engine = game->engine();
-  ASSERT_TRUE(engine.loadSceneNow(moved.scene));
   IdFields idFields;
-  for (const Object* root : engine.roots()) collectIdFields(*root, idFields);
-  const json now = json::parse(sceneDumpJson(engine), nullptr, false);
-  ASSERT_FALSE(now.is_discarded());
-  auto after = under(byPath(now, idFields), moved.root);
+  auto after = loadedScene(engine, moved, idFields);
 
   const std::string folder = SKARM_SCENE_DUMPS;
   // Scenes moved after dump-scene had fields have only the dump with them.
@@ -181,6 +186,8 @@ TEST_P(SceneMove, ShowsTheSameObjectsComponentsAndFieldsAsItsBuilderDid) {
   }
   if (hasPlain) expectSame(plain, withoutFields(after), "members before dump-scene had fields:");
   expectSame(withFields, after, "with fields:");
+  // Loaded again, the scene is built from the file as parsed at the first load.
+  expectSame(withFields, loadedScene(engine, moved, idFields), "loaded again:");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneMove,

@@ -78,6 +78,13 @@ TEST_F(ScriptTest, FramesAndUntilSceneTakeTicksOtherCommandsDoNot) {
   EXPECT_EQ(ticks, 4);
   EXPECT_EQ(runner->error(),
             "test.script line 1: the scene First was not active within 4 frames (the active scene is Second)");
+
+  // Waiting for a scene to be left, as for a reply that moves the game on.
+  EXPECT_EQ(run("until-not-scene Second 3\n"), ScriptRunner::Status::Failed);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(runner->error(), "test.script line 1: the scene Second was still active after 3 frames");
+  EXPECT_EQ(run("load-scene First\nuntil-not-scene Second 1\n"), ScriptRunner::Status::Finished);
+  EXPECT_EQ(ticks, 1);
 }
 
 TEST_F(ScriptTest, PressFindsOnlyActiveButtons) {

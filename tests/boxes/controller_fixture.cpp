@@ -1,28 +1,16 @@
 #include "tests/boxes/controller_fixture.h"
 
-#include "core/settings.h"
 #include "core/utils_my.h"
 #include "net/records_json.h"
 #include "platform/anim/animation_system.h"
 #include "platform/engine/random.h"
-#include "platform/http/http_system.h"
-#include "platform/store/store_system.h"
 #include "platform/text/utf.h"
-#include "platform/ui/event_system.h"
 
 namespace skarm::test {
 
 void ControllerTest::SetUp() {
-  Settings settings = Settings::defaults();
-  settings.ServerBaseUrl = server.baseUrl();
-  useSettings(settings);
-  std::string error;
-  store = PrefStore::open(dir.file("prefs.sqlite3"), error);
-  ASSERT_TRUE(store) << error;
-  engine.addSystem(std::make_unique<StoreSystem>(*store));
-  engine.addSystem(std::make_unique<HttpSystem>(http));
+  ASSERT_NO_FATAL_FAILURE(serve(engine));
   engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
-  engine.addSystem(std::make_unique<UiEventSystem>());
   engine.addSystem(std::make_unique<AnimationSystem>());
   auto service = std::make_unique<LocalAdService>();
   ads = service.get();
@@ -36,8 +24,6 @@ void ControllerTest::SetUp() {
   prefs().setString(keys::Token, fromUtf8(kToken));
 }
 
-void ControllerTest::TearDown() { useSettings(Settings::defaults()); }
-
 void ControllerTest::stage(std::function<void(Engine&)> builder) {
   stage_ = std::move(builder);
   ASSERT_TRUE(engine.loadSceneNow("Stage"));
@@ -46,8 +32,7 @@ void ControllerTest::stage(std::function<void(Engine&)> builder) {
 bool ControllerTest::runUntil(const std::function<bool()>& done, int maxFrames) {
   for (int frame = 0; frame < maxFrames; ++frame) {
     if (done()) return true;
-    if (http.inFlight() > 0) http.waitForActivity(Engine::kTickSeconds);
-    engine.step();
+    runFrame(engine);
   }
   return done();
 }

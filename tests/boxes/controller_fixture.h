@@ -14,14 +14,9 @@
 #include "core/stored_prefs.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/engine/engine.h"
-#include "platform/http/http_client.h"
-#include "platform/store/pref_store.h"
-#include "tests/support/scripted_server.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/served_game.h"
 
 namespace skarm::test {
-
-inline const std::string kToken = "tok0123456789abcdefghijklmnopq";
 
 // Replies as the server writes them.
 std::string boxReply(int code, int coins = 0, int gems = 0, std::u16string name = u"", std::u16string reason = u"");
@@ -30,10 +25,9 @@ std::string shopReply(int code, std::u16string name = u"", std::u16string reason
 // `index` (any when -1).
 uint64_t seedFor(bool characterDraw, int index = -1);
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ServedGame, public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Registers the scene "Stage" with this content and loads it, as a scene load would.
   void stage(std::function<void(Engine&)> builder);
@@ -53,10 +47,6 @@ class ControllerTest : public ::testing::Test {
   // A form field that the game ciphered, deciphered again.
   std::string deciphered(const std::string& fieldValue) const;
 
-  TempDir dir;
-  ScriptedServer server;
-  std::unique_ptr<PrefStore> store;
-  HttpClient http{HttpOptions{500, 3000, 1 << 20}};
   Engine engine;
   LocalAdService* ads = nullptr;
   std::vector<std::string> logLines;

@@ -1,10 +1,17 @@
 // The loading scene: account creation, login, and the copy of the account into the store.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include "core/utils_my.h"
 #include "net/records_json.h"
 #include "platform/device/device_info.h"
 #include "platform/store/store_system.h"
 #include "platform/text/utf.h"
+#include "platform/ui/elements.h"
 #include "tests/menu/startup_fixture.h"
+#include "tests/platform/store/sqlite_shell.h"
 
 namespace skarm::test {
 namespace {
@@ -15,6 +22,34 @@ const std::vector<std::string> kDeviceFields{"anroidID", "SystemLanguage", "crea
 std::vector<std::string> withToken(std::vector<std::string> fields) {
   fields.push_back("Token");
   return fields;
+}
+
+// While it lives, this process may not make any file longer than `bytes`: a write past that
+// fails as on a full disk. Unlike a file's mode this holds for root too (root may raise the
+// limit, but the kernel enforces the one that is set), and it touches no other process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(off_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    const rlimit limit{static_cast<rlim_t>(bytes), old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+off_t sizeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
 std::vector<std::string> paths(const std::vector<ReceivedRequest>& requests) {
@@ -154,6 +189,53 @@ TEST_F(StartupTest, ALoginCopiesTheWholeAccountIntoTheStore) {
   EXPECT_EQ(reopened->getString(utils.Cipher(u"tag")), utils.Cipher(u"#2PP"));
   store = std::move(reopened);
   engine.system<StoreSystem>()->setStore(*store);
+}
+
+// A device that cannot save makes no account at all: the store proves it can commit before
+// "/create" goes out, and the storage panel says why, with no retry offered.
+TEST_F(StartupTest, AFirstStartThatCannotSaveSendsNothingAndSaysWhy) {
+  auto startAndStop = [&](const ScriptedServer& local) {
+    begin();
+    EXPECT_TRUE(runUntil([&] { return isShown("NoConnectionPanel"); }, 300));
+    runFrames(180);
+    EXPECT_TRUE(local.requests().empty()) << local.requests().front().path;
+    EXPECT_FALSE(isShown("RetryButton"));
+    EXPECT_EQ(engine.activeSceneName(), "LoadingScene");
+    EXPECT_EQ(storedToken(), u"");
+    const Object* message = engine.find("Message");
+    return message ? message->getComponent<Text>()->text : u"<no message>";
+  };
+  {
+    SCOPED_TRACE("no room left for the store's log to grow");
+    ScriptedServer local;
+    pointAt(local);
+    local.script("/create", {kToken});
+    std::u16string shown;
+    {
+      const FileSizeLimit full(sizeOf(dir.file("prefs.sqlite3-wal")));
+      shown = startAndStop(local);
+    }
+    EXPECT_EQ(shown, u"The device's storage is full.\nFree some space and start the game again.");
+  }
+  {
+    SCOPED_TRACE("the store's table taken away under it");
+    ScriptedServer local;
+    pointAt(local);
+    local.script("/create", {kToken});
+    test::runSqlite(dir.file("prefs.sqlite3"), "ALTER TABLE prefs RENAME TO hidden;");
+    const std::u16string shown = startAndStop(local);
+    test::runSqlite(dir.file("prefs.sqlite3"), "ALTER TABLE hidden RENAME TO prefs;");
+    EXPECT_EQ(shown.rfind(u"The game cannot save on this device:", 0), 0u) << toUtf8(shown);
+    EXPECT_NE(toUtf8(shown).find("no such table"), std::string::npos) << toUtf8(shown);
+  }
+  // With room again the same device starts as any first start does.
+  server.script("/create", {kToken});
+  server.script("/login", {writeAccount(sampleAccount())});
+  pointAt(server);
+  begin();
+  ASSERT_TRUE(reachesScene("MenuScene"));
+  EXPECT_EQ(paths(server.requests()), (std::vector<std::string>{"/create", "/login"}));
+  EXPECT_EQ(storedToken(), fromUtf8(kToken));
 }
 
 }  // namespace

@@ -3,13 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "core/settings.h"
 #include "core/utils_my.h"
 #include "menu/menu_components.h"
-#include "platform/http/http_system.h"
-#include "platform/store/store_system.h"
 #include "platform/text/utf.h"
-#include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 #include "shop/shop_components.h"
 
@@ -24,24 +20,14 @@ const char* const kScenes[] = {
 }  // namespace
 
 void MenuTest::SetUp() {
-  Settings settings = Settings::defaults();
-  settings.ServerBaseUrl = server.baseUrl();
-  useSettings(settings);
   server.script("/event", {"ok"});
-  std::string error;
-  store = PrefStore::open(dir.file("prefs.sqlite3"), error);
-  ASSERT_TRUE(store) << error;
-  prefs().setString(keys::Token, u"tok0123456789abcdefghijklmnopq");
-  engine.addSystem(std::make_unique<StoreSystem>(*store));
-  engine.addSystem(std::make_unique<HttpSystem>(http));
-  engine.addSystem(std::make_unique<UiEventSystem>());
+  ASSERT_NO_FATAL_FAILURE(serve(engine));
+  prefs().setString(keys::Token, fromUtf8(kToken));
   for (const char* name : kScenes) engine.registerScene(name, [](Engine&) {});
   registerMenuComponents(registry);
   registerShopComponents(registry);
   ASSERT_TRUE(engine.loadSceneNow("TestScene"));
 }
-
-void MenuTest::TearDown() { useSettings(Settings::defaults()); }
 
 void MenuTest::freshScene() { ASSERT_TRUE(engine.loadSceneNow("TestScene")); }
 
@@ -71,10 +57,7 @@ InputField& MenuTest::inputField(const char* name, int characterLimit) {
 }
 
 void MenuTest::step(int frames) {
-  for (int i = 0; i < frames; ++i) {
-    if (http.inFlight() > 0) http.waitForActivity(Engine::kTickSeconds);
-    engine.step();
-  }
+  for (int i = 0; i < frames; ++i) runFrame(engine);
 }
 
 void MenuTest::act(Component& component, const char* name) {

@@ -14,20 +14,16 @@
 #include "core/stored_prefs.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
-#include "platform/http/http_client.h"
-#include "platform/store/pref_store.h"
 #include "platform/ui/elements.h"
-#include "tests/support/scripted_server.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/served_game.h"
 
 namespace skarm::test {
 
 using Report = std::pair<std::u16string, std::u16string>;  // plain event name and value
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public ServedGame, public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // A root object of the current scene, active or not.
   Object& make(const char* name, bool active = true);
@@ -54,10 +50,6 @@ class MenuTest : public ::testing::Test {
   StoredPrefs prefs() { return StoredPrefs(*store); }
   const std::string& scene() const { return engine.activeSceneName(); }
 
-  TempDir dir;
-  ScriptedServer server;
-  std::unique_ptr<PrefStore> store;
-  HttpClient http{HttpOptions{500, 3000, 1 << 20}};
   Engine engine;
   ComponentRegistry registry;
 };

@@ -4,86 +4,26 @@
 // a developer name only. With SKARM_SHOT_DIR set the frames are kept there as PNG files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-
-#include "app/game_components.h"
 #include "core/settings.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
-#include "menu/game_context.h"
-#include "platform/ads/local_ad_service.h"
-#include "platform/anim/animation_system.h"
-#include "platform/engine/component_registry.h"
-#include "platform/http/http_client.h"
-#include "platform/http/http_system.h"
-#include "platform/store/pref_store.h"
-#include "platform/store/store_system.h"
-#include "platform/ui/event_system.h"
-#include "scenes/scene_groups.h"
-#include "tests/platform/render/window_fixture.h"
-#include "tests/support/scripted_server.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/window_game.h"
 
 namespace skarm::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class MenuLook : public WindowTest {
+class MenuLook : public WindowGameTest {
  protected:
-  void SetUp() override {
-    Settings settings = Settings::defaults();
-    settings.ServerBaseUrl = server.baseUrl();
-    settings.DeveloperNames = {u"DevSkarm", u"Тестер"};
-    useSettings(settings);
-    std::string error;
-    store = PrefStore::open(dir.file("store.sqlite3"), error);
-    ASSERT_TRUE(store) << error;
-    engine.addSystem(std::make_unique<StoreSystem>(*store));
-    engine.addSystem(std::make_unique<HttpSystem>(http));
-    engine.addSystem(std::make_unique<UiEventSystem>());
-    engine.addSystem(std::make_unique<AnimationSystem>());
-    engine.addSystem(std::make_unique<LocalAdService>());
-    useGameContext({dir.path() + "/"});
-    registerGameComponents(registry);
-    registerAllScenes(engine, registry);
-    openWindow();
-  }
-  void TearDown() override {
-    app.reset();
-    engine.shutdown(0);
-    useSettings(Settings::defaults());
-  }
-  // Loads the scene and runs `frames` ticks, letting replies in, then draws it.
-  void show(const char* scene, int frames, const std::string& shot) {
-    ASSERT_TRUE(engine.loadSceneNow(scene));
-    for (int i = 0; i < frames; ++i) {
-      if (http.inFlight() > 0) http.waitForActivity(Engine::kTickSeconds);
-      engine.step();
-    }
-    app->drawFrame();
-    pixels = app->readPixels();
-    if (const char* out = std::getenv("SKARM_SHOT_DIR")) {
-      app->saveScreenshot((fs::path(out) / shot).string());
-      app->drawFrame();
-    }
-  }
-  // Pixels of the rectangle, cut to the screen, for which `test` holds.
-  int count(const UiRect& r, const std::function<bool(Rgb)>& test) const {
-    int n = 0;
-    for (int y = std::max(0, static_cast<int>(r.y)); y < std::min(kHeight, static_cast<int>(r.y + r.height)); ++y)
-      for (int x = std::max(0, static_cast<int>(r.x)); x < std::min(kWidth, static_cast<int>(r.x + r.width)); ++x)
-        n += test(pixel(x, y));
-    return n;
+  Settings settings() const override {
+    Settings s = Settings::defaults();
+    s.DeveloperNames = {u"DevSkarm", u"Тестер"};
+    return s;
   }
   static bool onScreen(const UiRect& r) {
     return r.width > 0 && r.height > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= kWidth && r.y + r.height <= kHeight;
   }
   static bool white(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
   static bool yellow(Rgb p) { return p.r > 190 && p.g > 150 && p.b < 140; }
-  static bool apart(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60; }
   // The rectangle of a named child of a named object.
   UiRect rectOfChild(const char* parent, const char* child) const {
     Object* p = engine.find(parent);
@@ -100,12 +40,6 @@ class MenuLook : public WindowTest {
     return {frame.at(i), frame.at(i + 1), frame.at(i + 2)};
   }
   StoredPrefs prefs() { return StoredPrefs(*store); }
-
-  TempDir dir;
-  ScriptedServer server;
-  std::unique_ptr<PrefStore> store;
-  HttpClient http{HttpOptions{500, 3000, 1 << 20}};
-  ComponentRegistry registry;
 };
 
 TEST_F(MenuLook, TheProfileWritesTheNameInWhiteAndTheTagInYellowInsideTheirRectangles) {

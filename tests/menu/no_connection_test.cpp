@@ -93,8 +93,11 @@ TEST_F(StartupTest, ATokenThatCannotBeSavedStopsTheStartUpAtAPanel) {
   server.script("/login", {writeAccount(sampleAccount())});
   std::vector<std::string> errors;
   engine.setErrorSink([&](const std::string& line) { errors.push_back(line); });
-  // Pull the table away under the open store, so every commit fails.
-  test::runSqlite(dir.file("prefs.sqlite3"), "ALTER TABLE prefs RENAME TO hidden;");
+  // The store passes its proof before "/create" and fails at the token, as a disk that fills
+  // up in between would: every real entry is refused, the one-byte probe key is let through.
+  test::runSqlite(dir.file("prefs.sqlite3"),
+                  "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN length(NEW.key) > 1 "
+                  "BEGIN SELECT RAISE(ABORT, 'the disk filled up'); END;");
   begin();
   ASSERT_TRUE(runUntil([&] { return isShown("NoConnectionPanel"); }, 300));
   runFrames(12 * kFramesPerSecond);
@@ -106,7 +109,7 @@ TEST_F(StartupTest, ATokenThatCannotBeSavedStopsTheStartUpAtAPanel) {
   ASSERT_TRUE(message);
   const std::u16string shown = message->getComponent<Text>()->text;
   EXPECT_EQ(shown.rfind(u"The game cannot save on this device:", 0), 0u) << toUtf8(shown);
-  EXPECT_NE(toUtf8(shown).find("no such table"), std::string::npos) << toUtf8(shown);
+  EXPECT_NE(toUtf8(shown).find("the disk filled up"), std::string::npos) << toUtf8(shown);
   const auto logged = std::find_if(errors.begin(), errors.end(), [](const std::string& line) {
     return line.find("the account's token cannot be kept") != std::string::npos;
   });

@@ -162,6 +162,23 @@ templates:
   EXPECT_EQ(made.find("/Row")->getComponent<Door>()->opened, 0);
 }
 
+TEST_F(SceneFileTest, OneParseBuildsItsOwnTreeInEachEngine) {
+  const auto file = ParsedSceneFile::parse("test.yaml", kGoodFile, error);
+  ASSERT_TRUE(file) << error;
+  Engine other;
+  SceneFileObjects otherMade;
+  ASSERT_TRUE(buildSceneFile(engine, registry, *file, error, &made)) << error;
+  ASSERT_TRUE(buildSceneFile(other, registry, *file, error, &otherMade)) << error;
+  for (SceneFileObjects* objects : {&made, &otherMade}) {
+    Door* door = objects->find("/Door")->getComponent<Door>();
+    EXPECT_EQ(door->panel.get(), objects->find("/Canvas/Panel"));
+    EXPECT_EQ(door->words, (std::vector<std::u16string>{u"a", u"b"}));
+    EXPECT_EQ(objects->find("/Canvas/Panel/Label")->getComponent<Text>()->text, u"Привет");
+    objects->find("/Canvas/Open")->getComponent<Button>()->press();
+    EXPECT_EQ(door->opened, 2) << "both actions run on this engine's door";
+  }
+}
+
 struct BadFile {
   const char* what;
   const char* text;
@@ -176,6 +193,23 @@ TEST_P(BadSceneFile, IsRefusedWithItsLineAndTheNameThatFailed) {
   EXPECT_FALSE(load(GetParam().text));
   EXPECT_EQ(error, GetParam().error);
   engine.step();  // what the refused file had made leaves at the end of the frame
+  EXPECT_EQ(liveRoots(), 0u);
+}
+
+// A kept parse refuses at every build, with the same message each time.
+TEST_P(BadSceneFile, IsRefusedAlikeAtEveryBuildOfOneParse) {
+  std::string parseError;
+  const auto file = ParsedSceneFile::parse("test.yaml", GetParam().text, parseError);
+  if (!file) {
+    EXPECT_EQ(parseError, GetParam().error);
+    return;
+  }
+  for (int build = 1; build <= 2; ++build) {
+    error.clear();
+    EXPECT_FALSE(buildSceneFile(engine, registry, *file, error)) << "build " << build;
+    EXPECT_EQ(error, GetParam().error) << "build " << build;
+  }
+  engine.step();
   EXPECT_EQ(liveRoots(), 0u);
 }
 

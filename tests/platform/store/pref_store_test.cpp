@@ -265,5 +265,92 @@ TEST(PrefStoreTest, AFailedSaveKeepsTheChangesPending) {
   EXPECT_EQ(store->getString(u"second"), u"2");
 }
 
+TEST(PrefStoreTest, TheSaveListenerHearsEverySaveWithItsChangesAndHowItEnded) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  std::vector<std::pair<PrefStore::SaveStage, std::vector<std::u16string>>> heard;  // outlives the store
+  auto store = openOk(path);
+  store->setSaveListener([&](PrefStore::SaveStage stage, const std::vector<PrefStore::Entry>& changes) {
+    std::vector<std::u16string> keys;
+    for (const auto& e : changes)
+      keys.push_back(e.key + u"=" + (e.isInt ? fromUtf8(std::to_string(e.number)) : e.text));
+    heard.emplace_back(stage, keys);
+  });
+  using Stage = PrefStore::SaveStage;
+  using Heard = decltype(heard);
+  store->setString(u"b", u"2");
+  store->setInt(u"a", 7);
+  ASSERT_TRUE(store->save());
+  EXPECT_EQ(heard, (Heard{{Stage::Starting, {u"a=7", u"b=2"}}, {Stage::Committed, {u"a=7", u"b=2"}}}));
+  // Nothing to commit, nothing to hear; an equal value is no change.
+  heard.clear();
+  store->setString(u"b", u"2");
+  ASSERT_TRUE(store->save());
+  EXPECT_TRUE(heard.empty());
+
+  runSqlite(path, "ALTER TABLE prefs RENAME TO hidden;");
+  store->setString(u"c", u"3");
+  EXPECT_FALSE(store->save());
+  EXPECT_EQ(heard, (Heard{{Stage::Starting, {u"c=3"}}, {Stage::Failed, {u"c=3"}}}));
+  runSqlite(path, "ALTER TABLE hidden RENAME TO prefs;");
+}
+
+off_t sizeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// The probe is a real commit: the write-ahead log grows by it. It leaves no trace among the
+// entries, and what is pending is simply saved.
+TEST(PrefStoreTest, ProvingTheStoreWritableCommitsToTheDiskAndLeavesTheEntriesAlone) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  auto store = openOk(path);
+  store->setString(u"Token", u"abc");
+  ASSERT_TRUE(store->save());
+  const off_t walBefore = sizeOf(path + "-wal");
+  ASSERT_TRUE(store->proveWritable()) << store->lastError();
+  EXPECT_GT(sizeOf(path + "-wal"), walBefore);
+  EXPECT_EQ(store->entries().size(), 1u);
+
+  store->setInt(u"trophies", 10);
+  ASSERT_TRUE(store->proveWritable());
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  store.reset();
+  EXPECT_EQ(runSqlite(path, "SELECT count(*) FROM prefs;"), "2\n");
+  store = openOk(path);
+  EXPECT_TRUE(store->openWarnings().empty());
+  EXPECT_EQ(store->getInt(u"trophies"), 10);
+}
+
+// A device without room for one more page: a child process whose files may not grow past the
+// log as it is. The proof fails as full, and so does the save of what is pending.
+TEST(PrefStoreTest, AStoreWithoutRoomFailsItsProofAsFull) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string error;
+    auto store = PrefStore::open(path, error);
+    if (!store) _exit(10);
+    store->setString(u"Token", u"abc");
+    if (!store->save()) _exit(10);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const auto full = static_cast<rlim_t>(sizeOf(path + "-wal"));
+    const rlimit limit{full, full};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    if (store->proveWritable()) _exit(11);
+    if (!store->storageFull()) _exit(12);
+    store->setString(u"Token", u"def");
+    if (store->proveWritable() || !store->hasUnsavedChanges()) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no store, 11: the proof passed, 12: not seen as full, 13: pending lost";
+}
+
 }  // namespace
 }  // namespace skarm
