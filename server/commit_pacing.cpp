@@ -52,8 +52,6 @@ Clock::duration CommitPacing::budget() const { return std::min<Clock::duration>(
 // The gathering waits for the last of them, which comes later than the average one; and
 // without waiting, the callers split into two groups that take turns, each flushed while the
 // other comes back, which is as good unless they come back well within a commit.
-bool CommitPacing::worthWaitingForReturns() const {
-  return commitNs_ > 0 && 2 * returnEstimate() < commitEstimate();
-}
+bool CommitPacing::worthWaitingForReturns() const { return commitNs_ > 0 && 2 * returnEstimate() < commitEstimate(); }
 
 }  // namespace skarm::server

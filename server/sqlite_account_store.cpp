@@ -311,7 +311,7 @@ SqliteAccountStore::~SqliteAccountStore() {
   if (writerThread_.joinable()) writerThread_.join();
 }
 
-bool SqliteAccountStore::submit(const WriteJob& job, int32_t account, Arrival* arrival) {
+bool SqliteAccountStore::submit(int32_t account, Arrival* arrival, const WriteJob& job) {
   Pending pending(job, account);
   {
     std::lock_guard lock(queueMutex_);
@@ -332,9 +332,8 @@ void SqliteAccountStore::gather(std::unique_lock<std::mutex>& lock, size_t answe
   const size_t returns = pacing_.worthWaitingForReturns() ? answered : 0;
   const uint64_t onTheirWay = arrivals_;
   const auto deadline = std::chrono::steady_clock::now() + pacing_.budget();
-  queued_.wait_until(lock, deadline, [&] {
-    return stopping_ || (arrivalsDone_ >= onTheirWay && queuedSinceAnswer_ >= returns);
-  });
+  queued_.wait_until(lock, deadline,
+                     [&] { return stopping_ || (arrivalsDone_ >= onTheirWay && queuedSinceAnswer_ >= returns); });
 }
 
 void SqliteAccountStore::writerLoop() {
@@ -445,7 +444,7 @@ bool SqliteAccountStore::migrate(std::string& error) {
 
 std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& tokenHash, const StoredAccount& a) {
   int32_t created = 0;
-  const bool ok = submit([&](SqliteConnection& c) {
+  const bool ok = submit(0, nullptr, [&](SqliteConnection& c) {
     Statement s(c,
                 "INSERT INTO accounts (token_hash, trophies, coins, gems, name, icon, created_at, device_id, "
                 "system_language, created_version, device_model, os_version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
@@ -462,7 +461,7 @@ std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& toke
     if (!write(c, stored, {})) return false;
     created = stored.id;
     return true;
-  }, 0);
+  });
   if (!ok) return std::nullopt;
   return created;
 }
@@ -570,21 +569,21 @@ bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(Stor
     if (!snapshot) return false;
     if (!change(*snapshot)) return true;
   }
-  return submit([&](SqliteConnection& c) {
+  return submit(id, &arrival, [&](SqliteConnection& c) {
     auto account = load(c, id);
     if (!account) return false;
     const std::set<std::u16string> before = account->owned;
     if (!change(*account)) return true;  // nothing to write after all
     account->id = id;
     return write(c, *account, before);
-  }, id, &arrival);
+  });
 }
 
 PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) {
   PromoOutcome outcome = PromoOutcome::Unavailable;
   int32_t grant = 0;
   // Refusals return true: nothing was written, and the job's savepoint is simply released.
-  const bool ok = submit([&](SqliteConnection& c) {
+  const bool ok = submit(id, nullptr, [&](SqliteConnection& c) {
     auto account = load(c, id);
     if (!account) return (outcome = PromoOutcome::NoAccount), true;
     if (account->banned) return (outcome = PromoOutcome::Banned), true;
@@ -612,21 +611,21 @@ PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code
     if (!r.run() || !u.run() || !write(c, *account, before)) return false;
     outcome = PromoOutcome::Granted;
     return true;
-  }, id);
+  });
   if (!ok) return PromoOutcome::Unavailable;
   if (outcome == PromoOutcome::Granted) coins = grant;
   return outcome;
 }
 
 bool SqliteAccountStore::putPromo(const PromoCode& promo) {
-  return submit([&](SqliteConnection& c) {
+  return submit(0, nullptr, [&](SqliteConnection& c) {
     Statement s(c,
                 "INSERT INTO promos (code, coins, max_uses, expires_at) VALUES (?, ?, ?, ?) "
                 "ON CONFLICT(code) DO UPDATE SET coins=excluded.coins, max_uses=excluded.max_uses, "
                 "expires_at=excluded.expires_at");
     s.bindBlob(1, promo.code).bind(2, promo.coins).bind(3, promo.maxUses).bind(4, promo.expiresAt);
     return s.run();
-  }, 0);
+  });
 }
 
 std::optional<PromoCode> SqliteAccountStore::findPromo(const std::string& code) {

@@ -54,7 +54,7 @@ class SqliteAccountStore final : public AccountStore {
   bool migrate(std::string& error);
   // Queues the job (a change of `account`, 0 for none yet) and waits until the transaction
   // holding it is committed (true) or given up. `arrival`: the caller announced itself.
-  bool submit(const WriteJob& job, int32_t account, Arrival* arrival = nullptr);
+  bool submit(int32_t account, Arrival* arrival, const WriteJob& job);
   void writerLoop();
   // With the queue's lock held and a change queued: waits for the changes worth taking into
   // the same commit. `answered`: the callers the last commit answered.

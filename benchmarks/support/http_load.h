@@ -61,8 +61,8 @@ inline LoadFigures runLoad(const LoadPlan& plan) {
   go = true;
   for (auto& t : pool) t.join();
   LoadFigures f;
-  static_cast<LatencySummary&>(f) =
-      summariseLatencies(latencies, std::chrono::duration<double>(Steady::now() - start).count());
+  static_cast<LatencySummary&>(f) = summariseLatencies(latencies,
+                                                       std::chrono::duration<double>(Steady::now() - start).count());
   f.failed = failed;
   return f;
 }

@@ -65,7 +65,8 @@ class ServerProcesses : public ::testing::Test {
     }
     return tokens;
   }
-  int32_t idOf(const std::string& token) { auto id = store_->findIdByTokenHash(tokenHash(token));
+  int32_t idOf(const std::string& token) {
+    auto id = store_->findIdByTokenHash(tokenHash(token));
     return id ? *id : 0;
   }
 

@@ -172,7 +172,7 @@ TEST_F(ServerOperations, ADatabaseThatGoesAwayIsAnsweredTryAgainAndComesBack) {
     EXPECT_EQ(get(server->port, "/healthz").status, 200) << slurp(dir_ / "server.log");
     const Sent again = client.login(token);
     EXPECT_EQ(again.status, 200);
-    EXPECT_EQ(again.body.rfind("{", 0), 0u) << again.body;
+    EXPECT_EQ(again.body.rfind('{', 0), 0u) << again.body;
     EXPECT_NE(again.body.find("\"name\":\"null\""), std::string::npos) << "the refused rename must not be there";
     EXPECT_EQ(client.promo("WELCOME", token).body, "100");
     EXPECT_EQ(server->stop(SIGTERM), 0);

@@ -117,8 +117,8 @@ bool PgCluster::halt() {
 
 bool PgCluster::resume() {
   if (started_) return true;
-  started_ = runAs({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(), "-w",
-                    "-t", "60", "start"},
+  started_ = runAs({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(), "-w", "-t",
+                    "60", "start"},
                    dir_ / "setup.log") == 0;
   return started_;
 }
