@@ -152,23 +152,27 @@ struct LocalSegment {
   }
 };
 
-// The squared distance from the segment p..q to a box. In the box's own frame the squared
+// Whether the segment p..q comes within `reach` of a box. In the box's own frame the squared
 // distance of the point running along the segment is a convex function of the run parameter,
 // quadratic between the places where the point crosses a face's plane; each such piece has its
 // least value in closed form, so a handful of pieces give the exact answer.
-float segmentBoxDistance2(const Shape& box, Vec3 p, Vec3 q) {
+bool segmentNearBox(const Shape& box, Vec3 p, Vec3 q, float reach) {
   LocalSegment s{};
   for (int i = 0; i < 3; ++i) {
     s.from[i] = glm::dot(p - box.center, box.axes[i]);
     s.run[i] = glm::dot(q - p, box.axes[i]);
     s.extents[i] = box.halfExtents[i];
+    // Most pairs that get this far are apart along one of the box's own axes.
+    const float lo = std::min(s.from[i], s.from[i] + s.run[i]), hi = std::max(s.from[i], s.from[i] + s.run[i]);
+    if (lo > s.extents[i] + reach || hi < -s.extents[i] - reach) return false;
   }
+  const float reach2 = reach * reach;
   float cuts[8];
   const int count = s.cuts(cuts);
   float best = std::min(s.gap2(0), s.gap2(1));
-  for (int k = 0; k + 1 < count && best > 0; ++k)
+  for (int k = 0; k + 1 < count && best > reach2; ++k)
     if (cuts[k + 1] > cuts[k]) best = std::min(best, s.leastOnPiece(cuts[k], cuts[k + 1]));
-  return best;
+  return best <= reach2;
 }
 
 // A capsule against a box: the core segment's distance to the box. Most pairs are settled by
@@ -184,7 +188,7 @@ bool capsuleTouchesBox(const Shape& box, const Shape& capsule, float tolerance) 
   const float middle = glm::dot(e, e);
   if (middle <= reach2) return true;
   if (std::sqrt(middle) - capsule.halfLength > reach) return false;
-  return segmentBoxDistance2(box, p, q) <= reach2;
+  return segmentNearBox(box, p, q, reach);
 }
 
 }  // namespace
