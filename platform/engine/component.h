@@ -89,6 +89,7 @@ class Component : public Lifetime {
   bool started_ = false;
   bool destroyed_ = false;
   bool registered_ = false;
+  bool routineOwner_ = false;  // in the engine's list of components with routines
   uint64_t sequence_ = 0;
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
 };
