@@ -87,6 +87,11 @@ Game::~Game() { shutdown(); }
 
 bool Game::begin() { return engine_.loadSceneNow(kFirstScene); }
 
+void Game::setAway(bool away) {
+  if (AudioSystem* audio = engine_.system<AudioSystem>()) audio->setPaused(away);
+  if (away && store_) store_->save();
+}
+
 void Game::shutdown() {
   if (shutDown_ || !store_) return;
   shutDown_ = true;

@@ -44,6 +44,9 @@ class Game {
   bool begin();
   // Commits the store and lets reports in flight finish (bounded).
   void shutdown();
+  // The game left the screen, or came back. Away it holds still: silent, and with everything
+  // written saved, since a phone may end an app in the background without a word.
+  void setAway(bool away);
 
   Engine& engine() { return engine_; }
   const ComponentRegistry& registry() const { return registry_; }

@@ -20,12 +20,7 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   options.screenshotPath = cl.screenshotFile;
   // Without a frame count the picture waits for one tick, so the scene's start code has run.
   if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
-  // Away from the screen the game holds still: silent, and with everything written saved,
-  // since a phone may end an app in the background without a word.
-  options.onAwayChanged = [&game](bool away) {
-    if (AudioSystem* audio = game.engine().system<AudioSystem>()) audio->setPaused(away);
-    if (away) game.store().save();
-  };
+  options.onAwayChanged = [&game](bool away) { game.setAway(away); };
   std::string error;
   auto window = WindowApp::open(game.engine(), lookPictures(), options, error);
   if (!window) {

@@ -93,8 +93,13 @@ Object* Bot::searchCandidates() {
   // GetNearestObject's, whose bound does not change during the walk: the last qualifying
   // candidate wins.
   Object* found = nullptr;
+  // GetDistance with the bot's own place looked up once: nothing moves during the walk.
+  const Vec3 here = object().transform().position();
+  auto distanceTo = [&](const Object* candidate) {
+    return candidate->isDestroyed() ? kMissingDistance : glm::distance(here, candidate->transform().position());
+  };
   auto consider = [&](Object* candidate) {
-    if (CheckDistance(GetDistance(candidate))) found = candidate;
+    if (CheckDistance(distanceTo(candidate))) found = candidate;
   };
   for (Object* o : engine().taggedObjects("Objects"))
     if (o->activeInHierarchy()) consider(o);

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SKARM_FUZZ_CHECK(isUtf8(reply.body));
   for (const auto& t : w.tokens) {
     auto id = w.store->findIdByTokenHash(tokenHash(t));
-    SKARM_FUZZ_CHECK(id.has_value());
+    SKARM_FUZZ_CHECK(id.found());
     auto a = w.store->loadAccount(*id);
     SKARM_FUZZ_CHECK(a.has_value());
     SKARM_FUZZ_CHECK(a->coins >= 0 && a->gems >= 0 && a->trophies >= 0);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace skarm::server {
 
@@ -45,6 +46,34 @@ struct PromoCode {
   int32_t used = 0;
 };
 
+// What a read by token found: the value, no such token, or no answer at all (the database is
+// down, locked or broken). The last is not "no such account": a player is never told that
+// their token is unknown because the database was away for a moment.
+template <class T>
+class Lookup {
+ public:
+  Lookup() = default;  // no such token
+  // Implicit, so that a store returns what it found as it would an optional.
+  Lookup(T value) : value_(std::move(value)) {}
+  static Lookup unavailable() {
+    Lookup l;
+    l.unavailable_ = true;
+    return l;
+  }
+  bool found() const { return value_.has_value(); }
+  explicit operator bool() const { return found(); }
+  bool isUnavailable() const { return unavailable_; }
+  const T& operator*() const { return *value_; }
+  T& operator*() { return *value_; }
+  const T* operator->() const { return &*value_; }
+  T* operator->() { return &*value_; }
+  friend bool operator==(const Lookup& l, const T& v) { return l.value_ == v; }
+
+ private:
+  std::optional<T> value_;
+  bool unavailable_ = false;
+};
+
 // Unavailable: the store could not answer (database gone, retries used up); nothing changed.
 enum class PromoOutcome { Granted, Unknown, Expired, UsedUp, AlreadyRedeemed, NoAccount, Banned, Unavailable };
 
@@ -63,13 +92,10 @@ class AccountStore {
   // A new account holding `start` (its id is assigned); nullopt if it could not be stored.
   virtual std::optional<int32_t> createAccount(const std::string& tokenHash, const StoredAccount& start) = 0;
 
-  virtual std::optional<int32_t> findIdByTokenHash(const std::string& tokenHash) = 0;
+  virtual Lookup<int32_t> findIdByTokenHash(const std::string& tokenHash) = 0;
   virtual std::optional<StoredAccount> loadAccount(int32_t id) = 0;
   // The account a token names, read in one go (what every login does).
-  virtual std::optional<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) {
-    auto id = findIdByTokenHash(tokenHash);
-    return id ? loadAccount(*id) : std::nullopt;
-  }
+  virtual Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) = 0;
 
   // Loads the account, lets `change` decide, and writes it back in the same transaction
   // if `change` returns true. False if there is no such account or the store failed.

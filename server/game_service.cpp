@@ -89,7 +89,7 @@ Reply GameService::create(const Form& form, const std::string& client) {
   const std::string token = newToken();
   if (token.empty()) {
     logRefusal("refused /create from " + client + ": the secure random source failed");
-    return text("try later.", 503);
+    return text(kTryLaterReply, 503);
   }
   StoredAccount start;
   start.trophies = policy_.startTrophies;
@@ -105,7 +105,7 @@ Reply GameService::create(const Form& form, const std::string& client) {
   auto id = store_.createAccount(tokenHash(token), start);
   if (!id) {
     logRefusal("refused /create from " + client + ": the account could not be stored");
-    return text("try later.", 503);
+    return text(kTryLaterReply, 503);
   }
   logLine("created " + who(*id) + " for " + client);
   return text(token);
@@ -113,7 +113,12 @@ Reply GameService::create(const Form& form, const std::string& client) {
 
 Reply GameService::login(const Form& form, const std::string& client) {
   const std::string token = field(form, protocol::FieldToken);
-  auto account = token.empty() ? std::nullopt : store_.loadAccountByTokenHash(tokenHash(token));
+  auto account = token.empty() ? Lookup<StoredAccount>() : store_.loadAccountByTokenHash(tokenHash(token));
+  // Not "unknown.": the token may be fine, and the game must keep it and come back.
+  if (account.isUnavailable()) {
+    logRefusal("refused /login from " + client + ": the database could not be reached");
+    return text(kTryLaterReply, 503);
+  }
   if (!account) {
     logRefusal("refused /login from " + client + ": unknown token");
     return text(kUnknownTokenReply);
@@ -168,7 +173,11 @@ Reply GameService::event(const Form& form, const std::string& client) {
     logRefusal("refused /event from " + client + ": checksum mismatch");
     return refuseEvent(kind, u"The request could not be checked. Please try again.");
   }
-  auto id = token.empty() ? std::nullopt : store_.findIdByTokenHash(tokenHash(toUtf8(token)));
+  auto id = token.empty() ? Lookup<int32_t>() : store_.findIdByTokenHash(tokenHash(toUtf8(token)));
+  if (id.isUnavailable()) {
+    logRefusal("refused /event from " + client + ": the database could not be reached");
+    return storeTrouble(kind);
+  }
   if (!id) {
     logRefusal("refused /event from " + client + ": unknown token");
     return refuseEvent(kind, u"Your account is not known to the server. Please restart the game.");
@@ -205,7 +214,11 @@ Reply GameService::refuseChange(EventKind kind, int32_t id, Change outcome) cons
     return refuseEvent(kind, u"This account is banned.");
   }
   logRefusal("refused /event of " + who(id) + ": the account could not be changed");
-  if (kind == EventKind::Report) return text("try later.", 503);
+  return storeTrouble(kind);
+}
+
+Reply GameService::storeTrouble(EventKind kind) const {
+  if (kind == EventKind::Report) return text(kTryLaterReply, 503);
   return refuseEvent(kind, kStoreTrouble);
 }
 
@@ -301,7 +314,11 @@ Reply GameService::promo(const Form& form, const std::string& client) {
     logRefusal("refused /shop/promo from " + client + ": a field is too long");
     return text(no);
   }
-  auto id = token.empty() ? std::nullopt : store_.findIdByTokenHash(tokenHash(token));
+  auto id = token.empty() ? Lookup<int32_t>() : store_.findIdByTokenHash(tokenHash(token));
+  if (id.isUnavailable()) {
+    logRefusal("refused /shop/promo from " + client + ": the database could not be reached");
+    return text(no);
+  }
   if (!id) {
     logRefusal("refused /shop/promo from " + client + ": unknown token");
     return text(no);

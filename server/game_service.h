@@ -21,6 +21,9 @@ namespace skarm::server {
 // What "/login" answers for a token the server does not know. Deliberately neither "ban."
 // nor a record: the game then treats it as no connection and keeps its token.
 inline constexpr std::string_view kUnknownTokenReply = "unknown.";
+// What a request gets (with 503) when the database did not answer: the game treats it as no
+// connection too, keeps its token and tries again later.
+inline constexpr std::string_view kTryLaterReply = "try later.";
 
 class GameService {
  public:
@@ -46,6 +49,8 @@ class GameService {
   Change changeAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide);
   Reply refuseChange(EventKind kind, int32_t id, Change outcome) const;
   Reply refuseEvent(EventKind kind, const std::u16string& reason) const;
+  // The refusal of an event the store could not take: "try again", never "no".
+  Reply storeTrouble(EventKind kind) const;
   Reply openFreeBox(int32_t id, const std::u16string& value);
   Reply openPaidBox(int32_t id, const std::u16string& value);
   Reply buyCharacter(int32_t id, const std::u16string& value);

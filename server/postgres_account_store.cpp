@@ -17,8 +17,9 @@ namespace skarm::server {
 struct PgConnection {
   PGconn* conn = nullptr;
   bool prepared = false;
-  bool lost = false;      // the connection broke during the current attempt
-  std::string lastState;  // SQLSTATE of the attempt's last failed statement
+  bool lost = false;        // the connection broke during the current attempt
+  bool committing = false;  // a COMMIT of the current attempt has been sent
+  std::string lastState;    // SQLSTATE of the attempt's last failed statement
   ~PgConnection() { PQfinish(conn); }
 };
 
@@ -160,6 +161,7 @@ class Result {
   Result& operator=(const Result&) = delete;
   Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
 
+  const PGresult* get() const { return r_; }
   bool ok() const {
     const auto s = PQresultStatus(r_);
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
@@ -214,6 +216,73 @@ Result plain(PgConnection& c, const char* sql) {
   Result r(PQexec(c.conn, sql));
   if (!r.ok() && PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
   return r;
+}
+
+// One statement of a pipeline: a prepared one with its parameters, or a fixed text (BEGIN,
+// COMMIT).
+struct Queued {
+  const char* statement;
+  Params params;
+  bool prepared = true;
+};
+Queued fixed(const char* sql) { return Queued{sql, Params(), false}; }
+
+// Up to the sync, skipping every result, so the connection can leave pipeline mode; false if
+// the connection broke on the way.
+bool drainToSync(PgConnection& c) {
+  int idle = 0;
+  while (idle < 2 && PQstatus(c.conn) == CONNECTION_OK) {
+    PGresult* r = PQgetResult(c.conn);
+    if (!r) {
+      ++idle;
+      continue;
+    }
+    idle = 0;
+    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) return true;
+  }
+  return false;
+}
+
+// The statements sent together and answered in order (libpq's pipeline mode): one round trip
+// for all of them instead of one each. The server runs them one after the other; after a
+// failed one it skips the rest (their results are not ok), so a transaction fails whole.
+// One result per statement, failed ones where nothing came back.
+std::vector<Result> pipelined(PgConnection& c, const std::vector<Queued>& queue) {
+  std::vector<Result> results;
+  bool sent = PQenterPipelineMode(c.conn) == 1;
+  for (size_t i = 0; sent && i < queue.size(); ++i) {
+    const Queued& q = queue[i];
+    const auto values = q.params.pointers();
+    const auto lengths = q.params.lengths();
+    sent = q.prepared ? PQsendQueryPrepared(c.conn, q.statement, q.params.count(), values.data(), lengths.data(),
+                                            q.params.formats(), 0) == 1
+                      : PQsendQueryParams(c.conn, q.statement, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  }
+  sent = sent && PQpipelineSync(c.conn) == 1;
+  for (size_t i = 0; sent && i < queue.size(); ++i) {
+    PGresult* r = PQgetResult(c.conn);
+    if (!r) break;
+    results.emplace_back(r);
+    // Each statement's results end with a null one.
+    while (PGresult* more = PQgetResult(c.conn)) PQclear(more);
+  }
+  const bool synced = sent && drainToSync(c);
+  if (!synced || PQexitPipelineMode(c.conn) != 1 || PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
+  while (results.size() < queue.size()) results.emplace_back(nullptr);
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (results[i].ok() || PQresultStatus(results[i].get()) == PGRES_PIPELINE_ABORTED) continue;
+    c.lastState = results[i].state();
+    if (!c.lost && !isConflict(c.lastState))
+      logLine(std::string("database: ") + queue[i].statement + ": " + PQerrorMessage(c.conn));
+    break;
+  }
+  return results;
+}
+
+bool allOk(const std::vector<Result>& results) {
+  return std::all_of(results.begin(), results.end(), [](const Result& r) { return r.ok(); });
 }
 
 std::unique_ptr<PgConnection> connect(const std::string& url, std::string& error) {
@@ -274,16 +343,24 @@ std::optional<StoredAccount> joinedAccount(const Result& r) {
   return a;
 }
 
-// The write of a changed account under its row lock: the row, then its character set.
-bool writeAccount(PgConnection& c, const StoredAccount& a, const std::set<std::u16string>& before) {
+// The statements that write a changed account under its row lock: the row, then its
+// character set.
+std::vector<Queued> writeOf(const StoredAccount& a, const std::set<std::u16string>& before) {
+  std::vector<Queued> queue;
   Params p;
   p.num(a.id).num(a.trophies).num(a.coins).num(a.gems).str(a.name).str(a.icon).text(a.banned ? "true" : "false");
   p.num(a.lastFreeBox).num(a.lastBigBox).num(a.lastAdvertUnlock).num(a.lastTrophyWin);
-  if (!run(c, "write", p).ok()) return false;
+  queue.push_back({"write", std::move(p)});
   for (const auto& key : before)
-    if (!a.owned.count(key) && !run(c, "drop_character", Params().num(a.id).str(key)).ok()) return false;
+    if (!a.owned.count(key)) queue.push_back({"drop_character", Params().num(a.id).str(key)});
   for (const auto& key : a.owned)
-    if (!before.count(key) && !run(c, "add_character", Params().num(a.id).str(key)).ok()) return false;
+    if (!before.count(key)) queue.push_back({"add_character", Params().num(a.id).str(key)});
+  return queue;
+}
+
+bool writeAccount(PgConnection& c, const StoredAccount& a, const std::set<std::u16string>& before) {
+  for (const Queued& q : writeOf(a, before))
+    if (!run(c, q.statement, q.params).ok()) return false;
   return true;
 }
 
@@ -408,19 +485,23 @@ Attempt commit(PgConnection& c, const char* what, StoreCounters& counters) {
 }
 
 // A failed body: a conflict or a lost connection never committed anything, so running the
-// whole transaction again is safe; any other failure would only fail again.
-Attempt afterFailure(PgConnection& c, bool oneStatement) {
+// whole transaction again is safe; any other failure would only fail again. A connection
+// lost after the body sent its COMMIT is as one lost during commit(): not run again.
+Attempt afterFailure(PgConnection& c, const char* what, bool inTransaction) {
   if (c.lost || PQstatus(c.conn) == CONNECTION_BAD) {
     c.lost = true;
-    return Attempt::Again;
+    if (!c.committing) return Attempt::Again;
+    logLine(std::string("database: connection lost while committing ") + what + "; not retried");
+    return Attempt::GiveUp;
   }
-  if (!oneStatement) plain(c, "ROLLBACK");
+  if (inTransaction) plain(c, "ROLLBACK");
   return isConflict(c.lastState) ? Attempt::Again : Attempt::GiveUp;
 }
 
 }  // namespace
 
-bool PostgresAccountStore::transact(const char* what, const Body& body, bool oneStatement) {
+bool PostgresAccountStore::transact(const char* what, const Body& body, Framing framing) {
+  const bool oneStatement = framing == Framing::OneStatement;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) {
       ++counters_.retries;
@@ -431,9 +512,10 @@ bool PostgresAccountStore::transact(const char* what, const Body& body, bool one
     PgConnection* c = lease.get();
     if (!c) continue;  // no connection now; the database may be back in a moment
     c->lost = false;
+    c->committing = false;
     c->lastState.clear();
     // A single statement is a transaction of its own; a read needs no BEGIN around it.
-    if (!oneStatement && !plain(*c, "BEGIN").ok()) continue;
+    if (framing == Framing::Transaction && !plain(*c, "BEGIN").ok()) continue;
     const Step step = body(*c);
     if (step == Step::Rollback) {
       if (!oneStatement) {
@@ -443,11 +525,14 @@ bool PostgresAccountStore::transact(const char* what, const Body& body, bool one
       return true;
     }
     Attempt outcome = Attempt::GiveUp;
-    if (step == Step::Commit) {
+    if (step == Step::Commit && framing == Framing::ByBody) {
+      ++counters_.commits;
+      outcome = Attempt::Done;
+    } else if (step == Step::Commit) {
       outcome = commit(*c, what, counters_);
     } else {
       ++counters_.rollbacks;
-      outcome = afterFailure(*c, oneStatement);
+      outcome = afterFailure(*c, what, !oneStatement);
     }
     if (outcome == Attempt::Done) return true;
     if (outcome == Attempt::GiveUp) break;
@@ -481,9 +566,9 @@ std::optional<int32_t> PostgresAccountStore::createAccount(const std::string& to
   return created;
 }
 
-std::optional<int32_t> PostgresAccountStore::findIdByTokenHash(const std::string& tokenHash) {
+Lookup<int32_t> PostgresAccountStore::findIdByTokenHash(const std::string& tokenHash) {
   std::optional<int32_t> id;
-  transact(
+  const bool answered = transact(
       "a token lookup",
       [&](PgConnection& c) {
         Result r = run(c, "find_id", Params().text(tokenHash));
@@ -491,8 +576,10 @@ std::optional<int32_t> PostgresAccountStore::findIdByTokenHash(const std::string
         if (r.rows() == 1) id = r.int32(0, 0);
         return Step::Rollback;
       },
-      true);
-  return id;
+      Framing::OneStatement);
+  if (!answered) return Lookup<int32_t>::unavailable();
+  if (!id) return {};
+  return *id;
 }
 
 std::optional<StoredAccount> PostgresAccountStore::loadAccount(int32_t id) {
@@ -505,13 +592,13 @@ std::optional<StoredAccount> PostgresAccountStore::loadAccount(int32_t id) {
         account = joinedAccount(r);
         return Step::Rollback;
       },
-      true);
+      Framing::OneStatement);
   return account;
 }
 
-std::optional<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
+Lookup<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
   std::optional<StoredAccount> account;
-  transact(
+  const bool answered = transact(
       "a login",
       [&](PgConnection& c) {
         Result r = run(c, "load_by_token", Params().text(tokenHash));
@@ -519,8 +606,10 @@ std::optional<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const 
         account = joinedAccount(r);
         return Step::Rollback;
       },
-      true);
-  return account;
+      Framing::OneStatement);
+  if (!answered) return Lookup<StoredAccount>::unavailable();
+  if (!account) return {};
+  return std::move(*account);
 }
 
 bool PostgresAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {
@@ -531,20 +620,28 @@ bool PostgresAccountStore::updateAccount(int32_t id, const std::function<bool(St
     if (!change(*snapshot)) return true;
   }
   bool found = false;
-  const bool ok = transact("an account change", [&](PgConnection& c) {
-    Result r = run(c, "lock_account", Params().num(id));
-    if (!r.ok()) return Step::Failed;
-    found = r.rows() == 1;
-    if (!found) return Step::Rollback;
-    StoredAccount account = accountFrom(r, 0);
-    Result chars = run(c, "characters", Params().num(id));
-    if (!chars.ok()) return Step::Failed;
-    for (int row = 0; row < chars.rows(); ++row) account.owned.insert(fromUtf8(chars.bytes(row, 0)));
-    const std::set<std::u16string> before = account.owned;
-    if (!change(account)) return Step::Rollback;  // nothing to write after all
-    account.id = id;
-    return writeAccount(c, account, before) ? Step::Commit : Step::Failed;
-  });
+  // Two round trips: the lock and the characters come with the BEGIN, and the writes with
+  // the COMMIT. The characters' statement still starts only once the lock is granted, since
+  // the server runs a pipeline's statements one after the other.
+  const bool ok = transact(
+      "an account change",
+      [&](PgConnection& c) {
+        const auto opened = pipelined(
+            c, {fixed("BEGIN"), {"lock_account", Params().num(id)}, {"characters", Params().num(id)}});
+        if (!allOk(opened)) return Step::Failed;
+        found = opened[1].rows() == 1;
+        if (!found) return Step::Rollback;
+        StoredAccount account = accountFrom(opened[1], 0);
+        for (int row = 0; row < opened[2].rows(); ++row) account.owned.insert(fromUtf8(opened[2].bytes(row, 0)));
+        const std::set<std::u16string> before = account.owned;
+        if (!change(account)) return Step::Rollback;  // nothing to write after all
+        account.id = id;
+        std::vector<Queued> writes = writeOf(account, before);
+        writes.push_back(fixed("COMMIT"));
+        c.committing = true;
+        return allOk(pipelined(c, writes)) ? Step::Commit : Step::Failed;
+      },
+      Framing::ByBody);
   return ok && found;
 }
 
@@ -600,7 +697,7 @@ std::optional<PromoCode> PostgresAccountStore::findPromo(const std::string& code
         if (r.rows() == 1) found = PromoCode{code, r.int32(0, 0), r.int32(0, 1), r.integer(0, 2), r.int32(0, 3)};
         return Step::Rollback;
       },
-      true);
+      Framing::OneStatement);
   return found;
 }
 

@@ -25,9 +25,9 @@ class PostgresAccountStore final : public AccountStore {
   ~PostgresAccountStore() override;
 
   std::optional<int32_t> createAccount(const std::string& tokenHash, const StoredAccount& start) override;
-  std::optional<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
+  Lookup<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
   std::optional<StoredAccount> loadAccount(int32_t id) override;
-  std::optional<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
+  Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
   bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
   bool putPromo(const PromoCode& promo) override;
@@ -41,6 +41,10 @@ class PostgresAccountStore final : public AccountStore {
   // How a transaction's body ended.
   enum class Step { Commit, Rollback, Failed };
   using Body = std::function<Step(PgConnection&)>;
+  // Who opens and closes the transaction around a body: transact() (BEGIN before it, COMMIT
+  // after a Step::Commit), nobody (a single read), or the body itself, which sends its BEGIN
+  // and its COMMIT together with its statements to save round trips (Step::Commit: committed).
+  enum class Framing { Transaction, OneStatement, ByBody };
 
  private:
   class Lease;
@@ -48,9 +52,8 @@ class PostgresAccountStore final : public AccountStore {
   bool migrate(std::string& error);
   // Runs `body` in a transaction on a pooled connection, again after a serialization
   // failure, a deadlock or a lost connection, at most kAttempts times. True once it was
-  // committed or rolled back as the body asked; false if it failed. `oneStatement`: the
-  // body is a single read, which runs without BEGIN.
-  bool transact(const char* what, const Body& body, bool oneStatement = false);
+  // committed or rolled back as the body asked; false if it failed.
+  bool transact(const char* what, const Body& body, Framing framing = Framing::Transaction);
 
   std::string url_;
   int maxConnections_;

@@ -1,5 +1,6 @@
 #include "server/sqlite_account_store.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -78,21 +79,29 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Runs a statement without outside values (BEGIN, SAVEPOINT, COMMIT, ...) from the
+// connection's cache: the writer runs several for every change, and parsing them each time
+// is a good part of a small change's cost.
+bool control(SqliteConnection& c, const char* sql) { return Statement(c, sql).run(); }
+
 // Ends the transaction with a rollback unless it was committed.
 class Transaction {
  public:
-  Transaction(SqliteConnection& c, const char* begin = "BEGIN IMMEDIATE") : db_(c.db) {
-    begun_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!begun_) logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(db_));
+  explicit Transaction(SqliteConnection& c, const char* begin = "BEGIN IMMEDIATE") : c_(c) {
+    begun_ = control(c_, begin);
+    if (!begun_) logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c_.db));
   }
   ~Transaction() {
-    if (begun_ && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // SQLite may have rolled back already (a full disk, an I/O error).
+    if (begun_ && !done_ && !sqlite3_get_autocommit(c_.db)) control(c_, "ROLLBACK");
   }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
   bool begun() const { return begun_; }
   bool commit() {
     if (!begun_) return false;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      logLine(std::string("database: commit failed: ") + sqlite3_errmsg(db_));
+    if (!control(c_, "COMMIT")) {
+      logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c_.db));
       return false;
     }
     done_ = true;
@@ -100,7 +109,7 @@ class Transaction {
   }
 
  private:
-  sqlite3* db_;
+  SqliteConnection& c_;
   bool begun_ = false;
   bool done_ = false;
 };
@@ -220,10 +229,58 @@ class SqliteAccountStore::ReadLease {
   std::unique_ptr<SqliteConnection> connection_;
 };
 
+// One queued change. Each caller sleeps on its own, so a commit wakes only the callers it
+// answers, not every caller that waits for a later one.
 struct SqliteAccountStore::Pending {
+  Pending(const WriteJob& j, int32_t a) : job(&j), account(a) {}
   const WriteJob* job;
+  int32_t account;
   bool ok = false;
+  std::mutex mutex;
+  std::condition_variable answered;
   bool done = false;
+
+  // Under the caller's lock, so the caller cannot return (and take this away) before the
+  // notification has been given.
+  void finish() {
+    std::lock_guard lock(mutex);
+    done = true;
+    answered.notify_one();
+  }
+  void await() {
+    std::unique_lock lock(mutex);
+    answered.wait(lock, [&] { return done; });
+  }
+};
+
+// A caller inside the store that will queue a change in a moment (it reads the account
+// first): the writer waits for it rather than commit without it.
+class SqliteAccountStore::Arrival {
+ public:
+  Arrival(SqliteAccountStore& store, int32_t account) : store_(store) {
+    store_.pacing_.arriving(account, std::chrono::steady_clock::now());
+    std::lock_guard lock(store_.queueMutex_);
+    ++store_.arrivals_;
+  }
+  ~Arrival() {
+    if (queued_) return;
+    {
+      std::lock_guard lock(store_.queueMutex_);
+      ++store_.arrivalsDone_;
+    }
+    store_.queued_.notify_one();
+  }
+  Arrival(const Arrival&) = delete;
+  Arrival& operator=(const Arrival&) = delete;
+  // Called by submit under the queue's lock.
+  void queued() {
+    queued_ = true;
+    ++store_.arrivalsDone_;
+  }
+
+ private:
+  SqliteAccountStore& store_;
+  bool queued_ = false;
 };
 
 SqliteAccountStore::SqliteAccountStore(std::string path, std::unique_ptr<SqliteConnection> writer)
@@ -237,7 +294,11 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& 
     error = "database " + path + ": " + error;
     return nullptr;
   }
-  store->writerThread_ = std::thread([s = store.get()] { s->writerLoop(); });
+  store->writerThread_ = std::thread([s = store.get()] {
+    // Named for the operator's thread view (top -H): the one thread every change passes.
+    pthread_setname_np(pthread_self(), "skarm-writer");
+    s->writerLoop();
+  });
   return store;
 }
 
@@ -250,47 +311,56 @@ SqliteAccountStore::~SqliteAccountStore() {
   if (writerThread_.joinable()) writerThread_.join();
 }
 
-bool SqliteAccountStore::submit(const WriteJob& job) {
-  Pending pending{&job};
-  std::unique_lock lock(queueMutex_);
-  if (stopping_) return false;
-  queue_.push_back(&pending);
+bool SqliteAccountStore::submit(int32_t account, Arrival* arrival, const WriteJob& job) {
+  Pending pending(job, account);
+  {
+    std::lock_guard lock(queueMutex_);
+    if (arrival) arrival->queued();
+    if (stopping_) return false;
+    queue_.push_back(&pending);
+    ++queuedSinceAnswer_;
+  }
   queued_.notify_one();
-  committed_.wait(lock, [&] { return pending.done; });
+  pending.await();
   if (!pending.ok) ++counters_.errors;
   return pending.ok;
+}
+
+void SqliteAccountStore::gather(std::unique_lock<std::mutex>& lock, size_t answered) {
+  // Waiting for the callers just answered pays only when they are back before a commit
+  // would be over; the callers already on their way are always worth their few microseconds.
+  const size_t returns = pacing_.worthWaitingForReturns() ? answered : 0;
+  const uint64_t onTheirWay = arrivals_;
+  const auto deadline = std::chrono::steady_clock::now() + pacing_.budget();
+  queued_.wait_until(lock, deadline,
+                     [&] { return stopping_ || (arrivalsDone_ >= onTheirWay && queuedSinceAnswer_ >= returns); });
 }
 
 void SqliteAccountStore::writerLoop() {
   using Clock = std::chrono::steady_clock;
   std::vector<Pending*> batch;
-  size_t released = 0;
-  Clock::duration lastCommit{};
+  std::vector<int32_t> accounts;
+  size_t answered = 0;
   while (true) {
     {
       std::unique_lock lock(queueMutex_);
       queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      // The callers just answered usually send their next change within a fraction of a
-      // commit; without waiting for them the busy callers split into two batches that take
-      // turns, each waiting for the other's fsync. Only under concurrency, and never longer
-      // than half a commit, so a lone caller is not slowed down.
-      const size_t waiting = queue_.size();
-      if (released > 1 || waiting > 1) {
-        const auto wait = std::min<Clock::duration>(lastCommit / 2, std::chrono::milliseconds(2));
-        queued_.wait_for(lock, wait, [&] { return stopping_ || queue_.size() >= waiting + released; });
-      }
+      gather(lock, answered);
       if (queue_.empty()) return;  // stopping, and nobody waits any more
       batch.swap(queue_);
     }
     const auto start = Clock::now();
     commitBatch(batch);
-    lastCommit = Clock::now() - start;
+    const auto end = Clock::now();
+    accounts.clear();
+    for (const Pending* p : batch) accounts.push_back(p->account);
+    pacing_.committed(end - start, accounts, end);
     {
       std::lock_guard lock(queueMutex_);
-      for (Pending* p : batch) p->done = true;
+      queuedSinceAnswer_ = 0;
     }
-    committed_.notify_all();
-    released = batch.size();
+    answered = batch.size();
+    for (Pending* p : batch) p->finish();
     batch.clear();
   }
 }
@@ -300,12 +370,12 @@ void SqliteAccountStore::writerLoop() {
 // answered as done, and none of their changes is there.
 void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
   SqliteConnection& c = *writer_;
-  if (!exec(c, "BEGIN IMMEDIATE")) {
+  if (!control(c, "BEGIN IMMEDIATE")) {
     logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c.db));
     return;
   }
   for (Pending* p : batch) {
-    if (!exec(c, "SAVEPOINT job")) break;
+    if (!control(c, "SAVEPOINT job")) break;
     p->ok = (*p->job)(c);
     if (sqlite3_get_autocommit(c.db)) {
       // SQLite rolled the whole transaction back (a full disk, an I/O error): every job
@@ -315,14 +385,14 @@ void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
       return;
     }
     if (!p->ok) {
-      exec(c, "ROLLBACK TO job");
+      control(c, "ROLLBACK TO job");
       ++counters_.rollbacks;
     }
-    exec(c, "RELEASE job");
+    control(c, "RELEASE job");
   }
-  if (!exec(c, "COMMIT")) {
+  if (!control(c, "COMMIT")) {
     logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c.db));
-    exec(c, "ROLLBACK");
+    if (!sqlite3_get_autocommit(c.db)) control(c, "ROLLBACK");
     for (Pending* p : batch) p->ok = false;
     return;
   }
@@ -374,7 +444,7 @@ bool SqliteAccountStore::migrate(std::string& error) {
 
 std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& tokenHash, const StoredAccount& a) {
   int32_t created = 0;
-  const bool ok = submit([&](SqliteConnection& c) {
+  const bool ok = submit(0, nullptr, [&](SqliteConnection& c) {
     Statement s(c,
                 "INSERT INTO accounts (token_hash, trophies, coins, gems, name, icon, created_at, device_id, "
                 "system_language, created_version, device_model, os_version) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
@@ -396,13 +466,16 @@ std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& toke
   return created;
 }
 
-std::optional<int32_t> SqliteAccountStore::findIdByTokenHash(const std::string& tokenHash) {
+Lookup<int32_t> SqliteAccountStore::findIdByTokenHash(const std::string& tokenHash) {
   ReadLease lease(*this);
-  if (!lease.get()) return std::nullopt;
+  if (!lease.get()) return Lookup<int32_t>::unavailable();
   Statement s(*lease.get(), "SELECT id FROM accounts WHERE token_hash = ?");
   s.bindText(1, tokenHash);
-  if (s.step() != SQLITE_ROW) return std::nullopt;
-  return s.int32(0);
+  const int rc = s.step();
+  if (rc == SQLITE_ROW) return s.int32(0);
+  if (rc == SQLITE_DONE) return {};
+  ++counters_.errors;
+  return Lookup<int32_t>::unavailable();
 }
 
 std::optional<StoredAccount> SqliteAccountStore::loadAccount(int32_t id) {
@@ -411,31 +484,37 @@ std::optional<StoredAccount> SqliteAccountStore::loadAccount(int32_t id) {
   // One read transaction, so the row and its characters come from the same commit.
   Transaction tx(*lease.get(), "BEGIN");
   if (!tx.begun()) return std::nullopt;
-  return load(*lease.get(), id);
+  auto account = load(*lease.get(), id);
+  if (!account) return std::nullopt;
+  return std::move(*account);
 }
 
-std::optional<StoredAccount> SqliteAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
+Lookup<StoredAccount> SqliteAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
   ReadLease lease(*this);
-  if (!lease.get()) return std::nullopt;
+  if (!lease.get()) return Lookup<StoredAccount>::unavailable();
   Transaction tx(*lease.get(), "BEGIN");
-  if (!tx.begun()) return std::nullopt;
+  if (!tx.begun()) return Lookup<StoredAccount>::unavailable();
   int32_t id = 0;
   {
     Statement s(*lease.get(), "SELECT id FROM accounts WHERE token_hash = ?");
     s.bindText(1, tokenHash);
-    if (s.step() != SQLITE_ROW) return std::nullopt;
+    const int rc = s.step();
+    if (rc == SQLITE_DONE) return {};
+    if (rc != SQLITE_ROW) return Lookup<StoredAccount>::unavailable();
     id = s.int32(0);
   }
   return load(*lease.get(), id);
 }
 
-std::optional<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) {
+Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) {
   Statement s(c,
               "SELECT trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
               "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, "
               "os_version FROM accounts WHERE id = ?");
   s.bind(1, id);
-  if (s.step() != SQLITE_ROW) return std::nullopt;
+  const int rc = s.step();
+  if (rc == SQLITE_DONE) return {};
+  if (rc != SQLITE_ROW) return Lookup<StoredAccount>::unavailable();
   StoredAccount a;
   a.id = id;
   a.trophies = s.int32(0);
@@ -452,7 +531,9 @@ std::optional<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32
   a.device = {s.text(11), s.text(12), s.text(13), s.text(14), s.text(15)};
   Statement chars(c, "SELECT flag_key FROM account_characters WHERE account_id = ?");
   chars.bind(1, id);
-  while (chars.step() == SQLITE_ROW) a.owned.insert(fromUtf8(chars.text(0)));
+  int step = SQLITE_ROW;
+  while ((step = chars.step()) == SQLITE_ROW) a.owned.insert(fromUtf8(chars.text(0)));
+  if (step != SQLITE_DONE) return Lookup<StoredAccount>::unavailable();
   return a;
 }
 
@@ -480,6 +561,7 @@ bool SqliteAccountStore::write(SqliteConnection& c, const StoredAccount& a, cons
 }
 
 bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {
+  Arrival arrival(*this, id);
   // Decided on the last committed state first: a refusal (a box still closed, a short
   // balance) is then answered from a reader without queueing behind the commits.
   {
@@ -487,7 +569,7 @@ bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(Stor
     if (!snapshot) return false;
     if (!change(*snapshot)) return true;
   }
-  return submit([&](SqliteConnection& c) {
+  return submit(id, &arrival, [&](SqliteConnection& c) {
     auto account = load(c, id);
     if (!account) return false;
     const std::set<std::u16string> before = account->owned;
@@ -501,7 +583,7 @@ PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code
   PromoOutcome outcome = PromoOutcome::Unavailable;
   int32_t grant = 0;
   // Refusals return true: nothing was written, and the job's savepoint is simply released.
-  const bool ok = submit([&](SqliteConnection& c) {
+  const bool ok = submit(id, nullptr, [&](SqliteConnection& c) {
     auto account = load(c, id);
     if (!account) return (outcome = PromoOutcome::NoAccount), true;
     if (account->banned) return (outcome = PromoOutcome::Banned), true;
@@ -536,7 +618,7 @@ PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code
 }
 
 bool SqliteAccountStore::putPromo(const PromoCode& promo) {
-  return submit([&](SqliteConnection& c) {
+  return submit(0, nullptr, [&](SqliteConnection& c) {
     Statement s(c,
                 "INSERT INTO promos (code, coins, max_uses, expires_at) VALUES (?, ?, ?, ?) "
                 "ON CONFLICT(code) DO UPDATE SET coins=excluded.coins, max_uses=excluded.max_uses, "

@@ -4,7 +4,8 @@
 //
 // Changes are group-committed: one writer thread takes every change queued meanwhile, runs
 // each in a savepoint of one transaction and commits them with one fsync; each caller is
-// answered only once the commit that holds its change is on disk.
+// answered only once the commit that holds its change is on disk. CommitPacing decides how
+// long the writer gathers before a commit.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "server/account_store.h"
+#include "server/commit_pacing.h"
 
 struct sqlite3;
 
@@ -30,9 +32,9 @@ class SqliteAccountStore final : public AccountStore {
   ~SqliteAccountStore() override;
 
   std::optional<int32_t> createAccount(const std::string& tokenHash, const StoredAccount& start) override;
-  std::optional<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
+  Lookup<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
   std::optional<StoredAccount> loadAccount(int32_t id) override;
-  std::optional<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
+  Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
   bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
   bool putPromo(const PromoCode& promo) override;
@@ -43,17 +45,22 @@ class SqliteAccountStore final : public AccountStore {
 
  private:
   class ReadLease;
+  class Arrival;
   // One change for the writer thread: true if it did what it should (its savepoint stays).
   using WriteJob = std::function<bool(SqliteConnection&)>;
   struct Pending;
 
   SqliteAccountStore(std::string path, std::unique_ptr<SqliteConnection> writer);
   bool migrate(std::string& error);
-  // Queues the job and waits until the transaction holding it is committed (true) or given up.
-  bool submit(const WriteJob& job);
+  // Queues the job (a change of `account`, 0 for none yet) and waits until the transaction
+  // holding it is committed (true) or given up. `arrival`: the caller announced itself.
+  bool submit(int32_t account, Arrival* arrival, const WriteJob& job);
   void writerLoop();
+  // With the queue's lock held and a change queued: waits for the changes worth taking into
+  // the same commit. `answered`: the callers the last commit answered.
+  void gather(std::unique_lock<std::mutex>& lock, size_t answered);
   void commitBatch(std::vector<Pending*>& batch);
-  static std::optional<StoredAccount> load(SqliteConnection& c, int32_t id);
+  static Lookup<StoredAccount> load(SqliteConnection& c, int32_t id);
   static bool write(SqliteConnection& c, const StoredAccount& account, const std::set<std::u16string>& ownedBefore);
 
   std::string path_;
@@ -65,7 +72,14 @@ class SqliteAccountStore final : public AccountStore {
   std::condition_variable queued_;
   std::condition_variable committed_;
   std::vector<Pending*> queue_;
+  // Callers that entered the store on their way to the queue, and those of them that have
+  // queued or gone (a refusal needs no write): the writer waits for the ones on their way
+  // when it starts gathering, not for every later one, which under load never stop coming.
+  uint64_t arrivals_ = 0;
+  uint64_t arrivalsDone_ = 0;
+  size_t queuedSinceAnswer_ = 0;  // changes queued since the last commit was answered
   bool stopping_ = false;
+  CommitPacing pacing_;
   std::thread writerThread_;
 
   std::mutex readMutex_;

@@ -8,17 +8,13 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
 
-#include "../../tests/server/pg_cluster.h"
-#include "../../tests/server/server_fixture.h"
-#include "../../tests/server/server_program.h"
+#include "benchmarks/support/http_load.h"
 #include "core/event_checksum.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
@@ -26,58 +22,33 @@
 #include "server/http_front.h"
 #include "server/http_server.h"
 #include "server/log.h"
+#include "tests/server/pg_cluster.h"
+#include "tests/server/server_fixture.h"
+#include "tests/server/server_program.h"
 
 using namespace skarm;
 using namespace skarm::server;
 using namespace skarm::server::testing;
-using Steady = std::chrono::steady_clock;
 
 namespace {
 
-struct Figures {
-  double perSecond = 0, p50us = 0, p99us = 0, worstUs = 0;
-  int failed = 0;
-};
+using Figures = bench::LoadFigures;
 
 // `connections` threads, each on its own kept-alive connection to ports[t % n], send
-// `requests` requests; body(t, i) is the form of request i of thread t.
+// `requests` requests; body(t, i) is the form of request i of thread t. A refusal ("no.",
+// "try later.") counts as a failure: every request here should have done its work.
 Figures load(const std::vector<int>& ports, const std::string& path, int connections, int requests,
              const std::function<std::string(int, int)>& body) {
-  std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
-  std::atomic<int> failed{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < connections; ++t)
-    pool.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", ports[static_cast<size_t>(t) % ports.size()]);
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      client.set_read_timeout(30, 0);
-      auto& mine = latencies[static_cast<size_t>(t)];
-      mine.reserve(static_cast<size_t>(requests));
-      while (!go) std::this_thread::yield();
-      for (int i = 0; i < requests; ++i) {
-        const std::string form = body(t, i);
-        const auto start = Steady::now();
-        auto res = client.Post(path.c_str(), form, "application/x-www-form-urlencoded");
-        mine.push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
-        if (!res || res->status != 200 || res->body == "no." || res->body == "try later.") ++failed;
-      }
-    });
-  const auto start = Steady::now();
-  go = true;
-  for (auto& t : pool) t.join();
-  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::sort(all.begin(), all.end());
-  Figures f;
-  f.perSecond = static_cast<double>(all.size()) / seconds;
-  f.p50us = all[all.size() / 2];
-  f.p99us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-  f.worstUs = all.back();
-  f.failed = failed;
-  return f;
+  bench::LoadPlan plan;
+  plan.ports = ports;
+  plan.path = path;
+  plan.connections = connections;
+  plan.requests = requests;
+  plan.body = body;
+  plan.failedReply = [](const httplib::Result& res) {
+    return !res || res->status != 200 || res->body == "no." || res->body == "try later.";
+  };
+  return bench::runLoad(plan);
 }
 
 void print(const std::string& what, const Figures& f, double trivial) {
@@ -86,19 +57,76 @@ void print(const std::string& what, const Figures& f, double trivial) {
               f.failed ? ("  (" + std::to_string(f.failed) + " failed)").c_str() : "");
 }
 
+struct Setup {
+  std::string name, db;
+  int processes;
+};
+
+struct Bench {
+  std::filesystem::path dir;
+  Settings settings = testSettings();
+  int requests = 300;
+};
+
+struct Measured {
+  Figures login, event;
+  int unproven = 0;  // accounts that do not hold the last name they were given
+};
+
+// Starts the setup's processes, gives each connection an account, and times logins, then
+// renames (each to a name not used before: a real commit every time).
+Measured measure(const Bench& b, const Setup& setup, int connections) {
+  std::vector<std::unique_ptr<Program>> servers;
+  std::vector<int> ports;
+  for (int p = 0; p < setup.processes; ++p) {
+    servers.push_back(std::make_unique<Program>(
+        std::vector<std::string>{"--port", "0", "--db", setup.db, "--settings", (b.dir / "settings.toml").string(),
+                                 "--config", (b.dir / "open.toml").string()},
+        b.dir / "server.log"));
+    ports.push_back(servers.back()->port);
+  }
+  auto portOf = [&](int t) { return ports[static_cast<size_t>(t) % ports.size()]; };
+  // One account per connection, created through the process that connection talks to.
+  std::vector<std::string> tokens, logins;
+  for (int t = 0; t < connections; ++t) {
+    GameClient client(portOf(t), b.settings);
+    tokens.push_back(client.create("bench-" + std::to_string(t)));
+    logins.push_back(encodeForm({{"anroidID", "bench"}, {"createdVersion", "1.0"}, {"Token", tokens.back()}}));
+  }
+  Measured m;
+  m.login = load(ports, "/login", connections, b.requests, [&](int t, int) { return logins[t]; });
+  const UtilsMy utils(b.settings.keyEncryptStorage);
+  auto nameOf = [&](int i) { return u"c" + formatInt(connections) + u"n" + formatInt(i); };
+  m.event = load(ports, "/event", connections, b.requests, [&](int t, int i) {
+    const std::u16string name = nameOf(i);
+    const std::string& token = tokens[static_cast<size_t>(t)];
+    return encodeForm({{"Token", token},
+                       {"event", toUtf8(utils.Cipher(u"edit_name"))},
+                       {"value", toUtf8(utils.Cipher(name))},
+                       {"checksum", toUtf8(utils.Cipher(eventChecksumText(fromUtf8(token), u"edit_name", name,
+                                                                          b.settings.EventChecksumFactor)))}});
+  });
+  // The proof that the changes were made: every account holds the last name it was given.
+  const std::string last = "\"name\":\"" + toUtf8(nameOf(b.requests - 1)) + "\"";
+  for (int t = 0; t < connections; ++t) {
+    GameClient client(portOf(t), b.settings);
+    if (client.login(tokens[static_cast<size_t>(t)]).body.find(last) == std::string::npos) ++m.unproven;
+  }
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int requests = 300;
+  Bench b;
   for (int i = 1; i + 1 < argc; i += 2)
-    if (!std::strcmp(argv[i], "--requests")) requests = std::max(20, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--requests")) b.requests = std::max(20, std::atoi(argv[i + 1]));
   setLogQuiet(true);
-  const auto dir = freshTempDir("scale_bench");
-  const Settings settings = testSettings();
-  std::ofstream(dir / "settings.toml") << "keyEncryptStorage = \"" << toUtf8(settings.keyEncryptStorage)
-                                       << "\"\nEventChecksumFactor = " << settings.EventChecksumFactor << "\n";
-  std::ofstream(dir / "open.toml") << "[limits]\nrequests_per_second = 0\naccount_requests_per_second = 0\n"
-                                      "creates_per_hour = 0\n";
+  b.dir = freshTempDir("scale_bench");
+  std::ofstream(b.dir / "settings.toml") << "keyEncryptStorage = \"" << toUtf8(b.settings.keyEncryptStorage)
+                                         << "\"\nEventChecksumFactor = " << b.settings.EventChecksumFactor << "\n";
+  std::ofstream(b.dir / "open.toml") << "[limits]\nrequests_per_second = 0\naccount_requests_per_second = 0\n"
+                                        "creates_per_hour = 0\n";
   std::string why;
   auto cluster = PgCluster::start(true, why);
   if (!cluster) {
@@ -107,72 +135,53 @@ int main(int argc, char** argv) {
   }
 
   // The trivial handler: the same HTTP server with the game's limits, answering at once.
-  Policy policy = Policy::defaults();
-  HttpServer trivial(httpLimitsOf(policy));
+  HttpServer trivial(httpLimitsOf(Policy::defaults()));
   auto ok = [](const HttpRequest&) { return Reply{200, "ok.", false}; };
   trivial.route("POST", "/login", ok);
-  trivial.route("POST", "/event", ok);
   std::string error;
   if (!trivial.bind("127.0.0.1", 0, error)) return 1;
   std::thread trivialThread([&] { trivial.serve(); });
-
-  struct Setup {
-    std::string name, db;
-    int processes;
+  auto trivialRun = [&](int connections) {
+    return load({trivial.port()}, "/login", connections, b.requests, [&](int, int) { return "x=1"; });
   };
-  const std::vector<Setup> setups = {{"sqlite x1", (dir / "bench.db").string(), 1},
+
+  const std::vector<Setup> setups = {{"sqlite x1", (b.dir / "bench.db").string(), 1},
                                      {"postgresql x1", cluster->freshDatabase(), 1},
                                      {"postgresql x2", cluster->freshDatabase(), 2},
                                      {"postgresql x4", cluster->freshDatabase(), 4}};
-  UtilsMy utils(settings.keyEncryptStorage);
   std::printf("%d requests per connection and case, loopback, %u cores shared by clients, servers and database\n",
-              requests, std::thread::hardware_concurrency());
+              b.requests, std::thread::hardware_concurrency());
+  trivialRun(8);  // warm-up
+  int unproven = 0;
   for (int connections : {8, 64}) {
-    std::vector<std::string> loginBodies(static_cast<size_t>(connections));
-    const Figures base = load({trivial.port()}, "/login", connections, requests, [&](int, int) { return "x=1"; });
-    std::printf("\n%d connections\n", connections);
-    print("trivial handler", base, base.perSecond);
-    double login1 = 0, event1 = 0;
+    // The machine is shared, so the reference is taken before every setup and at the end,
+    // and its median is what the ratios divide by.
+    std::vector<Figures> bases;
+    std::vector<Measured> results;
     for (const auto& setup : setups) {
-      std::vector<std::unique_ptr<Program>> servers;
-      std::vector<int> ports;
-      for (int p = 0; p < setup.processes; ++p) {
-        servers.push_back(std::make_unique<Program>(
-            std::vector<std::string>{"--port", "0", "--db", setup.db, "--settings", (dir / "settings.toml").string(),
-                                     "--config", (dir / "open.toml").string()},
-            dir / "server.log"));
-        ports.push_back(servers.back()->port);
-      }
-      // One account per connection, created through the process that connection talks to.
-      std::vector<std::string> tokens;
-      for (int t = 0; t < connections; ++t) {
-        GameClient client(ports[static_cast<size_t>(t) % ports.size()], settings);
-        tokens.push_back(client.create("bench-" + std::to_string(t)));
-      }
-      std::vector<std::string> logins;
-      for (const auto& token : tokens)
-        logins.push_back(encodeForm({{"anroidID", "bench"}, {"createdVersion", "1.0"}, {"Token", token}}));
-      const Figures login = load(ports, "/login", connections, requests, [&](int t, int) { return logins[t]; });
-      // Every report renames the account to a name not used before: a real commit each time.
-      const Figures event = load(ports, "/event", connections, requests, [&](int t, int i) {
-        const std::u16string name = u"c" + formatInt(connections) + u"n" + formatInt(i);
-        const std::string& token = tokens[static_cast<size_t>(t)];
-        return encodeForm({{"Token", token},
-                           {"event", toUtf8(utils.Cipher(u"edit_name"))},
-                           {"value", toUtf8(utils.Cipher(name))},
-                           {"checksum", toUtf8(utils.Cipher(eventChecksumText(fromUtf8(token), u"edit_name", name,
-                                                                              settings.EventChecksumFactor)))}});
-      });
-      print("/login " + setup.name, login, base.perSecond);
-      print("/event edit_name " + setup.name, event, base.perSecond);
-      if (setup.name == "postgresql x1") login1 = login.perSecond, event1 = event.perSecond;
-      if (setup.processes > 1 && login1 > 0)
-        std::printf("%-34s /login x%.2f  /event x%.2f of one process\n", ("scaling " + setup.name).c_str(),
-                    login.perSecond / login1, event.perSecond / event1);
+      bases.push_back(trivialRun(connections));
+      results.push_back(measure(b, setup, connections));
+      unproven += results.back().unproven;
     }
+    bases.push_back(trivialRun(connections));
+    std::sort(bases.begin(), bases.end(), [](const Figures& x, const Figures& y) { return x.perSecond < y.perSecond; });
+    const Figures& base = bases[bases.size() / 2];
+    std::printf("\n%d connections (reference: median of %zu trivial runs, %.0f to %.0f req/s)\n", connections,
+                bases.size(), bases.front().perSecond, bases.back().perSecond);
+    print("trivial handler", base, base.perSecond);
+    for (size_t i = 0; i < setups.size(); ++i) {
+      print("/login " + setups[i].name, results[i].login, base.perSecond);
+      print("/event edit_name " + setups[i].name, results[i].event, base.perSecond);
+    }
+    const Measured& one = results[1];  // postgresql x1
+    for (size_t i = 2; i < setups.size(); ++i)
+      std::printf("%-34s /login x%.2f  /event x%.2f of one process\n", ("scaling " + setups[i].name).c_str(),
+                  results[i].login.perSecond / one.login.perSecond, results[i].event.perSecond / one.event.perSecond);
   }
+  std::printf("\nstored names checked: %s\n",
+              unproven == 0 ? "every account holds its last name" : (std::to_string(unproven) + " do not").c_str());
   trivial.stop();
   trivialThread.join();
-  std::filesystem::remove_all(dir);
-  return 0;
+  std::filesystem::remove_all(b.dir);
+  return unproven == 0 ? 0 : 1;
 }

@@ -4,11 +4,9 @@
 //
 //   server_bench [--threads N] [--requests N] [--rounds N]
 #include <httplib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmarks/support/http_load.h"
 #include "core/event_checksum.h"
 #include "core/settings.h"
 #include "core/utils_my.h"
@@ -37,50 +36,23 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-struct Figures {
-  double perSecond = 0, p50us = 0, p99us = 0, worstUs = 0;
+struct Figures : bench::LoadFigures {
   double syncsPerRequest = -1;  // fsyncs of the database per request, where it writes
-  int failed = 0;
 };
 
 // Each thread sends `requests` requests over one kept-alive connection; `body(t, i)` gives
 // the form of request i of thread t.
 Figures load(int port, const std::string& path, int threads, int requests,
              const std::function<std::string(int, int)>& body) {
-  std::vector<std::vector<double>> latencies(threads);
-  std::atomic<int> failed{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", port);
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      client.set_read_timeout(10, 0);
-      latencies[t].reserve(requests);
-      while (!go) std::this_thread::yield();
-      for (int i = 0; i < requests; ++i) {
-        const std::string form = body(t, i);
-        auto start = Steady::now();
-        auto res = client.Post(path.c_str(), form, "application/x-www-form-urlencoded");
-        latencies[t].push_back(std::chrono::duration<double, std::micro>(Steady::now() - start).count());
-        if (!res || res->status != 200) ++failed;
-      }
-    });
-  }
-  auto start = Steady::now();
-  go = true;
-  for (auto& t : pool) t.join();
-  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::sort(all.begin(), all.end());
+  bench::LoadPlan plan;
+  plan.ports = {port};
+  plan.path = path;
+  plan.connections = threads;
+  plan.requests = requests;
+  plan.body = body;
+  plan.readTimeoutSeconds = 10;
   Figures f;
-  f.perSecond = static_cast<double>(all.size()) / seconds;
-  f.p50us = all[all.size() / 2];
-  f.p99us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-  f.worstUs = all.back();
-  f.failed = failed;
+  static_cast<bench::LoadFigures&>(f) = bench::runLoad(plan);
   return f;
 }
 

@@ -345,6 +345,7 @@ void Engine::awakeTree(Object& object) {
 }
 
 void Engine::onActivated(Object& object) {
+  ++activityChanges_;
   if (building_) return;
   // Components wake on their first activation; later activations only enable them.
   std::function<void(Object&)> walk = [&](Object& o) {
@@ -364,6 +365,7 @@ void Engine::onActivated(Object& object) {
 }
 
 void Engine::onDeactivated(Object& object) {
+  ++activityChanges_;
   std::function<void(Object&)> walk = [&](Object& o) {
     if (!o.active_ && &o != &object) return;
     for (auto& c : o.components_) {
@@ -376,8 +378,10 @@ void Engine::onDeactivated(Object& object) {
 }
 
 void Engine::addRoutineOwner(Component& component) {
-  if (std::find(routineOwners_.begin(), routineOwners_.end(), &component) == routineOwners_.end())
-    routineOwners_.push_back(&component);
+  // A flag instead of a search of the list: bots start a routine every frame.
+  if (component.routineOwner_) return;
+  component.routineOwner_ = true;
+  routineOwners_.push_back(&component);
 }
 
 // ---- systems ----
@@ -463,6 +467,24 @@ bool Engine::resumeRoutine(RoutineSlot& slot) {
   return slot.done();
 }
 
+void Engine::resumeReadyRoutines(Component& owner) {
+  const size_t count = owner.routines_.size();
+  // Only game code (a resume, a wait's condition) can switch the owner off or destroy it, so
+  // that is asked again only after some ran.
+  bool ranCode = false;
+  for (size_t i = 0; i < count && i < owner.routines_.size(); ++i) {
+    RoutineSlot& slot = *owner.routines_[i];
+    if (slot.cancelled || slot.done()) continue;
+    if (ranCode && (owner.destroyed_ || !owner.object_->activeInHierarchy())) break;
+    const RoutineWait& wait = slot.handle().promise().wait;
+    ranCode = wait.kind == RoutineWait::Kind::Condition;
+    if (routineReady(wait)) {
+      resumeRoutine(slot);
+      ranCode = true;
+    }
+  }
+}
+
 void Engine::runRoutines() {
   std::vector<Component*> owners;
   owners.swap(routineWalkBuffer_);
@@ -473,13 +495,7 @@ void Engine::runRoutines() {
       owner->stopAllRoutines();
       continue;
     }
-    const size_t count = owner->routines_.size();
-    for (size_t i = 0; i < count && i < owner->routines_.size(); ++i) {
-      RoutineSlot& slot = *owner->routines_[i];
-      if (slot.cancelled || slot.done()) continue;
-      if (owner->destroyed_ || !owner->object_->activeInHierarchy()) break;
-      if (routineReady(slot.handle().promise().wait)) resumeRoutine(slot);
-    }
+    resumeReadyRoutines(*owner);
   }
   // Finished and stopped routines leave here, never from inside their own resume.
   for (Component* owner : owners) {
@@ -487,7 +503,11 @@ void Engine::runRoutines() {
     std::erase_if(owner->routines_,
                   [](const std::unique_ptr<RoutineSlot>& s) { return !s->running && (s->cancelled || s->done()); });
   }
-  std::erase_if(routineOwners_, [](Component* c) { return c->destroyed_ || c->routines_.empty(); });
+  std::erase_if(routineOwners_, [](Component* c) {
+    if (!c->destroyed_ && !c->routines_.empty()) return false;
+    c->routineOwner_ = false;
+    return true;
+  });
   routineWalkBuffer_.swap(owners);
 }
 

@@ -66,6 +66,10 @@ class Engine {
   float deltaTime() const { return static_cast<float>(kTickSeconds); }
   double time() const { return static_cast<double>(frameCount_) * kTickSeconds; }
   uint64_t frameCount() const { return frameCount_; }
+  // Counts every time an object went on or off in the hierarchy (switched, moved under another
+  // parent, destroyed): whoever asks activeInHierarchy of many objects around calls into game
+  // code asks again only when this moved.
+  uint64_t activityChanges() const { return activityChanges_; }
 
   // Screen size in pixels (the headless build keeps the reference size).
   int screenWidth() const { return screenWidth_; }
@@ -148,6 +152,7 @@ class Engine {
   void runStarts();
   void runUpdates(bool late);
   void runRoutines();
+  void resumeReadyRoutines(Component& owner);
   void endOfFrame();
   void flushDestroyed();
   static std::vector<Object*> topMostDestroyed(const std::vector<Object*>& queue);
@@ -193,6 +198,7 @@ class Engine {
   std::map<std::string, std::vector<Object*>, std::less<>> tagIndex_;
   uint64_t lastObjectId_ = 0;
   uint64_t lastSequence_ = 0;
+  uint64_t activityChanges_ = 0;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
 };
 

@@ -1,6 +1,8 @@
 // Trigger contacts: each physics phase finds the overlaps of every trigger and delivers
 // enter, stay and exit in a fixed order (see physics_world.h for who hears what).
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "platform/physics/world_body.h"
@@ -17,16 +19,41 @@ using Pair = ContactPair;
 uint64_t pairKey(uint64_t a, uint64_t b) { return a < b ? a << 32 | b : b << 32 | a; }
 
 // The bodies a trigger's broadphase query found that its exact shape really touches.
-void collectTouching(const Body& t, const std::vector<Body*>& candidates, std::vector<Found>& found) {
-  const overlap::Shape mine = exactShapeOf(t);
+void collectTouching(Body& t, const std::vector<Body*>& candidates, std::vector<Found>& found) {
+  const overlap::Shape& mine = t.exact;
   for (Body* candidate : candidates) {
     Body& o = *candidate;
     // Two triggers find each other from both sides; the pair is weighed once, by the later one.
     if (&o == &t || (o.trigger && o.id < t.id)) continue;
-    if (!overlap::touch(mine, exactShapeOf(o), kTouchTolerance)) continue;
-    if (t.id < o.id) found.push_back({pairKey(t.id, o.id), t.object, o.object});
-    else found.push_back({pairKey(t.id, o.id), o.object, t.object});
+    if (!overlap::touch(mine, o.exact, kTouchTolerance)) continue;
+    if (t.id < o.id) found.push_back({&t, &o});
+    else found.push_back({&o, &t});
   }
+}
+
+// Sorts the pairs by the ids of their bodies, first then second, so the order of calls stays
+// the same from run to run. The world's bodies are in the order of their ids already, so the
+// pairs are counted out to their first bodies in one walk, and only each body's own few are
+// sorted by the second.
+void sortByIds(const std::vector<std::unique_ptr<Body>>& bodies, std::vector<Found>& found, std::vector<Found>& out) {
+  for (const Found& f : found) ++f.a->pairCount;
+  uint32_t start = 0;
+  for (const auto& b : bodies) {
+    b->pairStart = start;
+    start += b->pairCount;
+    b->pairCount = 0;
+  }
+  out.resize(found.size());
+  for (const Found& f : found) out[f.a->pairStart + f.a->pairCount++] = f;
+  auto bySecond = [](const Found& x, const Found& y) { return x.b->id < y.b->id; };
+  for (const auto& b : bodies) {
+    if (b->pairCount > 1) {
+      auto first = out.begin() + static_cast<std::ptrdiff_t>(b->pairStart);
+      std::sort(first, first + static_cast<std::ptrdiff_t>(b->pairCount), bySecond);
+    }
+    b->pairCount = 0;
+  }
+  found.swap(out);
 }
 
 // Both lists are sorted: one walk carries over the pairs that go on (with who heard the
@@ -36,24 +63,30 @@ void carryOver(const std::vector<Found>& found, std::vector<Pair>& before, std::
                std::vector<const Pair*>& ended) {
   size_t j = 0;
   for (const Found& f : found) {
-    while (j < before.size() && before[j].key < f.key) ended.push_back(&before[j++]);
-    if (j < before.size() && before[j].key == f.key) now.push_back(std::move(before[j++]));
-    else now.push_back({f.key, Ref<Object>(f.objectA), Ref<Object>(f.objectB)});
+    const uint64_t key = pairKey(f.a->id, f.b->id);
+    while (j < before.size() && before[j].key < key) ended.push_back(&before[j++]);
+    if (j < before.size() && before[j].key == key) now.push_back(std::move(before[j++]));
+    else now.push_back({key, Ref<Object>(f.a->object), Ref<Object>(f.b->object)});
   }
   while (j < before.size()) ended.push_back(&before[j++]);
 }
 
 void deliverEnterAndStay(std::vector<Pair>& now) {
-  auto enter = [](Component& c, Object& o) { c.onTriggerEnter(o); };
-  auto stay = [](Component& c, Object& o) { c.onTriggerStay(o); };
+  auto enter = [](Component& c, Object& o) {
+    if (c.hearsTriggers()) c.onTriggerEnter(o);
+  };
+  auto stay = [](Component& c, Object& o) {
+    if (c.hearsTriggers()) c.onTriggerStay(o);
+  };
   for (auto& p : now) {
     Object* a = p.objectA.get();
     Object* b = p.objectB.get();
     if (!a || !b) continue;
-    if (!p.enteredA) p.enteredA = deliver(*a, *b, enter);
-    if (!p.enteredB) p.enteredB = deliver(*b, *a, enter);
-    if (p.enteredA) deliver(*a, *b, stay);
-    if (p.enteredB) deliver(*b, *a, stay);
+    BothActive active(*a, *b);
+    if (!p.enteredA) p.enteredA = deliver(*a, *b, active, enter);
+    if (!p.enteredB) p.enteredB = deliver(*b, *a, active, enter);
+    if (p.enteredA) deliver(*a, *b, active, stay);
+    if (p.enteredB) deliver(*b, *a, active, stay);
   }
 }
 
@@ -64,7 +97,7 @@ void exitTo(Object& to, Object& other) {
   const Targets targets(to);
   for (size_t i = 0; i < targets.size(); ++i) {
     Component& c = *targets[i];
-    if (!c.enabled || c.isDestroyed()) continue;
+    if (!c.enabled || c.isDestroyed() || !c.hearsTriggers()) continue;
     c.onTriggerExit(other);
     if (!to.activeInHierarchy()) return;
   }
@@ -107,9 +140,8 @@ void PhysicsWorld::deliverTriggers() {
     collectTouching(t, query.found, found);
   }
   query.found.swap(w.candidates);
-  // Each pair is found once (by its trigger, or by the later of two triggers); sorted by ids
-  // the order of calls stays the same from run to run.
-  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
+  // Each pair is found once (by its trigger, or by the later of two triggers).
+  sortByIds(w.bodies, found, w.sortedFound);
   counts_.contacts += found.size();
 
   std::vector<Pair> before;

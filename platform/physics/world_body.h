@@ -64,10 +64,15 @@ struct Body {
   ShapeKey shapeKey;
   std::unique_ptr<btConvexShape> shape;
   btCollisionObject bt;
+  // The exact shape where the body was last placed, for the trigger pass's overlap tests.
+  overlap::Shape exact{overlap::Shape::Box, {0, 0, 0}, glm::mat3(1.0f)};
   // A trigger's leaf in the trigger trees, and which tree (see TriggerTrees); solid bodies and
   // character bodies are in the broadphase instead.
   btDbvtNode* leaf = nullptr;
   int tree = -1;
+  // The trigger pass's scratch: where this body's pairs (as the first of two) start in the
+  // sorted list, and how many there are.
+  uint32_t pairStart = 0, pairCount = 0;
 
   bool alive() const { return !removed && owner.get() != nullptr; }
   bool active() const { return alive() && owner->isActiveAndEnabled(); }
@@ -172,20 +177,50 @@ class Targets {
   size_t count_ = 0;
 };
 
+// Whether both sides of a contact are still active in the hierarchy, asked again only when
+// some object went on or off since the last answer: a crowd's contacts are mostly calls that
+// switch nothing.
+class BothActive {
+ public:
+  BothActive(Object& a, Object& b) : a_(a), b_(b), engine_(a.engine()) {}
+  bool operator()() {
+    const uint64_t changes = engine_.activityChanges();
+    if (changes != seen_ || !asked_) {
+      both_ = a_.activeInHierarchy() && b_.activeInHierarchy();
+      seen_ = changes;
+      asked_ = true;
+    }
+    return both_;
+  }
+
+ private:
+  Object& a_;
+  Object& b_;
+  const Engine& engine_;
+  uint64_t seen_ = 0;
+  bool asked_ = false;
+  bool both_ = false;
+};
+
 // Delivers one kind of contact call to the components of `to`, as long as both stay active,
-// and says whether it went out (both were active when it began). Only a call can switch
-// objects off, so activity is asked again after each call only.
+// and says whether it went out (both were active when it began). `active` watches the two.
 template <class Call>
-bool deliver(Object& to, Object& other, Call call) {
-  if (!to.activeInHierarchy() || !other.activeInHierarchy()) return false;
+bool deliver(Object& to, Object& other, BothActive& active, Call call) {
+  if (!active()) return false;
   const Targets targets(to);
   for (size_t i = 0; i < targets.size(); ++i) {
     Component& c = *targets[i];
     if (!c.enabled || c.isDestroyed()) continue;
     call(c, other);
-    if (!to.activeInHierarchy() || !other.activeInHierarchy()) break;
+    if (!active()) break;
   }
   return true;
+}
+
+template <class Call>
+bool deliver(Object& to, Object& other, Call call) {
+  BothActive active(to, other);
+  return deliver(to, other, active, call);
 }
 
 // A trigger overlap as the trigger pass keeps it from one frame to the next.
@@ -196,10 +231,9 @@ struct ContactPair {
   bool enteredA = false, enteredB = false;
 };
 
-// An overlap as this frame's trigger pass finds it.
+// An overlap as this frame's trigger pass finds it: the body made first, and the other.
 struct FoundContact {
-  uint64_t key;
-  Object *objectA, *objectB;
+  Body *a, *b;
 };
 
 struct PhysicsWorld::Impl {
@@ -230,7 +264,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<ContactPair> contacts;  // trigger overlaps delivered last frame, sorted by ids
   // The trigger pass's lists, kept between frames so a frame allocates nothing for them.
-  std::vector<FoundContact> found;
+  std::vector<FoundContact> found, sortedFound;
   std::vector<ContactPair> spareContacts;
   std::vector<Body*> candidates;
 

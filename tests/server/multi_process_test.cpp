@@ -65,7 +65,10 @@ class ServerProcesses : public ::testing::Test {
     }
     return tokens;
   }
-  int32_t idOf(const std::string& token) { return store_->findIdByTokenHash(tokenHash(token)).value_or(0); }
+  int32_t idOf(const std::string& token) {
+    auto id = store_->findIdByTokenHash(tokenHash(token));
+    return id ? *id : 0;
+  }
 
   // Runs job(i) for i in [0, n) on `threads` threads at once; each thread talks to the
   // processes in turn.

@@ -1,9 +1,11 @@
 // The operator's view of the real program: the health check, the metrics on their own
 // loopback address, one log line per request without tokens; and the answers when the
-// database goes away under a running server.
+// database goes away under a running server and comes back.
 #include <signal.h>
 
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <regex>
 
 #include "pg_cluster.h"
@@ -97,24 +99,87 @@ TEST_F(ServerOperations, HealthMetricsAndOneLogLinePerRequest) {
   EXPECT_EQ(log.find(token), std::string::npos);
 }
 
-TEST_F(ServerOperations, ADatabaseThatGoesAwayIsReportedAndChangesAreRefused) {
-  std::string why;
-  auto cluster = PgCluster::start(false, why);
-  if (!cluster) GTEST_SKIP() << why;
-  auto server = launch(cluster->freshDatabase());
-  const int admin = adminPort(dir_ / "server.log");
-  GameClient client(server->port, settings_);
-  const std::string token = client.create();
-  ASSERT_EQ(token.size(), 30u);
-  EXPECT_EQ(get(server->port, "/healthz").status, 200);
+// A database that cannot be reached for a while, and then can again.
+struct Outage {
+  std::string name;
+  std::function<std::string(const std::filesystem::path& dir, std::string& why)> open;  // the --db
+  std::function<bool()> begin, end;
+};
 
-  cluster.reset();  // the database stops at once, as in a crash
-  EXPECT_EQ(get(server->port, "/healthz").status, 503);
-  EXPECT_EQ(get(admin, "/healthz").body, "database unavailable.");
-  // No answer claims a change that could not be made.
-  EXPECT_EQ(client.event(token, u"edit_name", u"Lost").body, "no.");
-  EXPECT_EQ(client.event(token, u"open_box_free", u"box").body.rfind("{\"code\":3,", 0), 0u);
-  EXPECT_NE(get(admin, "/metrics").body.find("skarm_store_retries_total"), std::string::npos);
+// While the database is away every answer says "try again" (never "unknown token", never a
+// change made), the health check says so, and afterwards the same token logs in again: the
+// game shows its no-connection state for "try later." and keeps its token.
+TEST_F(ServerOperations, ADatabaseThatGoesAwayIsAnsweredTryAgainAndComesBack) {
+  if (onPostgres()) GTEST_SKIP() << "both stores are tried in the other pass; this one starts its own PostgreSQL";
+  std::unique_ptr<PgCluster> cluster;
+  std::filesystem::path folder;
+  const std::vector<Outage> outages = {
+      // The database's folder goes away (a volume unmounted under the server) and comes back.
+      {"sqlite",
+       [&](const std::filesystem::path& dir, std::string&) {
+         folder = dir / "db";
+         std::filesystem::create_directories(folder);
+         return (folder / "accounts.db").string();
+       },
+       [&] {
+         std::filesystem::rename(folder, folder.string() + ".away");
+         return true;
+       },
+       [&] {
+         std::filesystem::rename(folder.string() + ".away", folder);
+         return true;
+       }},
+      // The database server stops, cutting every connection, and is started again.
+      {"postgres",
+       [&](const std::filesystem::path&, std::string& why) {
+         cluster = PgCluster::start(false, why);
+         return cluster ? cluster->freshDatabase() : std::string();
+       },
+       [&] { return cluster->halt(); }, [&] { return cluster->resume(); }},
+  };
+  for (const auto& outage : outages) {
+    SCOPED_TRACE(outage.name);
+    std::string why;
+    const std::string db = outage.open(dir_, why);
+    if (db.empty()) {
+      std::cout << "skipping " << outage.name << ": " << why << "\n";
+      continue;
+    }
+    std::filesystem::remove(dir_ / "server.log");
+    auto server = launch(db);
+    const int admin = adminPort(dir_ / "server.log");
+    GameClient client(server->port, settings_);
+    const std::string token = client.create();
+    ASSERT_EQ(token.size(), 30u);
+
+    ASSERT_TRUE(outage.begin());
+    EXPECT_EQ(get(server->port, "/healthz").status, 503);
+    EXPECT_EQ(get(admin, "/healthz").body, "database unavailable.");
+    const Sent login = client.login(token);
+    EXPECT_EQ(login.status, 503);
+    EXPECT_EQ(login.body, "try later.");
+    const Sent rename = client.event(token, u"edit_name", u"Lost");
+    EXPECT_EQ(rename.status, 503);
+    EXPECT_EQ(rename.body, "try later.");
+    const std::string box = client.event(token, u"open_box_free", u"box").body;
+    EXPECT_EQ(box.rfind("{\"code\":3,", 0), 0u) << box;
+    EXPECT_NE(box.find("\"Reason\":\"The server could not do that just now. Please try again.\""), std::string::npos)
+        << box;
+    EXPECT_EQ(client.promo("WELCOME", token).body, "no.");
+    EXPECT_NE(get(admin, "/metrics").body.find("skarm_store_errors_total"), std::string::npos);
+
+    ASSERT_TRUE(outage.end());
+    EXPECT_EQ(get(server->port, "/healthz").status, 200) << slurp(dir_ / "server.log");
+    const Sent again = client.login(token);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body.rfind('{', 0), 0u) << again.body;
+    EXPECT_NE(again.body.find("\"name\":\"null\""), std::string::npos) << "the refused rename must not be there";
+    EXPECT_EQ(client.promo("WELCOME", token).body, "100");
+    EXPECT_EQ(server->stop(SIGTERM), 0);
+    const std::string log = slurp(dir_ / "server.log");
+    EXPECT_NE(log.find("refused /login from 127.0.0.1: the database could not be reached"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unknown token"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -106,6 +106,23 @@ std::unique_ptr<PgCluster> PgCluster::start(bool durable, std::string& why) {
   return cluster;
 }
 
+bool PgCluster::halt() {
+  if (!started_) return true;
+  // A fast stop: the tests' clusters run without fsync, so an immediate one could lose
+  // what they committed last.
+  started_ = runAs({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-m", "fast", "-w", "stop"},
+                   dir_ / "setup.log") != 0;
+  return !started_;
+}
+
+bool PgCluster::resume() {
+  if (started_) return true;
+  started_ = runAs({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-l", (dir_ / "server.log").string(), "-w", "-t",
+                    "60", "start"},
+                   dir_ / "setup.log") == 0;
+  return started_;
+}
+
 PgCluster::~PgCluster() {
   if (started_)
     runAs({bin_ + "/pg_ctl", "-D", (dir_ / "data").string(), "-m", "immediate", "-w", "stop"}, dir_ / "setup.log");

@@ -23,6 +23,10 @@ class PgCluster {
   std::string freshDatabase();
   // The URL of the cluster's `postgres` database with the given schema first on the path.
   std::string url(const std::string& schema) const;
+  // Stops the database server, cutting every connection, and keeps its data; resume() starts
+  // it again on the same socket. False if pg_ctl failed.
+  bool halt();
+  bool resume();
   // Runs SQL as the superuser; false and `error` if it failed.
   bool sql(const std::string& statement, std::string& error) const;
   const std::filesystem::path& folder() const { return dir_; }

@@ -153,8 +153,8 @@ void ServerFixture::stop() {
 
 int32_t ServerFixture::idOf(const std::string& token) {
   auto id = store_->findIdByTokenHash(tokenHash(token));
-  EXPECT_TRUE(id.has_value());
-  return id.value_or(0);
+  EXPECT_TRUE(id.found());
+  return id ? *id : 0;
 }
 
 StoredAccount ServerFixture::account(const std::string& token) {
