@@ -66,6 +66,9 @@ class Component : public Lifetime {
   bool isActiveAndEnabled() const;
   // Destroyed and waiting for the end of the frame to leave.
   bool isDestroyed() const { return destroyed_; }
+  // Whether the component's type answers any of the trigger calls above; the physics world
+  // skips the others (a crowd's contacts would otherwise be mostly calls that do nothing).
+  bool hearsTriggers() const { return hearsTriggers_; }
 
   // Starts a step routine on this component: it runs at once up to its first wait and then
   // resumes on later frames. It dies with this component, its object's deactivation or a
@@ -80,6 +83,8 @@ class Component : public Lifetime {
   // Data-only components (renderers, rect transforms, colliders) set this to false so the
   // frame loop does not walk them.
   bool wantsFrameCalls_ = true;
+  // Set by ComponentOf from the type itself; a component that is not one hears them all.
+  bool hearsTriggers_ = true;
 
  private:
   friend class Object;
@@ -107,6 +112,17 @@ class ComponentOf : public Base {
   std::unique_ptr<Component> clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
+
+ private:
+  // A type that overrides none of the trigger calls names the base's own members.
+  static constexpr bool answersTriggers() {
+    using Call = void (Component::*)(Object&);
+    return !std::is_same_v<decltype(&Derived::onTriggerEnter), Call> ||
+           !std::is_same_v<decltype(&Derived::onTriggerStay), Call> ||
+           !std::is_same_v<decltype(&Derived::onTriggerExit), Call>;
+  }
+  // Runs in every constructor, inherited and copying ones included.
+  bool notedTriggers_ = (this->hearsTriggers_ = answersTriggers(), true);
 };
 
 // A type with an identity of its own (a ComponentOf), as opposed to a shared base class such as

@@ -23,10 +23,8 @@ glm::mat4 Transform::localToWorldMatrix() const {
   return m;
 }
 
-Vec3 Transform::position() const {
-  Object* p = owner_->parent();
-  if (!p) return localPosition_;
-  return Vec3(p->transform().localToWorldMatrix() * glm::vec4(localPosition_, 1.0f));
+Vec3 Transform::positionUnder(const Object& parent) const {
+  return Vec3(parent.transform().localToWorldMatrix() * glm::vec4(localPosition_, 1.0f));
 }
 
 Quat Transform::rotation() const {
@@ -113,13 +111,6 @@ void Object::setTag(std::string tag) {
   std::string old = std::move(tag_);
   tag_ = std::move(tag);
   if (!template_) engine_->onTagChanged(*this, old);
-}
-
-bool Object::activeInHierarchy() const {
-  if (template_ || destroyed_) return false;
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
 }
 
 void Object::setActive(bool active) {

@@ -77,6 +77,7 @@ class Transform {
   friend class Object;
   friend class Engine;
   void touch() { stamp_ = ++lastStamp_; }
+  Vec3 positionUnder(const Object& parent) const;
   inline static uint64_t lastStamp_ = 0;
   uint64_t stamp_ = 0;
   Object* owner_;
@@ -184,6 +185,19 @@ class Object : public Lifetime {
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+// The two questions a crowd of fighters asks of each other most, kept where they inline.
+inline Vec3 Transform::position() const {
+  const Object* p = owner_->parent();
+  return p ? positionUnder(*p) : localPosition_;
+}
+
+inline bool Object::activeInHierarchy() const {
+  if (template_ || destroyed_) return false;
+  for (const Object* o = this; o; o = o->parent_)
+    if (!o->active_) return false;
+  return true;
+}
 
 // Maps objects and components of a template tree to their copies, for the copies' references.
 class ReferenceMap {

@@ -122,6 +122,7 @@ void PhysicsWorld::Impl::place(Body& b, const FieldKey& fields) {
   b.fieldKey = fields;
   b.trigger = fields.trigger;
   b.bt.setWorldTransform(btTransform(toBt(rotation), toBt(origin)));
+  b.exact = exactShapeOf(b);
   if (b.trigger) {
     btVector3 low, high;
     b.shape->getAabb(b.bt.getWorldTransform(), low, high);

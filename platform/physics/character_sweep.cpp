@@ -177,6 +177,7 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
 
   t.setPosition(toVec(position - originOffset));
   body->bt.setWorldTransform(btTransform(btQuaternion::getIdentity(), position));
+  body->exact = exactShapeOf(*body);
   w.world.updateSingleAabb(&body->bt);
   body->syncedStamp = Transform::lastChangeStamp();
   controller.lastFlags_ = flags;

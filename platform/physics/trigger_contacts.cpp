@@ -20,12 +20,12 @@ uint64_t pairKey(uint64_t a, uint64_t b) { return a < b ? a << 32 | b : b << 32 
 
 // The bodies a trigger's broadphase query found that its exact shape really touches.
 void collectTouching(Body& t, const std::vector<Body*>& candidates, std::vector<Found>& found) {
-  const overlap::Shape mine = exactShapeOf(t);
+  const overlap::Shape& mine = t.exact;
   for (Body* candidate : candidates) {
     Body& o = *candidate;
     // Two triggers find each other from both sides; the pair is weighed once, by the later one.
     if (&o == &t || (o.trigger && o.id < t.id)) continue;
-    if (!overlap::touch(mine, exactShapeOf(o), kTouchTolerance)) continue;
+    if (!overlap::touch(mine, o.exact, kTouchTolerance)) continue;
     if (t.id < o.id) found.push_back({&t, &o});
     else found.push_back({&o, &t});
   }
@@ -72,8 +72,12 @@ void carryOver(const std::vector<Found>& found, std::vector<Pair>& before, std::
 }
 
 void deliverEnterAndStay(std::vector<Pair>& now) {
-  auto enter = [](Component& c, Object& o) { c.onTriggerEnter(o); };
-  auto stay = [](Component& c, Object& o) { c.onTriggerStay(o); };
+  auto enter = [](Component& c, Object& o) {
+    if (c.hearsTriggers()) c.onTriggerEnter(o);
+  };
+  auto stay = [](Component& c, Object& o) {
+    if (c.hearsTriggers()) c.onTriggerStay(o);
+  };
   for (auto& p : now) {
     Object* a = p.objectA.get();
     Object* b = p.objectB.get();
@@ -93,7 +97,7 @@ void exitTo(Object& to, Object& other) {
   const Targets targets(to);
   for (size_t i = 0; i < targets.size(); ++i) {
     Component& c = *targets[i];
-    if (!c.enabled || c.isDestroyed()) continue;
+    if (!c.enabled || c.isDestroyed() || !c.hearsTriggers()) continue;
     c.onTriggerExit(other);
     if (!to.activeInHierarchy()) return;
   }

@@ -64,6 +64,8 @@ struct Body {
   ShapeKey shapeKey;
   std::unique_ptr<btConvexShape> shape;
   btCollisionObject bt;
+  // The exact shape where the body was last placed, for the trigger pass's overlap tests.
+  overlap::Shape exact{overlap::Shape::Box, {0, 0, 0}, glm::mat3(1.0f)};
   // A trigger's leaf in the trigger trees, and which tree (see TriggerTrees); solid bodies and
   // character bodies are in the broadphase instead.
   btDbvtNode* leaf = nullptr;

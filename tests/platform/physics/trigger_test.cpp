@@ -141,5 +141,44 @@ TEST_F(Triggers, ShapesMeasuredInTheWorld) {
   }
 }
 
+// Components that answer only some of the trigger calls, one directly and one through a base
+// class; the world skips types that answer none, and must not skip these or their copies.
+class HearsExitOnly : public Component {
+ public:
+  std::vector<std::string>* lines = nullptr;
+  void onTriggerExit(Object& other) override { lines->push_back("exit " + other.name()); }
+};
+class ExitListener : public ComponentOf<ExitListener, HearsExitOnly> {
+ public:
+  static constexpr const char* kTypeName = "ExitListener";
+};
+class EnterListener : public ComponentOf<EnterListener> {
+ public:
+  static constexpr const char* kTypeName = "EnterListener";
+  std::vector<std::string>* lines = nullptr;
+  void onTriggerEnter(Object& other) override { lines->push_back("enter " + other.name()); }
+};
+class Deaf : public ComponentOf<Deaf> {
+ public:
+  static constexpr const char* kTypeName = "Deaf";
+};
+
+TEST_F(Triggers, ComponentsAnsweringSomeCallsHearThemAlsoAsCopies) {
+  EXPECT_FALSE(engine.createObject("Quiet").addComponent<Deaf>().hearsTriggers());
+  Object& original = engine.createTemplate("Listener");
+  original.addComponent<SphereCollider>().isTrigger = true;
+  original.addComponent<EnterListener>().lines = &lines;
+  original.addComponent<ExitListener>().lines = &lines;
+  box("Zone", {0, 0, 0}, {2, 2, 2});
+  Object& copy = engine.instantiate(original);
+  ASSERT_TRUE(copy.getComponent<EnterListener>()->hearsTriggers());
+  ASSERT_TRUE(copy.getComponent<ExitListener>()->hearsTriggers());
+  engine.step();
+  engine.step();
+  copy.transform().setPosition({10, 0, 0});
+  engine.step();
+  EXPECT_EQ(take(), (std::vector<std::string>{"enter Zone", "exit Zone"}));
+}
+
 }  // namespace
 }  // namespace skarm
