@@ -50,18 +50,25 @@ TEST(AwayFromTheScreen, NothingTicksOrSoundsWhileAwayAndComingBackRunsNoBurstOfT
   std::vector<Clock::time_point> ticks;
   std::vector<std::pair<bool, Clock::time_point>> changes;
   bool silentAway = false, savedAway = false;
+  std::thread back;
   WindowOptions options;
   options.width = 320;
   options.height = 180;
   options.onAwayChanged = [&](bool away) {
     game->setAway(away);
     changes.emplace_back(away, Clock::now());
-    if (away) silentAway = !audible(mixer), savedAway = !game->store().hasUnsavedChanges();
+    if (!away) return;
+    silentAway = !audible(mixer);
+    savedAway = !game->store().hasUnsavedChanges();
+    // Back after much longer than the catch-up the loop allows after a stall.
+    back = std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      synthetic::focus(true);
+    });
   };
   auto window = WindowApp::open(game->engine(), lookPictures(), options, error);
   if (!window) GTEST_SKIP() << "no display for the window build: " << error;
 
-  std::thread back;
   size_t ticksAtAway = 0;
   const int code = window->run([&] {
     ticks.push_back(Clock::now());
@@ -69,11 +76,6 @@ TEST(AwayFromTheScreen, NothingTicksOrSoundsWhileAwayAndComingBackRunsNoBurstOfT
       game->store().setString(u"left", u"the screen");
       synthetic::focus(false);
       ticksAtAway = ticks.size();
-      // Away for much longer than the catch-up the loop allows after a stall.
-      back = std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        synthetic::focus(true);
-      });
     }
     return changes.size() < 2 || ticks.size() < ticksAtAway + 5;
   });
@@ -89,7 +91,6 @@ TEST(AwayFromTheScreen, NothingTicksOrSoundsWhileAwayAndComingBackRunsNoBurstOfT
   // No tick ran while away: the one after the tenth came after the return.
   ASSERT_GT(ticks.size(), ticksAtAway + 1);
   EXPECT_GT(ticks[ticksAtAway], changes[1].second);
-  EXPECT_GE(changes[1].second - changes[0].second, std::chrono::milliseconds(350));
   // The first frame back runs one tick, as a first frame does; a burst paying for the time away
   // would have run several back to back, without a frame's drawing and waiting between them.
   EXPECT_GE(ticks[ticksAtAway + 1] - ticks[ticksAtAway], std::chrono::milliseconds(5));

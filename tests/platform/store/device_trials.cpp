@@ -24,7 +24,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/store/pref_store.h"
@@ -158,7 +157,7 @@ struct Outcome {
   double seconds = 0;
 };
 
-const char* kBattleScene = "CrystorScene";
+constexpr const char* kBattleScene = "CrystorScene";
 
 // Four boxes (free, free big, big for coins, big for gems), each to its reward or reveal
 // screen and back with a touch, then a battle of the arena that the idle player loses.
