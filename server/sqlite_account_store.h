@@ -70,7 +70,6 @@ class SqliteAccountStore final : public AccountStore {
   std::unique_ptr<SqliteConnection> writer_;
   std::mutex queueMutex_;
   std::condition_variable queued_;
-  std::condition_variable committed_;
   std::vector<Pending*> queue_;
   // Callers that entered the store on their way to the queue, and those of them that have
   // queued or gone (a refusal needs no write): the writer waits for the ones on their way

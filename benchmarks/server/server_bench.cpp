@@ -203,6 +203,8 @@ int main(int argc, char** argv) {
   // The machine is shared and loopback figures wander, so every round measures all four
   // one after the other and each figure is the median over the rounds.
   std::vector<Figures> base, login, boxRefused, rename;
+  // The disk is shared too: its fsync time is taken before and after the rounds.
+  const double fsyncBeforeUs = fsyncMicros(dir);
   load(trivialPort, "/login", threads, requests / 10, [&](int t, int) { return loginForms[t]; });  // warm-up
   for (round = 0; round < rounds; ++round) {
     base.push_back(load(trivialPort, "/login", threads, requests, [&](int t, int) { return loginForms[t]; }));
@@ -211,9 +213,11 @@ int main(int argc, char** argv) {
     rename.push_back(measureWrites());
   }
   const Figures trivialFigures = median(base);
-  const double fsyncUs = fsyncMicros(dir);
-  std::printf("disk: one 4 KB write + fsync takes %.0f us, so %d clients can get at most %.0f durable answers/s\n",
-              fsyncUs, threads, fsyncUs > 0 ? threads * 1e6 / fsyncUs : 0.0);
+  const double fsyncUs = std::min(fsyncBeforeUs, fsyncMicros(dir));
+  std::printf(
+      "disk: one 4 KB write + fsync takes %.0f us (the better of before and after the rounds), so %d clients "
+      "can get at most %.0f durable answers/s\n",
+      fsyncUs, threads, fsyncUs > 0 ? threads * 1e6 / fsyncUs : 0.0);
   print("trivial handler", trivialFigures, nullptr);
   print("/login", median(login), &trivialFigures);
   print("/event open_box_free (refused, read)", median(boxRefused), &trivialFigures);
