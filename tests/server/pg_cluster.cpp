@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <signal.h>
+
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <vector>
 
@@ -52,6 +55,24 @@ std::string slurp(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+constexpr const char* kOwnerFile = "owner.pid";
+
+// A program killed mid-run (a test timeout, ^C) never reaches its cluster's stop, and the
+// server would run on in /tmp for good. Every cluster names the process that started it; one
+// whose process is gone is stopped and removed by the next start.
+void stopAbandonedClusters(const std::string& bin) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
+    if (entry.path().filename().string().rfind("skarm_pg_", 0) != 0) continue;
+    std::ifstream owner(entry.path() / kOwnerFile);
+    pid_t pid = 0;
+    if (!(owner >> pid) || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (std::filesystem::exists(entry.path() / "data" / "postmaster.pid"))
+      runAs({bin + "/pg_ctl", "-D", (entry.path() / "data").string(), "-m", "immediate", "-w", "stop"}, "/dev/null");
+    std::filesystem::remove_all(entry.path(), ec);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<PgCluster> PgCluster::start(bool durable, std::string& why) {
@@ -65,12 +86,14 @@ std::unique_ptr<PgCluster> PgCluster::start(bool durable, std::string& why) {
     why = "running as root and there is no postgres system user to run PostgreSQL as";
     return nullptr;
   }
+  stopAbandonedClusters(cluster->bin_);
   char tmpl[] = "/tmp/skarm_pg_XXXXXX";
   if (!mkdtemp(tmpl)) {
     why = "cannot create a folder for PostgreSQL";
     return nullptr;
   }
   cluster->dir_ = tmpl;
+  std::ofstream(cluster->dir_ / kOwnerFile) << ::getpid() << "\n";
   if (::geteuid() == 0) {
     const passwd* pg = getpwnam("postgres");
     if (chown(tmpl, pg->pw_uid, pg->pw_gid) != 0) {
