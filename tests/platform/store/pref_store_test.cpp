@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/text/utf.h"
 #include "sqlite_shell.h"
@@ -216,29 +217,41 @@ TEST(PrefStoreTest, TheStoreAndTheFoldersItMakesArePrivateWhateverTheUmask) {
   EXPECT_EQ(modeOf(dir.file("mine")), 0755u);
 }
 
+// Runs `body` in a child process, so a limit it sets on itself ends with it; its exit code, or
+// -1 when it did not exit.
+int exitCodeInChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A device whose files may not grow past `bytes`: a write past it fails instead of ending the
+// process. Only for a child of exitCodeInChild.
+void limitFileSize(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 // A real device without room: a child process whose files may not grow past a few kilobytes.
 TEST(PrefStoreTest, ASaveOnAFullDeviceFailsAndSaysTheStorageIsFull) {
   TempDir dir;
   const std::string path = dir.file("prefs.db");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int code = exitCodeInChild([&] {
     std::string error;
     auto store = PrefStore::open(path, error);
-    if (!store) _exit(10);
-    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
-    const rlimit limit{10000, 10000};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    if (!store) return 10;
+    limitFileSize(10000);
     store->setString(u"Token", std::u16string(20000, u'k'));
-    if (store->save()) _exit(11);
-    if (!store->storageFull()) _exit(12);
-    if (!store->hasUnsavedChanges()) _exit(13);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no store, 11: the save succeeded, 12: not seen as full, 13: changes lost";
+    if (store->save()) return 11;
+    if (!store->storageFull()) return 12;
+    if (!store->hasUnsavedChanges()) return 13;
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "10: no store, 11: the save succeeded, 12: not seen as full, 13: changes lost";
 }
 
 TEST(PrefStoreTest, AFailedSaveKeepsTheChangesPending) {
@@ -328,28 +341,20 @@ TEST(PrefStoreTest, ProvingTheStoreWritableCommitsToTheDiskAndLeavesTheEntriesAl
 TEST(PrefStoreTest, AStoreWithoutRoomFailsItsProofAsFull) {
   TempDir dir;
   const std::string path = dir.file("prefs.db");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int code = exitCodeInChild([&] {
     std::string error;
     auto store = PrefStore::open(path, error);
-    if (!store) _exit(10);
+    if (!store) return 10;
     store->setString(u"Token", u"abc");
-    if (!store->save()) _exit(10);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const auto full = static_cast<rlim_t>(sizeOf(path + "-wal"));
-    const rlimit limit{full, full};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    if (store->proveWritable()) _exit(11);
-    if (!store->storageFull()) _exit(12);
+    if (!store->save()) return 10;
+    limitFileSize(static_cast<rlim_t>(sizeOf(path + "-wal")));
+    if (store->proveWritable()) return 11;
+    if (!store->storageFull()) return 12;
     store->setString(u"Token", u"def");
-    if (store->proveWritable() || !store->hasUnsavedChanges()) _exit(13);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no store, 11: the proof passed, 12: not seen as full, 13: pending lost";
+    if (store->proveWritable() || !store->hasUnsavedChanges()) return 13;
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "10: no store, 11: the proof passed, 12: not seen as full, 13: pending lost";
 }
 
 }  // namespace
