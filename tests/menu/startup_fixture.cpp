@@ -3,10 +3,7 @@
 #include "app/game_components.h"
 #include "core/settings.h"
 #include "menu/game_context.h"
-#include "platform/http/http_system.h"
-#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
-#include "platform/ui/event_system.h"
 #include "scenes/scene_groups.h"
 
 namespace skarm::test {
@@ -18,30 +15,21 @@ void StartupTest::pointAt(const ScriptedServer& other) {
 }
 
 void StartupTest::SetUp() {
-  pointAt(server);
   useGameContext({dir.path() + "/"});
-  std::string error;
-  store = PrefStore::open(dir.file("prefs.sqlite3"), error);
-  ASSERT_TRUE(store) << error;
-  engine.addSystem(std::make_unique<StoreSystem>(*store));
-  engine.addSystem(std::make_unique<HttpSystem>(http));
+  ASSERT_NO_FATAL_FAILURE(serve(engine));
   engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
-  engine.addSystem(std::make_unique<UiEventSystem>());
   registerGameComponents(registry);
   registerStartupScenes(engine, registry);
   // Where the start-up goes; its content is the menu tests' business.
   engine.registerScene("MenuScene", [](Engine&) {});
 }
 
-void StartupTest::TearDown() { useSettings(Settings::defaults()); }
-
 void StartupTest::begin() { ASSERT_TRUE(engine.loadSceneNow("LoadingScene")); }
 
 bool StartupTest::runUntil(const std::function<bool()>& done, int maxFrames) {
   for (int frame = 0; frame < maxFrames; ++frame) {
     if (done()) return true;
-    if (http.inFlight() > 0) http.waitForActivity(Engine::kTickSeconds);
-    engine.step();
+    runFrame(engine);
   }
   return done();
 }

@@ -1,5 +1,5 @@
-// The loading scene against a scripted server: a real store in a temp folder, the real HTTP
-// client, and frames driven the way the headless runner drives them.
+// The loading scene against a scripted server (ServedGame: a real store in a temp folder and
+// the real HTTP client), with frames driven the way the headless runner drives them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,20 +12,14 @@
 #include "core/stored_prefs.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
-#include "platform/http/http_client.h"
-#include "platform/store/pref_store.h"
 #include "tests/support/scripted_server.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/served_game.h"
 
 namespace skarm::test {
 
-// A token of the length the game accepts.
-inline const std::string kToken = "tok0123456789abcdefghijklmnopq";
-
-class StartupTest : public ::testing::Test {
+class StartupTest : public ServedGame, public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Sends the game's requests to `other` instead of the fixture's server.
   void pointAt(const ScriptedServer& other);
@@ -43,10 +37,6 @@ class StartupTest : public ::testing::Test {
 
   static Account sampleAccount();
 
-  TempDir dir;
-  ScriptedServer server;
-  std::unique_ptr<PrefStore> store;
-  HttpClient http{HttpOptions{500, 3000, 1 << 20}};
   ComponentRegistry registry;  // outlives the engine, whose buttons hold its actions
   Engine engine;
   std::vector<std::string> logLines;
