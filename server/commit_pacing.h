@@ -38,8 +38,13 @@ class CommitPacing {
   // for them saves them a whole commit.
   bool worthWaitingForReturns() const;
 
-  Clock::duration commitEstimate() const { return Clock::duration(commitNs_); }
-  Clock::duration returnEstimate() const { return Clock::duration(returnNs_.load(std::memory_order_relaxed)); }
+  Clock::duration commitEstimate() const {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(commitNs_));
+  }
+  Clock::duration returnEstimate() const {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(returnNs_.load(std::memory_order_relaxed)));
+  }
 
  private:
   // When each account's last change was answered, in microseconds of the steady clock,

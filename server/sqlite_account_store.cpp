@@ -468,7 +468,10 @@ std::optional<int32_t> SqliteAccountStore::createAccount(const std::string& toke
 
 Lookup<int32_t> SqliteAccountStore::findIdByTokenHash(const std::string& tokenHash) {
   ReadLease lease(*this);
-  if (!lease.get()) return Lookup<int32_t>::unavailable();
+  if (!lease.get()) {
+    ++counters_.errors;
+    return Lookup<int32_t>::unavailable();
+  }
   Statement s(*lease.get(), "SELECT id FROM accounts WHERE token_hash = ?");
   s.bindText(1, tokenHash);
   const int rc = s.step();
@@ -490,20 +493,27 @@ std::optional<StoredAccount> SqliteAccountStore::loadAccount(int32_t id) {
 }
 
 Lookup<StoredAccount> SqliteAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
-  ReadLease lease(*this);
-  if (!lease.get()) return Lookup<StoredAccount>::unavailable();
-  Transaction tx(*lease.get(), "BEGIN");
-  if (!tx.begun()) return Lookup<StoredAccount>::unavailable();
-  int32_t id = 0;
-  {
-    Statement s(*lease.get(), "SELECT id FROM accounts WHERE token_hash = ?");
-    s.bindText(1, tokenHash);
-    const int rc = s.step();
-    if (rc == SQLITE_DONE) return {};
-    if (rc != SQLITE_ROW) return Lookup<StoredAccount>::unavailable();
-    id = s.int32(0);
-  }
-  return load(*lease.get(), id);
+  // A database that does not answer is an error for the operator's metrics, whichever step
+  // found it.
+  auto lookup = [&]() -> Lookup<StoredAccount> {
+    ReadLease lease(*this);
+    if (!lease.get()) return Lookup<StoredAccount>::unavailable();
+    Transaction tx(*lease.get(), "BEGIN");
+    if (!tx.begun()) return Lookup<StoredAccount>::unavailable();
+    int32_t id = 0;
+    {
+      Statement s(*lease.get(), "SELECT id FROM accounts WHERE token_hash = ?");
+      s.bindText(1, tokenHash);
+      const int rc = s.step();
+      if (rc == SQLITE_DONE) return {};
+      if (rc != SQLITE_ROW) return Lookup<StoredAccount>::unavailable();
+      id = s.int32(0);
+    }
+    return load(*lease.get(), id);
+  };
+  Lookup<StoredAccount> found = lookup();
+  if (found.isUnavailable()) ++counters_.errors;
+  return found;
 }
 
 Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) {

@@ -24,7 +24,13 @@ struct ComponentTypeId {
 class Component : public Lifetime {
  public:
   Component() = default;
-  Component(const Component& other) : Lifetime(other), enabled(other.enabled) {}
+  // A copy is of the same type, so it keeps what the type decided about its calls (copying
+  // constructors do not run the members' initialisers again).
+  Component(const Component& other)
+      : Lifetime(other),
+        enabled(other.enabled),
+        wantsFrameCalls_(other.wantsFrameCalls_),
+        hearsTriggers_(other.hearsTriggers_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component();
 
@@ -121,7 +127,7 @@ class ComponentOf : public Base {
            !std::is_same_v<decltype(&Derived::onTriggerStay), Call> ||
            !std::is_same_v<decltype(&Derived::onTriggerExit), Call>;
   }
-  // Runs in every constructor, inherited and copying ones included.
+  // Runs in every constructor but the copying one, which takes the flag from the original.
   bool notedTriggers_ = (this->hearsTriggers_ = answersTriggers(), true);
 };
 

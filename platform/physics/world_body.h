@@ -111,17 +111,17 @@ struct LayerMatrix {
   }
 };
 
-// Filters shared by every query: active bodies only, never triggers (unless asked), never the
-// asking object or its children, only layers that meet the asker's (when it has one).
+// Filters shared by every query: active bodies only, never triggers (they live in trees of
+// their own, and a stray one is turned away here), never the asking object or its children,
+// only layers that meet the asker's (when it has one).
 struct QueryFilter {
   const Object* self = nullptr;
-  bool withTriggers = false;
   const LayerMatrix* layers = nullptr;
   int layer = 0;
   bool meets(const Body* b) const { return !layers || layers->meet(layer, b->object->layer()); }
   bool accepts(const Body* b) const {
     if (!b || !b->active()) return false;
-    if (b->trigger && !withTriggers) return false;
+    if (b->trigger) return false;
     if (!meets(b)) return false;
     if (self && isSelfOrBelow(b->object, self)) return false;
     return true;

@@ -61,6 +61,7 @@ TEST(AwayFromTheScreen, NothingTicksOrSoundsWhileAwayAndComingBackRunsNoBurstOfT
     silentAway = !audible(mixer);
     savedAway = !game->store().hasUnsavedChanges();
     // Back after much longer than the catch-up the loop allows after a stall.
+    if (back.joinable()) back.join();
     back = std::thread([] {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       synthetic::focus(true);

@@ -35,6 +35,13 @@ Sent get(int port, const std::string& path) {
   return res ? Sent{res->body, res->status} : Sent{};
 }
 
+// A counter's value in the admin port's metrics, or -1 when it is not there.
+long long metric(int adminPort, const std::string& name) {
+  std::smatch m;
+  const std::string text = get(adminPort, "/metrics").body;
+  return std::regex_search(text, m, std::regex("\n" + name + " ([0-9]+)\n")) ? std::stoll(m[1]) : -1;
+}
+
 class ServerOperations : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -155,9 +162,12 @@ TEST_F(ServerOperations, ADatabaseThatGoesAwayIsAnsweredTryAgainAndComesBack) {
     ASSERT_TRUE(outage.begin());
     EXPECT_EQ(get(server->port, "/healthz").status, 503);
     EXPECT_EQ(get(admin, "/healthz").body, "database unavailable.");
+    const long long errorsBeforeLogin = metric(admin, "skarm_store_errors_total");
+    ASSERT_GE(errorsBeforeLogin, 0);
     const Sent login = client.login(token);
     EXPECT_EQ(login.status, 503);
     EXPECT_EQ(login.body, "try later.");
+    EXPECT_GT(metric(admin, "skarm_store_errors_total"), errorsBeforeLogin) << "the failed login counts as an error";
     const Sent rename = client.event(token, u"edit_name", u"Lost");
     EXPECT_EQ(rename.status, 503);
     EXPECT_EQ(rename.body, "try later.");
@@ -166,7 +176,6 @@ TEST_F(ServerOperations, ADatabaseThatGoesAwayIsAnsweredTryAgainAndComesBack) {
     EXPECT_NE(box.find("\"Reason\":\"The server could not do that just now. Please try again.\""), std::string::npos)
         << box;
     EXPECT_EQ(client.promo("WELCOME", token).body, "no.");
-    EXPECT_NE(get(admin, "/metrics").body.find("skarm_store_errors_total"), std::string::npos);
 
     ASSERT_TRUE(outage.end());
     EXPECT_EQ(get(server->port, "/healthz").status, 200) << slurp(dir_ / "server.log");

@@ -165,6 +165,9 @@ class Deaf : public ComponentOf<Deaf> {
 
 TEST_F(Triggers, ComponentsAnsweringSomeCallsHearThemAlsoAsCopies) {
   EXPECT_FALSE(engine.createObject("Quiet").addComponent<Deaf>().hearsTriggers());
+  Object& quiet = engine.createTemplate("QuietTemplate");
+  quiet.addComponent<Deaf>();
+  EXPECT_FALSE(engine.instantiate(quiet).getComponent<Deaf>()->hearsTriggers());
   Object& original = engine.createTemplate("Listener");
   original.addComponent<SphereCollider>().isTrigger = true;
   original.addComponent<EnterListener>().lines = &lines;

@@ -253,7 +253,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "test.yaml:4: key given twice \"components\""},
         BadFile{"UnknownTopKey", "object:\n  - name: A\n",
                 "test.yaml:1: unknown key \"object\" (a scene file has \"objects\" and \"templates\")"},
-        BadFile{"NotYaml", "objects: [\n", "test.yaml:2: not well-formed YAML: end of sequence flow not found"}),
+        BadFile{"NotYaml", "objects: [\n", "test.yaml:2: not well-formed YAML: end of sequence flow not found"},
+        // An alias inside the node it names would repeat for ever; doubling aliases grow as 2^n (the
+        // line is that of the value they all repeat).
+        BadFile{"AliasInsideItself", "objects: &loop [*loop]\n", "test.yaml:1: nested more than 64 levels deep"},
+        BadFile{"AliasesDoubling",
+                "a: &a [x, x]\nb: &b [*a, *a]\nc: &c [*b, *b]\nd: &d [*c, *c]\ne: &e [*d, *d]\nf: &f [*e, *e]\n"
+                "g: &g [*f, *f]\nh: &h [*g, *g]\ni: &i [*h, *h]\nj: &j [*i, *i]\nk: &k [*j, *j]\nl: &l [*k, *k]\n"
+                "m: &m [*l, *l]\nn: &n [*m, *m]\no: &o [*n, *n]\np: &p [*o, *o]\nq: &q [*p, *p]\nr: &r [*q, *q]\n",
+                "test.yaml:1: more than 200000 values"}),
     [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.what); });
 
 }  // namespace
