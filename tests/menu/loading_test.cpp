@@ -1,8 +1,4 @@
 // The loading scene: account creation, login, and the copy of the account into the store.
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <csignal>
 
 #include "core/utils_my.h"
 #include "net/records_json.h"
@@ -12,6 +8,7 @@
 #include "platform/ui/elements.h"
 #include "tests/menu/startup_fixture.h"
 #include "tests/platform/store/sqlite_shell.h"
+#include "tests/support/file_size_limit.h"
 
 namespace skarm::test {
 namespace {
@@ -22,34 +19,6 @@ const std::vector<std::string> kDeviceFields{"anroidID", "SystemLanguage", "crea
 std::vector<std::string> withToken(std::vector<std::string> fields) {
   fields.push_back("Token");
   return fields;
-}
-
-// While it lives, this process may not make any file longer than `bytes`: a write past that
-// fails as on a full disk. Unlike a file's mode this holds for root too (root may raise the
-// limit, but the kernel enforces the one that is set), and it touches no other process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(off_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
-    const rlimit limit{static_cast<rlim_t>(bytes), old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
-
-off_t sizeOf(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
 std::vector<std::string> paths(const std::vector<ReceivedRequest>& requests) {
@@ -212,7 +181,9 @@ TEST_F(StartupTest, AFirstStartThatCannotSaveSendsNothingAndSaysWhy) {
     local.script("/create", {kToken});
     std::u16string shown;
     {
-      const FileSizeLimit full(sizeOf(dir.file("prefs.sqlite3-wal")));
+      const off_t wal = fileSize(dir.file("prefs.sqlite3-wal"));
+      ASSERT_GT(wal, 0) << "the store's log should be there";
+      const FileSizeLimit full(wal);
       shown = startAndStop(local);
     }
     EXPECT_EQ(shown, u"The device's storage is full.\nFree some space and start the game again.");

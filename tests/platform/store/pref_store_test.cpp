@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -15,11 +12,14 @@
 
 #include "platform/text/utf.h"
 #include "sqlite_shell.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace skarm {
 namespace {
 
+using test::fileSize;
+using test::FileSizeLimit;
 using test::runSqlite;
 using test::TempDir;
 
@@ -228,14 +228,6 @@ int exitCodeInChild(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
-// A device whose files may not grow past `bytes`: a write past it fails instead of ending the
-// process. Only for a child of exitCodeInChild.
-void limitFileSize(rlim_t bytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 // A real device without room: a child process whose files may not grow past a few kilobytes.
 TEST(PrefStoreTest, ASaveOnAFullDeviceFailsAndSaysTheStorageIsFull) {
   TempDir dir;
@@ -244,7 +236,7 @@ TEST(PrefStoreTest, ASaveOnAFullDeviceFailsAndSaysTheStorageIsFull) {
     std::string error;
     auto store = PrefStore::open(path, error);
     if (!store) return 10;
-    limitFileSize(10000);
+    const FileSizeLimit limit(10000);
     store->setString(u"Token", std::u16string(20000, u'k'));
     if (store->save()) return 11;
     if (!store->storageFull()) return 12;
@@ -308,11 +300,6 @@ TEST(PrefStoreTest, TheSaveListenerHearsEverySaveWithItsChangesAndHowItEnded) {
   runSqlite(path, "ALTER TABLE hidden RENAME TO prefs;");
 }
 
-off_t sizeOf(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
-}
-
 // The probe is a real commit: the write-ahead log grows by it. It leaves no trace among the
 // entries, and what is pending is simply saved.
 TEST(PrefStoreTest, ProvingTheStoreWritableCommitsToTheDiskAndLeavesTheEntriesAlone) {
@@ -321,9 +308,9 @@ TEST(PrefStoreTest, ProvingTheStoreWritableCommitsToTheDiskAndLeavesTheEntriesAl
   auto store = openOk(path);
   store->setString(u"Token", u"abc");
   ASSERT_TRUE(store->save());
-  const off_t walBefore = sizeOf(path + "-wal");
+  const off_t walBefore = fileSize(path + "-wal");
   ASSERT_TRUE(store->proveWritable()) << store->lastError();
-  EXPECT_GT(sizeOf(path + "-wal"), walBefore);
+  EXPECT_GT(fileSize(path + "-wal"), walBefore);
   EXPECT_EQ(store->entries().size(), 1u);
 
   store->setInt(u"trophies", 10);
@@ -347,7 +334,7 @@ TEST(PrefStoreTest, AStoreWithoutRoomFailsItsProofAsFull) {
     if (!store) return 10;
     store->setString(u"Token", u"abc");
     if (!store->save()) return 10;
-    limitFileSize(static_cast<rlim_t>(sizeOf(path + "-wal")));
+    const FileSizeLimit limit(fileSize(path + "-wal"));
     if (store->proveWritable()) return 11;
     if (!store->storageFull()) return 12;
     store->setString(u"Token", u"def");
