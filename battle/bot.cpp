@@ -6,6 +6,17 @@
 
 namespace skarm {
 
+namespace {
+
+// GetDistance's rule from a given place: no other, or one that is being destroyed, is as far as
+// anything can be.
+float distanceFrom(Vec3 here, const Object* other) {
+  if (!other || other->isDestroyed()) return Bot::kMissingDistance;
+  return glm::distance(here, other->transform().position());
+}
+
+}  // namespace
+
 void Bot::start() {
   if (!skarmers.empty()) {
     const int i = engine().random().range(0, static_cast<int>(skarmers.size()));
@@ -95,11 +106,8 @@ Object* Bot::searchCandidates() {
   Object* found = nullptr;
   // GetDistance with the bot's own place looked up once: nothing moves during the walk.
   const Vec3 here = object().transform().position();
-  auto distanceTo = [&](const Object* candidate) {
-    return candidate->isDestroyed() ? kMissingDistance : glm::distance(here, candidate->transform().position());
-  };
   auto consider = [&](Object* candidate) {
-    if (CheckDistance(distanceTo(candidate))) found = candidate;
+    if (CheckDistance(distanceFrom(here, candidate))) found = candidate;
   };
   for (Object* o : engine().taggedObjects("Objects"))
     if (o->activeInHierarchy()) consider(o);
@@ -110,10 +118,7 @@ Object* Bot::searchCandidates() {
   return tempNearestObject.get();
 }
 
-float Bot::GetDistance(const Object* other) const {
-  if (!other || other->isDestroyed()) return kMissingDistance;
-  return glm::distance(object().transform().position(), other->transform().position());
-}
+float Bot::GetDistance(const Object* other) const { return distanceFrom(object().transform().position(), other); }
 
 bool Bot::CheckDistance(float distance) const { return distance <= minimalDistance && distance <= detectionDistance; }
 
