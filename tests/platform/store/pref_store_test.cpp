@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "platform/text/utf.h"
 #include "sqlite_shell.h"
@@ -217,33 +214,16 @@ TEST(PrefStoreTest, TheStoreAndTheFoldersItMakesArePrivateWhateverTheUmask) {
   EXPECT_EQ(modeOf(dir.file("mine")), 0755u);
 }
 
-// Runs `body` in a child process, so a limit it sets on itself ends with it; its exit code, or
-// -1 when it did not exit.
-int exitCodeInChild(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) _exit(body());
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-// A real device without room: a child process whose files may not grow past a few kilobytes.
+// A real device without room: while the limit lives, this process's files may not grow past a
+// few kilobytes.
 TEST(PrefStoreTest, ASaveOnAFullDeviceFailsAndSaysTheStorageIsFull) {
   TempDir dir;
-  const std::string path = dir.file("prefs.db");
-  const int code = exitCodeInChild([&] {
-    std::string error;
-    auto store = PrefStore::open(path, error);
-    if (!store) return 10;
-    const FileSizeLimit limit(10000);
-    store->setString(u"Token", std::u16string(20000, u'k'));
-    if (store->save()) return 11;
-    if (!store->storageFull()) return 12;
-    if (!store->hasUnsavedChanges()) return 13;
-    return 0;
-  });
-  EXPECT_EQ(code, 0) << "10: no store, 11: the save succeeded, 12: not seen as full, 13: changes lost";
+  auto store = openOk(dir.file("prefs.db"));
+  const FileSizeLimit limit(10000);
+  store->setString(u"Token", std::u16string(20000, u'k'));
+  EXPECT_FALSE(store->save());
+  EXPECT_TRUE(store->storageFull());
+  EXPECT_TRUE(store->hasUnsavedChanges()) << "the changes must wait for room, not be lost";
 }
 
 TEST(PrefStoreTest, AFailedSaveKeepsTheChangesPending) {
@@ -323,25 +303,22 @@ TEST(PrefStoreTest, ProvingTheStoreWritableCommitsToTheDiskAndLeavesTheEntriesAl
   EXPECT_EQ(store->getInt(u"trophies"), 10);
 }
 
-// A device without room for one more page: a child process whose files may not grow past the
-// log as it is. The proof fails as full, and so does the save of what is pending.
+// A device without room for one more page: the files may not grow past the log as it is. The
+// proof fails as full, and so does the save of what is pending.
 TEST(PrefStoreTest, AStoreWithoutRoomFailsItsProofAsFull) {
   TempDir dir;
   const std::string path = dir.file("prefs.db");
-  const int code = exitCodeInChild([&] {
-    std::string error;
-    auto store = PrefStore::open(path, error);
-    if (!store) return 10;
-    store->setString(u"Token", u"abc");
-    if (!store->save()) return 10;
-    const FileSizeLimit limit(fileSize(path + "-wal"));
-    if (store->proveWritable()) return 11;
-    if (!store->storageFull()) return 12;
-    store->setString(u"Token", u"def");
-    if (store->proveWritable() || !store->hasUnsavedChanges()) return 13;
-    return 0;
-  });
-  EXPECT_EQ(code, 0) << "10: no store, 11: the proof passed, 12: not seen as full, 13: pending lost";
+  auto store = openOk(path);
+  store->setString(u"Token", u"abc");
+  ASSERT_TRUE(store->save());
+  const off_t wal = fileSize(path + "-wal");
+  ASSERT_GT(wal, 0);
+  const FileSizeLimit limit(wal);
+  EXPECT_FALSE(store->proveWritable());
+  EXPECT_TRUE(store->storageFull());
+  store->setString(u"Token", u"def");
+  EXPECT_FALSE(store->proveWritable());
+  EXPECT_TRUE(store->hasUnsavedChanges()) << "what is pending must wait for room, not be lost";
 }
 
 }  // namespace
