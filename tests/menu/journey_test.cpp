@@ -71,6 +71,14 @@ class Journey : public ::testing::Test {
     ASSERT_NE(o, nullptr) << "no active " << field << " in " << engine().activeSceneName();
     o->getComponent<InputField>()->setText(text);
   }
+  // The first start: the menu asks for a name, and the player gives and accepts it.
+  void arriveNamed(std::u16string_view name) {
+    ASSERT_TRUE(reaches("MenuScene"));
+    frames(2);
+    type("NameInput", name);
+    press("OkButton");
+    press("AcceptButton");
+  }
   // Lets every report in flight arrive, then asks the server what it keeps for account 1.
   std::string serverAccount() {
     game->engine().shutdown(5.0);
@@ -102,11 +110,7 @@ TEST_F(Journey, AFirstStartRegistersTheNameAndTheServerKeepsIt) {
 }
 
 TEST_F(Journey, AnIconAModeAndItsBattleReachTheServerAndTheMenuShowsTheNewTrophies) {
-  ASSERT_TRUE(reaches("MenuScene"));
-  frames(2);
-  type("NameInput", u"Bo");
-  press("OkButton");
-  press("AcceptButton");
+  ASSERT_NO_FATAL_FAILURE(arriveNamed(u"Bo"));
 
   press("PlayerIcon");
   ASSERT_TRUE(reaches("IconEditScene", 5));
@@ -145,11 +149,7 @@ TEST_F(Journey, AnIconAModeAndItsBattleReachTheServerAndTheMenuShowsTheNewTrophi
 }
 
 TEST_F(Journey, TheSettingsNameChangeReachesTheServer) {
-  ASSERT_TRUE(reaches("MenuScene"));
-  frames(2);
-  type("NameInput", u"First");
-  press("OkButton");
-  press("AcceptButton");
+  ASSERT_NO_FATAL_FAILURE(arriveNamed(u"First"));
   press("SettingsButton");
   ASSERT_TRUE(reaches("SettingsScene", 5));
   frames(1);
