@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package the game, the server and the tests need.
+# Installs the Debian packages the game, the server and the tests need.
 # Safe to run again: apt only installs what is missing.
 set -euo pipefail
 
@@ -17,6 +17,14 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 glslang-tools
   xvfb xauth
   python3
+  # The browser build and the real-browser tests (the game's pages and the console).
+  emscripten chromium brotli dpkg-dev
+  # Replays: compression, and the arm64 determinism check under qemu.
+  libzstd-dev g++-aarch64-linux-gnu qemu-user-static
+  # Operator passwords.
+  libsodium-dev
+  # A compiler cache, so rebuilding several build folders costs little.
+  ccache
 )
 
 missing=()
