@@ -3,7 +3,7 @@
 # build, then the tests again under the address and undefined-behaviour sanitizers.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${SKARM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 bash "$here/scripts/setup.sh"
 
