@@ -110,8 +110,8 @@ const std::string kToShop = "load-scene ShopScene\nuntil-scene ShopScene 5\nfram
 const std::string kTouchToShop = "touch down 100 100\nuntil-scene ShopScene 10\ntouch up\nframes 3\n";
 
 TEST_F(Journey, TheFreeBoxPaysOnceAndThenShowsTheServersReason) {
-  play(kToShop + "press FreeOpenButton\nuntil-scene BoxOpenScene 300\nframes 2\n" + dumpScene("reward") +
-       kTouchToShop + "press FreeOpenButton\nframes 90\n" + dumpScene("refused"));
+  play(kToShop + "press FreeOpenButton\nuntil-scene BoxOpenScene 300\nframes 2\n" + dumpScene("reward") + kTouchToShop +
+       "press FreeOpenButton\nframes 90\n" + dumpScene("refused"));
   EXPECT_EQ(text("reward", "Amount"), "40");
   EXPECT_EQ(text("reward", "Title"), "Free box opened!") << "the free box's own screen";
   EXPECT_EQ(text("refused", "GoldCount"), "640") << "the shop shows the credited balance";
@@ -200,6 +200,11 @@ TEST_F(Journey, AFinishedAdvertOpensTheRewardScreenOrDrawsACharacter) {
   EXPECT_EQ(run.out.find("scene BoxOpenScene"), std::string::npos) << run.out;
   EXPECT_EQ(stored("Tarko"), "False");
   EXPECT_TRUE(shown("drawn", "FreeOpenButton")) << "still on the shop";
+
+  // While an advert plays, its Skip button is drawn as the game's own buttons are.
+  play(kToShop + "press FreeAdvertButton\nframes 150\n" + dumpScene("playing"));
+  EXPECT_NE(object("playing", "SkipButton").find("\"picture\": \"button/grey\""), std::string::npos)
+      << object("playing", "SkipButton");
 }
 
 }  // namespace

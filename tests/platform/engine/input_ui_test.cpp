@@ -199,7 +199,8 @@ TEST_F(Ui, TheCharacterLimitNeverCutsACharacterInHalf) {
       {std::u16string(15, u'a') + smile, std::u16string(15, u'a')},
       {std::u16string(14, u'a') + smile, std::u16string(14, u'a') + smile},
       {std::u16string(14, u'a') + smile + u"b", std::u16string(14, u'a') + smile},
-      {u"a" + smile + smile + smile + smile + smile + smile + smile + smile, u"a" + smile + smile + smile + smile + smile + smile + smile},
+      {u"a" + smile + smile + smile + smile + smile + smile + smile + smile,
+       u"a" + smile + smile + smile + smile + smile + smile + smile},
   };
   Object& fieldObject = element("name", {0.5f, 0.5f}, {400, 80}, {0, 0});
   auto& field = fieldObject.addComponent<InputField>();
