@@ -27,6 +27,7 @@ void Text::visitFields(FieldVisitor& v) {
   visitGraphic(v, *this);
   v.field("text", text);
   v.field("fontSize", fontSize);
+  v.field("minFontSize", minFontSize);
   v.field("alignment", alignment,
           {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft",
            "LowerCenter", "LowerRight"});

@@ -85,6 +85,9 @@ class Text : public ComponentOf<Text, Graphic> {
   }
   std::u16string text;
   int fontSize = 40;
+  // Above 0: a text too long for its rectangle at fontSize is drawn smaller, down to this
+  // size, so that it stays inside. 0: always drawn at fontSize.
+  int minFontSize = 0;
   TextAnchor alignment = TextAnchor::MiddleCenter;
 };
 

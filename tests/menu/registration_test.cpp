@@ -86,11 +86,11 @@ TEST_F(RegistrationTest, NeitherNameFieldTakesACharacterTheServerRefuses) {
   const struct {
     std::u16string typed, kept;
   } cases[] = {
-      {u"a\u200Bb", u"ab"},                                       // zero-width space
+      {u"a\u200Bb", u"ab"},                                      // zero-width space
       {u"\U0001F469\u200D\U0001F467", u"\U0001F469\U0001F467"},  // the emoji joiner goes, the emoji stay
       {u"x\u2028y\u2029z", u"xyz"},                              // line and paragraph separators
-      {u"\u00ADсофт\u202E", u"софт"},                             // soft hyphen, a direction mark
-      {std::u16string(u"q") + char16_t(0xD800) + u"r", u"qr"},     // a lone surrogate
+      {u"\u00ADсофт\u202E", u"софт"},                            // soft hyphen, a direction mark
+      {std::u16string(u"q") + char16_t(0xD800) + u"r", u"qr"},   // a lone surrogate
       {u"Жора 42", u"Жора 42"},
   };
   for (const auto& c : cases) {
