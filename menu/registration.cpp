@@ -22,6 +22,7 @@ void Registration::visitFields(FieldVisitor& v) {
   v.field("input", input);
   v.field("scene2", scene2);
   v.field("TextError", TextError);
+  v.field("playerName", playerName);
 }
 
 void Registration::start() {
@@ -38,6 +39,7 @@ void Registration::saveName() {
   }
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
+  if (playerName) playerName->text = name;
   sendEvent(std::u16string(protocol::events::EditName), name);
   setActive(scene2, true);
   setActive(scene1, false);

@@ -141,6 +141,9 @@ TEST_F(ServerEvents, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
       {u"\u2066isolate", nullptr},
       {u"bom\uFEFF", nullptr},
       {u"tag\U000E0041", nullptr},
+      {u"\U0001F468\u200D\U0001F469", nullptr},  // the joiner of an emoji sequence
+      {u"line\u2028break", nullptr},             // separators break log and screen lines
+      {u"para\u2029break", nullptr},
   };
   for (const auto& c : cases) {
     const std::u16string before = account(token_).name;

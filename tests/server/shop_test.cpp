@@ -39,6 +39,25 @@ TEST_F(ServerShop, SlotPathsNameTheOffersOfTheDay) {
   EXPECT_EQ(client_->get("/shop/characters_slot4/name").status, 404);
 }
 
+TEST_F(ServerShop, BoxPricePathsAnswerThePolicysPrices) {
+  for (auto [gold, gems] :
+       {std::pair{openPolicy().bigBoxGoldPrice, openPolicy().bigBoxGemsPrice}, std::pair{750, 75}}) {
+    Policy policy = openPolicy();
+    policy.bigBoxGoldPrice = gold;
+    policy.bigBoxGemsPrice = gems;
+    start(policy);
+    Sent coins = client_->get("/shop/big_gold/cost");
+    Sent gemsReply = client_->get("/shop/big_gems/cost");
+    EXPECT_EQ(coins.status, 200);
+    EXPECT_EQ(coins.body, std::to_string(gold));
+    EXPECT_EQ(gemsReply.status, 200);
+    EXPECT_EQ(gemsReply.body, std::to_string(gems));
+  }
+  EXPECT_EQ(openPolicy().bigBoxGoldPrice, 500);
+  EXPECT_EQ(openPolicy().bigBoxGemsPrice, 50);
+  EXPECT_EQ(client_->post("/shop/big_gold/cost", {}).status, 404);
+}
+
 TEST(ServerShopRotation, SameDaySameOffersAndEveryOfferComesRound) {
   const Policy policy = openPolicy();
   const int64_t day0 = int64_t{1'800'000'000} / 86400 * 86400;
