@@ -44,13 +44,13 @@ Routine BoxBigOpenLogic::openRoutine(std::u16string_view eventName, std::u16stri
 }
 
 void BoxBigOpenLogic::dayPassedBig() {
-  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No);
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No, scenes::BoxBigOpen);
 }
 void BoxBigOpenLogic::OpenByGoldBox() {
-  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::Yes);
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::Yes, scenes::BoxBigOpen);
 }
 void BoxBigOpenLogic::OpenByGemsBox() {
-  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::Yes);
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::Yes, scenes::BoxBigOpen);
 }
 
 void BoxBigOpenLogic::openWitchAds() {

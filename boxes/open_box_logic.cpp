@@ -30,7 +30,8 @@ Routine OpenBoxLogic::timestampNow() {
 }
 
 void OpenBoxLogic::dayPassed() {
-  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No);
+  // Its coins or gems show on the free box's own screen, not under the big box's title.
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No, scenes::BoxOpen);
 }
 
 void OpenBoxLogic::openWitchAds() {

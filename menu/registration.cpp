@@ -21,6 +21,7 @@ void Registration::visitFields(FieldVisitor& v) {
   v.field("input", input);
   v.field("scene2", scene2);
   v.field("TextError", TextError);
+  v.field("playerName", playerName);
 }
 
 void Registration::start() {
@@ -37,6 +38,7 @@ void Registration::saveName() {
   }
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
+  if (playerName) playerName->text = name;
   sendEvent(u"edit_name", name);
   setActive(scene2, true);
   setActive(scene1, false);
