@@ -1,6 +1,7 @@
 #include "menu/registration.h"
 
 #include "core/name_rule.h"
+#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
@@ -43,7 +44,7 @@ void Registration::saveName() {
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
   if (playerName) playerName->text = name;
-  sendEvent(u"edit_name", name);
+  sendEvent(std::u16string(protocol::events::EditName), name);
   setActive(scene2, true);
   setActive(scene1, false);
 }

@@ -168,7 +168,16 @@ TEST_F(ServerEvents, IconMustBeOneOfTheNine) {
   }
 }
 
+TEST_F(ServerEvents, AdvertPrizeIsOffByDefault) {
+  EXPECT_FALSE(Policy::defaults().advertUnlockEnabled);
+  EXPECT_EQ(client_->event(token_, u"skarmers_unlock", u"Zuda").body, "no.");
+  EXPECT_FALSE(account(token_).owned.count(u"Zuda"));
+}
+
 TEST_F(ServerEvents, AdvertPrizeIsCappedByCooldown) {
+  Policy on = openPolicy();
+  on.advertUnlockEnabled = true;
+  start(on);
   EXPECT_EQ(client_->event(token_, u"skarmers_unlock", u"Zuda").body, "ok.");
   EXPECT_TRUE(account(token_).owned.count(u"Zuda"));
   // Not in the advert list, owned already, too soon: all refused.

@@ -1,6 +1,8 @@
 // The character shop: the three daily offers and purchases.
+#include <algorithm>
 #include <set>
 
+#include "core/roster.h"
 #include "platform/text/utf.h"
 #include "server/shop_offers.h"
 #include "server_fixture.h"
@@ -56,6 +58,21 @@ TEST_F(ServerShop, BoxPricePathsAnswerThePolicysPrices) {
   EXPECT_EQ(openPolicy().bigBoxGoldPrice, 500);
   EXPECT_EQ(openPolicy().bigBoxGemsPrice, 50);
   EXPECT_EQ(client_->post("/shop/big_gold/cost", {}).status, 404);
+}
+
+TEST_F(ServerShop, TheDefaultRotationOffersOnlyCharactersTheGameCanShow) {
+  auto shown = shopModelNames();
+  std::set<std::string> offered;
+  for (int day = 0; day < 120; ++day) {
+    for (int slot = 1; slot <= 3; ++slot) {
+      Sent name = client_->get("/shop/characters_slot" + std::to_string(slot) + "/name");
+      ASSERT_EQ(name.status, 200);
+      offered.insert(name.body);
+      EXPECT_NE(std::find(shown.begin(), shown.end(), fromUtf8(name.body)), shown.end()) << name.body << " day " << day;
+    }
+    clock_.advance(86400);
+  }
+  EXPECT_EQ(offered.size(), Policy::defaults().shopOffers.size());
 }
 
 TEST(ServerShopRotation, SameDaySameOffersAndEveryOfferComesRound) {
