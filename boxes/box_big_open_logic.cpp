@@ -7,6 +7,7 @@
 #include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
+#include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -14,6 +15,23 @@ namespace skarm {
 void BoxBigOpenLogic::visitFields(FieldVisitor& v) {
   v.field("panelErrorBoxOpen", panelErrorBoxOpen);
   v.field("textPanel", textPanel);
+  v.field("goldPrice", goldPrice);
+  v.field("gemsPrice", gemsPrice);
+}
+
+void BoxBigOpenLogic::start() {
+  // The player sees what a tap spends before tapping.
+  if (goldPrice) startRoutine(showPrice(PaidBigBox::Gold, goldPrice));
+  if (gemsPrice) startRoutine(showPrice(PaidBigBox::Gems, gemsPrice));
+}
+
+Routine BoxBigOpenLogic::showPrice(PaidBigBox which, Ref<Text> label) {
+  const Answer<int32_t> price = co_await requestBigBoxPrice(engine(), which);
+  if (!price) {
+    engine().log("big box price: " + price.why());
+    co_return;
+  }
+  if (label) label->text = formatInt(*price) + (which == PaidBigBox::Gold ? u" coins" : u" gems");
 }
 
 void BoxBigOpenLogic::OpenBig() { startRoutine(timestampNowBig()); }

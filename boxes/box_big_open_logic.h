@@ -7,6 +7,7 @@
 
 #include "core/records.h"
 #include "core/utils_my.h"
+#include "net/server_requests.h"
 #include "platform/ads/ad_service.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
@@ -24,12 +25,16 @@ class BoxBigOpenLogic : public ComponentOf<BoxBigOpenLogic> {
   // Set in the scene.
   Ref<Object> panelErrorBoxOpen;
   Ref<Text> textPanel;
+  // The paid buttons' labels: the server's price goes there ("500 coins"); they keep their
+  // own text while the server is not reached.
+  Ref<Text> goldPrice, gemsPrice;
 
   Box box;
   std::u16string newString;
   UtilsMy utils;
 
   void visitFields(FieldVisitor& v) override;
+  void start() override;
 
   // Button actions.
   void OpenBig();
@@ -46,6 +51,7 @@ class BoxBigOpenLogic : public ComponentOf<BoxBigOpenLogic> {
   void OpenBoxWitchAds(ShowResult result);
 
  private:
+  Routine showPrice(PaidBigBox which, Ref<Text> label);
   // Posts the report, reads the reply as a box and hands it to `handler`.
   Routine openRoutine(std::u16string_view eventName, std::u16string_view value, bool logReply,
                       void (BoxBigOpenLogic::*handler)());
