@@ -189,6 +189,33 @@ TEST_F(BoxOpening, ARefusalAfterAPrizeLeavesThePrizeKeysAsTheyWere) {
   EXPECT_EQ(prefs().getInt(keys::GemsNew), 9);
 }
 
+// A double tap on a paid button buys one box: the second press comes while the first is on
+// its way, and the button shows that it waits. Each paid button waits on its own.
+TEST_F(BoxOpening, ASecondPressOfAPaidButtonWhileItsPurchaseIsOnItsWayIsIgnored) {
+  server.script("/event", {boxReply(3, 0, 0, u"", u"short")});
+  Button& gold = engine.createObject("GoldButton").addComponent<Button>();
+  Button& gems = engine.createObject("GemsButton").addComponent<Button>();
+  screen.big->goldButton = gold;
+  screen.big->gemsButton = gems;
+  pressGold(screen);
+  EXPECT_TRUE(gold.waiting);
+  EXPECT_FALSE(gems.waiting);
+  pressGold(screen);
+  gold.press();
+  pressGems(screen);
+  ASSERT_TRUE(settle(2));
+  runFrames(5);
+  const auto sent = server.requestsTo("/event");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(deciphered(sent[0].field("value")), "big_gold");
+  EXPECT_EQ(deciphered(sent[1].field("value")), "big_gems");
+  EXPECT_FALSE(gold.waiting);
+  EXPECT_FALSE(gems.waiting);
+  // Answered, the button buys again.
+  pressGold(screen);
+  ASSERT_TRUE(settle(3));
+}
+
 TEST_F(BoxOpening, TwoQuickPressesPostTwoReports) {
   server.script("/event", {boxReply(3, 0, 0, u"", u"first"), boxReply(3, 0, 0, u"", u"second")});
   screen.free->Open();
