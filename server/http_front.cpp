@@ -53,18 +53,21 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
   storeThreads_ = std::max(1, service.policy().storeThreads);
   const int store = http_.addPool("store", storePoolOf(service.policy()));
   auto post = [this, store](std::string_view path, Handler handler, bool isCreate) {
-    http_.route("POST", std::string(path), [this, path, handler, isCreate](const HttpRequest& req) {
-      if (isCreate && !creates_.allow(req.client)) {
-        logRefusal("refused /create from " + req.client + ": too many new accounts");
-        return Reply{429, "slow down.", false};
-      }
-      auto form = parseForm(req.body);
-      if (!form) {
-        logRefusal("refused " + std::string(path) + " from " + req.client + ": malformed form body");
-        return Reply{400, "bad request.", false};
-      }
-      return (service_.*handler)(*form, req.client);
-    }, store);
+    http_.route(
+        "POST", std::string(path),
+        [this, path, handler, isCreate](const HttpRequest& req) {
+          if (isCreate && !creates_.allow(req.client)) {
+            logRefusal("refused /create from " + req.client + ": too many new accounts");
+            return Reply{429, "slow down.", false};
+          }
+          auto form = parseForm(req.body);
+          if (!form) {
+            logRefusal("refused " + std::string(path) + " from " + req.client + ": malformed form body");
+            return Reply{400, "bad request.", false};
+          }
+          return (service_.*handler)(*form, req.client);
+        },
+        store);
   };
   post(protocol::CreatePath, &GameService::create, true);
   post(protocol::LoginPath, &GameService::login, false);

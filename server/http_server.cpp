@@ -84,7 +84,9 @@ class WorkPool {
   // False when the queue is full or the pool stops; the caller then answers at once.
   bool submit(Job job) {
     std::lock_guard lock(mutex_);
-    if (stopping_ || threads_.empty() || static_cast<int>(queue_.size()) >= limits_.maxQueued + idle_) return false;
+    if (stopping_ || threads_.empty() ||
+        static_cast<int>(queue_.size()) + running_ >= limits_.threads + limits_.maxQueued)
+      return false;
     queue_.push_back(std::move(job));
     ready_.notify_one();
     return true;
@@ -111,12 +113,11 @@ class WorkPool {
     pthread_setname_np(pthread_self(), ("skarm-" + name_).substr(0, 15).c_str());
     std::unique_lock lock(mutex_);
     for (;;) {
-      ++idle_;
       ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      --idle_;
       if (queue_.empty()) return;  // stopping
       Job job = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
       lock.unlock();
       // A request that waited past its time is answered "try later" at once: its client has
       // likely given up, and doing it now would only lengthen the queue behind it.
@@ -124,6 +125,7 @@ class WorkPool {
       else job.run();
       job = {};  // its session goes back before the lock is taken again
       lock.lock();
+      --running_;
     }
   }
 
@@ -133,7 +135,7 @@ class WorkPool {
   std::condition_variable ready_;
   std::deque<Job> queue_;
   std::vector<std::thread> threads_;
-  int idle_ = 0;  // threads waiting for a job: what they are about to take is not queued
+  int running_ = 0;  // jobs taken by a thread
   bool stopping_ = false;
 };
 
@@ -331,13 +333,16 @@ class Session : public std::enable_shared_from_this<Session> {
     state_ = State::Answering;
     auto shared = std::make_shared<const HttpRequest>(std::move(r));
     auto self = shared_from_this();
+    // Counts as work of the io_context: with nothing else to do (a stop closes everything
+    // else) its threads would otherwise leave before the reply is back.
+    auto strand = net::prefer(executor(), net::execution::outstanding_work.tracked);
     WorkPool::Job job;
     job.queued = Clock::now();
-    job.run = [self, shared, handler = &route->handler] {
+    job.run = [self, shared, strand, handler = &route->handler] {
       Reply reply = self->core_.run(*handler, *shared);
-      net::post(self->executor(), [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
+      net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
     };
-    job.refuse = [self, shared] { net::post(self->executor(), [self, shared] { self->finish(*shared, busyReply()); }); };
+    job.refuse = [self, shared, strand] { net::post(strand, [self, shared] { self->finish(*shared, busyReply()); }); };
     if (!core_.pools[static_cast<size_t>(route->pool)]->submit(std::move(job))) finish(*shared, busyReply());
   }
 

@@ -33,7 +33,8 @@ int addHealthPool(HttpServer& server) {
 }  // namespace
 
 void Operations::attach(HttpServer& game) {
-  game.route("GET", "/healthz", [this](const HttpRequest&) { return health(); }, addHealthPool(game));
+  game.route(
+      "GET", "/healthz", [this](const HttpRequest&) { return health(); }, addHealthPool(game));
   game.setObserver([this](const HttpRequest& req, const Reply& reply, std::chrono::nanoseconds took) {
     metrics_.observe(req.path, reply.status, took);
     // Refusals of malformed, oversized or too frequent requests are summed up by the
@@ -53,7 +54,8 @@ bool Operations::bindAdmin(const std::string& address, int port, std::string& er
   limits.connectionsPerAddress = 16;
   limits.maxConnections = 64;
   admin_ = std::make_unique<HttpServer>(limits);
-  admin_->route("GET", "/healthz", [this](const HttpRequest&) { return health(); }, addHealthPool(*admin_));
+  admin_->route(
+      "GET", "/healthz", [this](const HttpRequest&) { return health(); }, addHealthPool(*admin_));
   admin_->route("GET", "/metrics", [this](const HttpRequest&) {
     return Reply{200, metrics_.render(store_.counters()), false};
   });

@@ -280,9 +280,8 @@ Result finishSent(PgConnection& c, bool sent) {
 Result run(PgConnection& c, const char* name, const Params& p = Params()) {
   const auto values = p.pointers();
   const auto lengths = p.lengths();
-  Result r = finishSent(
-      c, !c.timedOut &&
-             PQsendQueryPrepared(c.conn, name, p.count(), values.data(), lengths.data(), p.formats(), 0) == 1);
+  Result r = finishSent(c, !c.timedOut && PQsendQueryPrepared(c.conn, name, p.count(), values.data(), lengths.data(),
+                                                              p.formats(), 0) == 1);
   if (!r.ok()) {
     if (PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
     c.lastState = r.state();
@@ -403,10 +402,9 @@ std::unique_ptr<PgConnection> connect(const std::string& url, SteadyClock::time_
 // fails and is answered "try again" instead of holding a connection (a row held by another
 // connection, a long query). Set after the URL's settings, so these hold whatever it says.
 bool limitWaits(PgConnection& c, std::string& error) {
-  const std::string sql =
-      "SET statement_timeout = " + std::to_string(PostgresAccountStore::kStatementTimeout.count()) +
-      "; SET lock_timeout = " + std::to_string(PostgresAccountStore::kLockTimeout.count()) +
-      "; SET idle_in_transaction_session_timeout = 10000";
+  const std::string sql = "SET statement_timeout = " + std::to_string(PostgresAccountStore::kStatementTimeout.count()) +
+                          "; SET lock_timeout = " + std::to_string(PostgresAccountStore::kLockTimeout.count()) +
+                          "; SET idle_in_transaction_session_timeout = 10000";
   if (plain(c, sql.c_str()).ok()) return true;
   error = std::string("cannot set the time-outs: ") + (c.timedOut ? "no answer" : PQerrorMessage(c.conn));
   return false;
@@ -481,9 +479,8 @@ class PostgresAccountStore::Lease {
  public:
   Lease(PostgresAccountStore& store, Deadline deadline) : store_(store) {
     std::unique_lock lock(store_.poolMutex_);
-    if (!store_.poolFree_.wait_until(lock, deadline, [&] {
-          return !store_.idle_.empty() || store_.open_ < store_.maxConnections_;
-        })) {
+    if (!store_.poolFree_.wait_until(lock, deadline,
+                                     [&] { return !store_.idle_.empty() || store_.open_ < store_.maxConnections_; })) {
       timedOut_ = true;
       return;
     }
@@ -496,7 +493,8 @@ class PostgresAccountStore::Lease {
     ++store_.open_;
     lock.unlock();
     std::string error;
-    connection_ = connect(store_.url_, std::min(deadline, SteadyClock::now() + kConnectTimeout), &store_.stopBy_, error);
+    connection_ = connect(store_.url_, std::min(deadline, SteadyClock::now() + kConnectTimeout), &store_.stopBy_,
+                          error);
     if (connection_) connection_->deadline = deadline;
     if (connection_ && (!limitWaits(*connection_, error) || !prepare(*connection_, error))) connection_.reset();
     if (!connection_) {
