@@ -639,8 +639,32 @@ Attempt afterFailure(PgConnection& c, const char* what, bool inTransaction) {
 
 }  // namespace
 
+namespace {
+
+// Ends the transaction the way its body's step asks; Done also for a rollback it asked for.
+Attempt endAttempt(PgConnection& c, PostgresAccountStore::Step step, PostgresAccountStore::Framing framing,
+                   const char* what, StoreCounters& counters) {
+  using Step = PostgresAccountStore::Step;
+  const bool oneStatement = framing == PostgresAccountStore::Framing::OneStatement;
+  if (step == Step::Rollback) {
+    if (!oneStatement) {
+      plain(c, "ROLLBACK");
+      ++counters.rollbacks;
+    }
+    return Attempt::Done;
+  }
+  if (step == Step::Commit && framing == PostgresAccountStore::Framing::ByBody) {
+    ++counters.commits;
+    return Attempt::Done;
+  }
+  if (step == Step::Commit) return commit(c, what, counters);
+  ++counters.rollbacks;
+  return afterFailure(c, what, !oneStatement);
+}
+
+}  // namespace
+
 bool PostgresAccountStore::transact(const char* what, const Body& body, Framing framing) {
-  const bool oneStatement = framing == Framing::OneStatement;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) {
       ++counters_.retries;
@@ -660,25 +684,11 @@ bool PostgresAccountStore::transact(const char* what, const Body& body, Framing 
     c->committing = false;
     c->lastState.clear();
     // A single statement is a transaction of its own; a read needs no BEGIN around it.
-    if (framing == Framing::Transaction && !plain(*c, "BEGIN").ok()) continue;
-    const Step step = body(*c);
-    if (step == Step::Rollback) {
-      if (!oneStatement) {
-        plain(*c, "ROLLBACK");
-        ++counters_.rollbacks;
-      }
-      return true;
+    if (framing == Framing::Transaction && !plain(*c, "BEGIN").ok()) {
+      if (c->timedOut) break;
+      continue;
     }
-    Attempt outcome = Attempt::GiveUp;
-    if (step == Step::Commit && framing == Framing::ByBody) {
-      ++counters_.commits;
-      outcome = Attempt::Done;
-    } else if (step == Step::Commit) {
-      outcome = commit(*c, what, counters_);
-    } else {
-      ++counters_.rollbacks;
-      outcome = afterFailure(*c, what, !oneStatement);
-    }
+    const Attempt outcome = endAttempt(*c, body(*c), framing, what, counters_);
     if (outcome == Attempt::Done) return true;
     if (outcome == Attempt::GiveUp) break;
   }

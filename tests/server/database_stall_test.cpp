@@ -137,7 +137,7 @@ class DatabaseStall : public ::testing::Test {
 // Players who keep sending requests that need the database while it is frozen.
 class Traffic {
  public:
-  Traffic(int port, const Settings& settings, std::vector<std::string> tokens) {
+  Traffic(int port, const Settings& settings, const std::vector<std::string>& tokens) {
     for (auto& token : tokens)
       threads_.emplace_back([this, port, settings, token] {
         GameClient client(port, settings);
