@@ -82,8 +82,7 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   // Rewarded adverts: our own local advert, or none (the advert buttons then do nothing).
   if (currentSettings().Adverts == kNoAdverts) engine.addSystem(std::make_unique<NoAdService>());
   else engine.addSystem(std::make_unique<LocalAdService>());
-  if (!setup.recordDir.empty())
-    engine.addSystem(std::make_unique<BattleRecorder>(setup.recordDir, 0));
+  if (!setup.recordDir.empty()) engine.addSystem(std::make_unique<BattleRecorder>(setup.recordDir, 0));
   else if (currentSettings().RecordBattles)
     engine.addSystem(std::make_unique<BattleRecorder>(replayFolderOf(game->dataFolder_), kKeptBattles));
   registerGameComponents(game->registry_);

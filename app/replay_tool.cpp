@@ -120,9 +120,10 @@ std::string verifyJson(const Replay* replay, const std::string& fileDigest, cons
   }
   if (!fileDigest.empty()) line += ",\"replay_digest\":\"" + fileDigest + "\"";
   if (run.ran) {
-    line += ",\"outcome\":\"" + std::string(resultName(run.result)) + "\",\"trophy_change\":" +
-            std::to_string(run.trophyChange) + ",\"ticks\":" + std::to_string(run.ticks) + ",\"final_digest\":\"" +
-            hex64(run.finalDigest) + "\",\"checkpoint_mismatches\":" + std::to_string(run.mismatches.size());
+    line += ",\"outcome\":\"" + std::string(resultName(run.result)) +
+            "\",\"trophy_change\":" + std::to_string(run.trophyChange) + ",\"ticks\":" + std::to_string(run.ticks) +
+            ",\"final_digest\":\"" + hex64(run.finalDigest) +
+            "\",\"checkpoint_mismatches\":" + std::to_string(run.mismatches.size());
   }
   if (!run.error.empty()) line += ",\"error\":" + jsonText(run.error);
   return line + "}";

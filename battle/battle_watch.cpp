@@ -10,8 +10,7 @@ void noteBattleEnd(Engine& engine, bool won, int32_t trophyChange) {
 }
 
 bool isBattleScene(std::string_view scene) {
-  return scene == "CrystorScene" || scene == "VarlaScene" || scene == "SkarmBallBeachScene" ||
-         scene == "LastfallScene";
+  return scene == "CrystorScene" || scene == "VarlaScene" || scene == "SkarmBallBeachScene" || scene == "LastfallScene";
 }
 
 uint64_t fightersDigest(const Engine& engine) {

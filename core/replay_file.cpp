@@ -15,9 +15,8 @@ namespace {
 constexpr char kMagic[4] = {'S', 'K', 'R', 'P'};
 constexpr size_t kHeaderBytes = 4 + 2 + 4;
 // What a twenty-minute battle with a finger moving every tick comes to, with room over.
-constexpr size_t kMaxBodyBytes = 2 * 1024 * 1024;
+constexpr size_t kMaxBodyBytes = size_t{2} * 1024 * 1024;
 constexpr size_t kMaxText = 64;
-constexpr int kCompressionLevel = 19;
 
 class Writer {
  public:
@@ -126,6 +125,30 @@ void writeInputs(Writer& w, const std::vector<ReplayInput>& inputs) {
   }
 }
 
+// The touches of one change, each relative to the touch at its place before.
+bool readTouches(Reader& r, std::vector<ReplayTouch>& touches, std::string& error) {
+  const uint64_t count = r.varint();
+  if (r.failed() || count > kReplayMaxTouches) {
+    error = "the replay holds more touches than a screen takes";
+    return false;
+  }
+  std::vector<ReplayTouch> next(count);
+  for (size_t i = 0; i < next.size(); ++i) {
+    const ReplayTouch base = i < touches.size() ? touches[i] : ReplayTouch{};
+    const int64_t id = r.signedVarint();
+    const uint8_t phase = r.byte();
+    const int64_t x = base.x + r.signedVarint();
+    const int64_t y = base.y + r.signedVarint();
+    if (!fitsInt32(id) || !fitsInt32(x) || !fitsInt32(y) || phase > 4) {
+      error = "the replay holds a touch no screen can have";
+      return false;
+    }
+    next[i] = {static_cast<int32_t>(id), phase, static_cast<int32_t>(x), static_cast<int32_t>(y)};
+  }
+  touches = std::move(next);
+  return true;
+}
+
 bool readInputs(Reader& r, std::vector<ReplayInput>& inputs, std::string& error) {
   const uint64_t count = r.varint();
   if (r.failed() || count > kReplayMaxTicks) {
@@ -147,27 +170,7 @@ bool readInputs(Reader& r, std::vector<ReplayInput>& inputs, std::string& error)
       error = "the replay's inputs are damaged";
       return false;
     }
-    if (parts & 1) {
-      const uint64_t touches = r.varint();
-      if (r.failed() || touches > kReplayMaxTouches) {
-        error = "the replay holds more touches than a screen takes";
-        return false;
-      }
-      std::vector<ReplayTouch> next(touches);
-      for (size_t i = 0; i < next.size(); ++i) {
-        const ReplayTouch base = i < current.touches.size() ? current.touches[i] : ReplayTouch{};
-        const int64_t id = r.signedVarint();
-        const uint8_t phase = r.byte();
-        const int64_t x = base.x + r.signedVarint();
-        const int64_t y = base.y + r.signedVarint();
-        if (!fitsInt32(id) || !fitsInt32(x) || !fitsInt32(y) || phase > 4) {
-          error = "the replay holds a touch no screen can have";
-          return false;
-        }
-        next[i] = {static_cast<int32_t>(id), phase, static_cast<int32_t>(x), static_cast<int32_t>(y)};
-      }
-      current.touches = std::move(next);
-    }
+    if ((parts & 1) && !readTouches(r, current.touches, error)) return false;
     if (parts & 2) {
       const int64_t h = current.horizontal + r.signedVarint();
       const int64_t v = current.vertical + r.signedVarint();
@@ -210,16 +213,25 @@ std::string encodeReplay(const Replay& replay) {
   w.signedVarint(replay.trophyChange);
   w.varint(replay.ticks);
   w.fixed64(replay.finalDigest);
-  const std::string& body = w.out();
+  return packReplayBody(w.out());
+}
 
+std::string packReplayBody(std::string_view body, int level) {
   std::string file(kHeaderBytes + ZSTD_compressBound(body.size()), '\0');
   std::memcpy(file.data(), kMagic, 4);
   file[4] = static_cast<char>(kReplayFormatVersion & 0xff);
   file[5] = static_cast<char>(kReplayFormatVersion >> 8);
   for (int i = 0; i < 4; ++i) file[6 + i] = static_cast<char>((body.size() >> (8 * i)) & 0xff);
-  const size_t packed =
-      ZSTD_compress(file.data() + kHeaderBytes, file.size() - kHeaderBytes, body.data(), body.size(), kCompressionLevel);
-  // Compressing into a buffer of the bound's size cannot fail.
+  // With the frame's checksum a damaged byte anywhere is told, not read as other input.
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  size_t packed = static_cast<size_t>(-1);
+  if (cctx) {
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    packed = ZSTD_compress2(cctx, file.data() + kHeaderBytes, file.size() - kHeaderBytes, body.data(), body.size());
+    ZSTD_freeCCtx(cctx);
+  }
+  // Compressing into a buffer of the bound's size fails only when memory runs out.
   file.resize(ZSTD_isError(packed) ? kHeaderBytes : kHeaderBytes + packed);
   return file;
 }

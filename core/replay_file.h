@@ -21,7 +21,7 @@ inline constexpr int kReplayCheckpointTicks = 60;
 
 struct ReplayTouch {
   int32_t fingerId = 0;
-  uint8_t phase = 0;  // TouchPhase's value
+  uint8_t phase = 0;     // TouchPhase's value
   int32_t x = 0, y = 0;  // quarter pixels from the bottom-left corner
   bool operator==(const ReplayTouch&) const = default;
 };
@@ -46,7 +46,7 @@ struct Replay {
   // The stored values the battle reads, as plain text.
   std::string fighter, mode, camera3D;
   int32_t trophies = 0;
-  std::vector<ReplayInput> inputs;  // changes only, ticks rising
+  std::vector<ReplayInput> inputs;    // changes only, ticks rising
   std::vector<uint64_t> checkpoints;  // after ticks 60, 120, ...
   ReplayResult result = ReplayResult::Left;
   int32_t trophyChange = 0;
@@ -57,12 +57,17 @@ struct Replay {
 
 inline constexpr uint16_t kReplayFormatVersion = 1;
 // A report's form carries at most this much, so no replay file may be larger.
-inline constexpr size_t kReplayMaxFileBytes = 64 * 1024;
+inline constexpr size_t kReplayMaxFileBytes = size_t{64} * 1024;
 // Twenty minutes: far past any battle, short enough that a re-run stays cheap.
 inline constexpr uint32_t kReplayMaxTicks = 20 * 60 * 60;
 inline constexpr size_t kReplayMaxTouches = 10;
+// zstd's; a replay is written once and is small, so it gets the tight end.
+inline constexpr int kReplayCompressionLevel = 19;
 
 std::string encodeReplay(const Replay& replay);
+// A body as encodeReplay lays it out, made a file (header, compression, checksum): for the
+// fuzz target, which must get past the checksum to reach the body's reader.
+std::string packReplayBody(std::string_view body, int level = kReplayCompressionLevel);
 // False with `error` for a file that is damaged, cut short, of another format version, too
 // large, or that holds values no battle can have; `replay` is then unspecified.
 bool decodeReplay(std::string_view file, Replay& replay, std::string& error);

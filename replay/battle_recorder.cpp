@@ -85,6 +85,10 @@ void BattleRecorder::onBattleEnd(Engine&, bool won, int32_t trophyChange) {
   current_->trophyChange = trophyChange;
 }
 
+void BattleRecorder::onShutdown(Engine&, double) {
+  if (current_) finish();
+}
+
 void BattleRecorder::finish() {
   Replay r = std::move(*current_);
   current_.reset();

@@ -22,6 +22,8 @@ class BattleRecorder : public BattleWatch {
   void onFrameStart(Engine& engine) override;
   void onAfterLateUpdate(Engine& engine) override;
   void onBattleEnd(Engine& engine, bool won, int32_t trophyChange) override;
+  // A battle still going when the game ends is kept as left, up to its last tick.
+  void onShutdown(Engine& engine, double maxWaitSeconds) override;
 
   // Hears each replay as it is finished, with its file's bytes.
   void setListener(std::function<void(const Replay&, const std::string& file)> listener) {

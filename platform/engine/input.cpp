@@ -17,7 +17,7 @@ float Input::getAxis(std::string_view name) const {
   return it == axes_.end() ? 0.0f : it->second;
 }
 
-void Input::setAxis(std::string_view name, float value) { 
+void Input::setAxis(std::string_view name, float value) {
   constexpr float k = Input::kAxisSteps;
   axes_[std::string(name)] = std::round(std::clamp(value, -1.0f, 1.0f) * k) / k;
 }
