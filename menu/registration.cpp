@@ -1,5 +1,6 @@
 #include "menu/registration.h"
 
+#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
@@ -21,6 +22,7 @@ void Registration::visitFields(FieldVisitor& v) {
   v.field("input", input);
   v.field("scene2", scene2);
   v.field("TextError", TextError);
+  v.field("playerName", playerName);
 }
 
 void Registration::start() {
@@ -37,7 +39,8 @@ void Registration::saveName() {
   }
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
-  sendEvent(u"edit_name", name);
+  if (playerName) playerName->text = name;
+  sendEvent(std::u16string(protocol::events::EditName), name);
   setActive(scene2, true);
   setActive(scene1, false);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "menu/settings_load.h"
@@ -49,7 +50,7 @@ void SettingLogic::saveName() {
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
   prefs.save();
-  sendEvent(u"edit_name", name);
+  sendEvent(std::u16string(protocol::events::EditName), name);
   panelNameClose();
   PanelErrorNameNullClose();
 }

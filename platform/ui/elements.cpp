@@ -67,7 +67,11 @@ void Button::press() {
 
 void InputField::setText(std::u16string_view text) {
   std::u16string next(text);
-  if (characterLimit > 0 && next.size() > static_cast<size_t>(characterLimit)) next.resize(characterLimit);
+  if (characterLimit > 0 && next.size() > static_cast<size_t>(characterLimit)) {
+    next.resize(characterLimit);
+    // A character cut in half would be sent, stored and shown as a broken one.
+    if (next.back() >= 0xD800 && next.back() <= 0xDBFF) next.pop_back();
+  }
   if (next == text_) {
     refresh();
     return;

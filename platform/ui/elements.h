@@ -126,7 +126,7 @@ class InputField : public ComponentOf<InputField>, public PointerClickHandler {
   std::vector<std::function<void(const std::u16string&)>> onEndEdit;
 
   const std::u16string& text() const { return text_; }
-  // Sets the text, cut to the character limit, and shows it.
+  // Sets the text, cut to the character limit at a whole character, and shows it.
   void setText(std::u16string_view text);
   void appendText(std::u16string_view typed);
   void backspace();

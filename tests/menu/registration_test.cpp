@@ -15,6 +15,7 @@ class RegistrationTest : public MenuTest {
     r.scene2 = make("PolicyPanel", false);
     r.TextError = make("NameError", false);
     r.input = inputField("NameInput", 16);
+    r.playerName = &text("PlayerName", u"null");
     return r;
   }
 };
@@ -58,6 +59,7 @@ TEST_F(RegistrationTest, ANameIsStoredReportedAndLeadsToThePolicyThenBothPanelsC
     EXPECT_TRUE(r.scene2->activeSelf());
     EXPECT_FALSE(r.scene1->activeSelf());
     EXPECT_EQ(prefs().getString(keys::NamePlayer), name);
+    EXPECT_EQ(r.playerName->text, name) << "the menu shows the new name, not \"null\"";
     const auto sent = reports(before + 1);
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_EQ(sent.back(), Report(u"edit_name", name));
