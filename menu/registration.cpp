@@ -1,5 +1,6 @@
 #include "menu/registration.h"
 
+#include "core/name_rule.h"
 #include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
@@ -26,6 +27,9 @@ void Registration::visitFields(FieldVisitor& v) {
 }
 
 void Registration::start() {
+  // What the server would refuse in a name cannot be typed, so the name kept here is the one
+  // it keeps.
+  if (input) input->acceptsCharacter = nameCharacterAllowed;
   StoredPrefs prefs(prefStore(engine()), utils);
   // The server sends the text "null" for an account that has no name yet.
   if (prefs.getString(keys::NamePlayer) == u"null") setActive(scene1, true);

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "core/name_rule.h"
 #include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
@@ -34,6 +35,12 @@ void SettingLogic::visitFields(FieldVisitor& v) {
   v.field("panelNameError", panelNameError);
   v.field("panelName", panelName);
   v.field("buttonCame", buttonCame);
+}
+
+void SettingLogic::start() {
+  // What the server would refuse in a name cannot be typed, so the name kept here is the one
+  // it keeps.
+  if (input) input->acceptsCharacter = nameCharacterAllowed;
 }
 
 void SettingLogic::panelNameActive() { setActive(panelName, true); }
