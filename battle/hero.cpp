@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "battle/attack.h"
+#include "battle/battle_watch.h"
 #include "battle/health.h"
 #include "battle/joystick.h"
 #include "core/protocol.h"
@@ -86,6 +87,7 @@ void hero::finishBattle(bool won) {
   prefs.setInt(keys::Trophies, won ? trophies::afterWin(t) : trophies::afterLoss(t));
   const std::u16string_view report = won ? trophies::kWinReport : trophies::kLossReport;
   prefs.save();
+  noteBattleEnd(engine(), won, result);
   // The scene ends after this frame; only the hero's own routines would die with it, the
   // request itself is already on its way.
   startRoutine(SendEvent(std::u16string(protocol::events::AddTrophies), std::u16string(report)));
