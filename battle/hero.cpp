@@ -87,7 +87,7 @@ void hero::finishBattle(bool won) {
   prefs.setInt(keys::Trophies, won ? trophies::afterWin(t) : trophies::afterLoss(t));
   const std::u16string_view report = won ? trophies::kWinReport : trophies::kLossReport;
   prefs.save();
-  noteBattleEnd(engine(), won, result);
+  noteBattleEnd(engine(), won, won ? trophies::kForWin : -trophies::kForLoss);
   // The scene ends after this frame; only the hero's own routines would die with it, the
   // request itself is already on its way.
   startRoutine(SendEvent(std::u16string(protocol::events::AddTrophies), std::u16string(report)));
