@@ -19,6 +19,8 @@ PACKAGES=(
   python3
   # The browser build and the real-browser tests (the game's pages and the console).
   emscripten chromium brotli dpkg-dev
+  # The browser build's SQLite is made from its source tree, whose tools are Tcl scripts.
+  tcl
   # Replays: compression, and the arm64 determinism check under qemu.
   libzstd-dev g++-aarch64-linux-gnu qemu-user-static
   # Operator passwords.
