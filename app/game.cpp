@@ -17,6 +17,8 @@
 #include "platform/store/save_report.h"
 #include "platform/store/store_system.h"
 #include "platform/ui/event_system.h"
+#include "scenes/look/sprite_art.h"
+#include "scenes/look/ui_style.h"
 #include "scenes/scene_groups.h"
 
 namespace skarm {
@@ -77,7 +79,11 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   engine.addSystem(std::make_unique<AudioSystem>());
   // Rewarded adverts: our own local advert, or none (the advert buttons then do nothing).
   if (currentSettings().Adverts == kNoAdverts) engine.addSystem(std::make_unique<NoAdService>());
-  else engine.addSystem(std::make_unique<LocalAdService>());
+  else {
+    auto ads = std::make_unique<LocalAdService>();
+    ads->setButtonLook(lookSprite(sprites::ButtonGrey), style::kTextDark);
+    engine.addSystem(std::move(ads));
+  }
   registerGameComponents(game->registry_);
   registerAllScenes(engine, game->registry_);
   return game;
