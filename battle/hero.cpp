@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "battle/attack.h"
+#include "battle/battle_watch.h"
 #include "battle/health.h"
 #include "battle/joystick.h"
 #include "core/protocol.h"
@@ -93,6 +94,7 @@ void hero::finishBattle(bool won) {
     result = -kTrophiesForLoss;
   }
   prefs.save();
+  noteBattleEnd(engine(), won, result);
   // The scene ends after this frame; only the hero's own routines would die with it, the
   // request itself is already on its way.
   startRoutine(SendEvent(std::u16string(protocol::events::AddTrophies), formatInt(result)));
