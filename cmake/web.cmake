@@ -40,6 +40,7 @@ skarm_web_library(CLI11::CLI11 INCLUDE ${web_include})
 # The desktop links Debian's shared toml++; here the parser is compiled into its one user.
 skarm_web_library(tomlplusplus::tomlplusplus INCLUDE ${web_include} DEFINES TOML_HEADER_ONLY=1)
 skarm_web_library(glm::glm INCLUDE ${web_include})
+skarm_web_library(PkgConfig::ZSTD INCLUDE ${web_include} LIBS zstd)
 skarm_web_library(PkgConfig::SKARM_STB INCLUDE ${web_include}/stb LIBS stb)
 # WebGL 2 is OpenGL ES 3.0; Emscripten's own headers and library.
 skarm_web_library(PkgConfig::SKARM_GLES LINK "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")

@@ -17,17 +17,24 @@ cache="$SKARM_WEB_CACHE"
 
 # The versions Debian 12 ships; a source package of another upstream version is refused, so
 # the browser build never drifts from the desktop build's libraries unnoticed.
-declare -A WANT=([libsdl2]=2.26.5 [bullet]=3.24 [yaml-cpp]=0.7.0 [sqlite3]=3.40.1)
+declare -A WANT=([libsdl2]=2.26.5 [bullet]=3.24 [yaml-cpp]=0.7.0 [sqlite3]=3.40.1 [libzstd]=1.5.4)
+# How each is built; raise a library's number when its recipe below changes, and only that
+# library is built again.
+declare -A RECIPE=([libsdl2]=1 [bullet]=1 [yaml-cpp]=1 [sqlite3]=1 [libzstd]=1 [headers]=1)
+LIBRARIES=(libsdl2 bullet yaml-cpp sqlite3 libzstd)
 HEADER_PACKAGES=(nlohmann-json3-dev libcli11-dev libtomlplusplus-dev libglm-dev libstb-dev)
 
-# The key covers what changes the libraries: the compiler, the recipe below (RECIPE: raise it
-# when a library's build flags change) and the headers' package versions. The source
-# packages' full versions join it once they are known.
-RECIPE=1
-emcc_version="$(emcc --version 2>/dev/null | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')"
-header_versions="$(dpkg-query -W -f='${Package}=${Version} ' "${HEADER_PACKAGES[@]}")"
-
 log() { echo "web-deps: $*" >&2; }
+
+# The folder is keyed by the compiler; each library inside it by its source package's full
+# version and its recipe, the header-only ones by their packages' versions.
+emcc_version="$(emcc --version 2>/dev/null | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')"
+[ -n "$emcc_version" ] || { log "emcc does not run (scripts/setup.sh --web installs it)"; exit 1; }
+prefix="$cache/emcc-$emcc_version"
+if [ -n "${SKARM_WEB_DEPS_PREFIX_ONLY:-}" ]; then
+  echo "$prefix"
+  exit 0
+fi
 
 # A private deb-src list made from the machine's own archive addresses; the machine's own
 # lists and sources stay as they are.
@@ -52,51 +59,52 @@ make_source_list() {
     exit 1
   fi
   log "reading the archive's source lists"
-  apt-get -qq "${apt_opts[@]}" update >/dev/null
+  apt-get -qq "${apt_opts[@]}" update >/dev/null 2>"$apt_dir/update.log" || {
+    cat "$apt_dir/update.log" >&2
+    exit 1
+  }
 }
 
 src_dir="$cache/sources"
 fetch_sources() {
   mkdir -p "$src_dir"
   local missing=() p
-  for p in "${!WANT[@]}"; do
+  for p in "${LIBRARIES[@]}"; do
     ls "$src_dir/${p}_${WANT[$p]}"*.dsc >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   make_source_list
-  log "downloading the source packages ${missing[*]}"
-  (cd "$src_dir" && apt-get -qq "${apt_opts[@]}" source --download-only "${missing[@]}" >/dev/null 2>&1) || {
-    log "apt-get source failed for ${missing[*]}"
-    exit 1
-  }
+  local versions v got
   for p in "${missing[@]}"; do
-    if ! ls "$src_dir/${p}_${WANT[$p]}"*.dsc >/dev/null 2>&1; then
-      log "the archive's $p is not version ${WANT[$p]}: $(ls "$src_dir" | grep "^${p}_" | head -n 1)"
+    log "downloading the source package $p ${WANT[$p]}"
+    # Newest first among the archive's versions of that upstream release; a mirror may list a
+    # security update whose files it does not hold, and then the release before it is taken.
+    versions="$(apt-cache "${apt_opts[@]}" showsrc "$p" 2>/dev/null | sed -n 's/^Version: //p' |
+      grep -E "^([0-9]+:)?${WANT[$p]//./\\.}[+~-]" | sort -rV | uniq)" || true
+    got=""
+    for v in $versions; do
+      if (cd "$src_dir" && apt-get -qq "${apt_opts[@]}" source --download-only "$p=$v" >"$apt_dir/source.log" 2>&1); then
+        got="$v"
+        break
+      fi
+      rm -f "$src_dir/${p}_"*
+    done
+    if [ -z "$got" ] || ! ls "$src_dir/${p}_${WANT[$p]}"*.dsc >/dev/null 2>&1; then
+      cat "$apt_dir/source.log" >&2 2>/dev/null || true
+      log "the archive has no source package $p ${WANT[$p]} to download (versions listed: ${versions:-none})"
       exit 1
     fi
   done
 }
+dsc_of() { ls "$src_dir/${1}_${WANT[$1]}"*.dsc | sort | tail -n 1; }
+stamp_of() { echo "$prefix/.built/$1 $(basename "$(dsc_of "$1")" .dsc) recipe ${RECIPE[$1]}"; }
 
 fetch_sources
-dsc_of() { ls "$src_dir/${1}_${WANT[$1]}"*.dsc | sort | tail -n 1; }
-source_versions=""
-for p in libsdl2 bullet yaml-cpp sqlite3; do source_versions+="$(basename "$(dsc_of "$p")" .dsc) "; done
-key="$(echo "recipe $RECIPE emcc $emcc_version $source_versions $header_versions" | sha256sum | cut -c1-16)"
-prefix="$cache/deps-$key"
-if [ -n "${SKARM_WEB_DEPS_KEY_ONLY:-}" ]; then
-  echo "$prefix"
-  exit 0
-fi
-if [ -f "$prefix/.done" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-work="$cache/work-$key"
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix/include" "$prefix/lib"
+mkdir -p "$prefix/include" "$prefix/lib" "$prefix/.built"
+work="$cache/work"
 unpack() { # package -> folder with the Debian patches applied
   local out="$work/$1"
+  rm -rf "$out"
   dpkg-source --no-check -x "$(dsc_of "$1")" "$out" >/dev/null 2>&1 || {
     log "could not unpack $1"
     exit 1
@@ -105,58 +113,110 @@ unpack() { # package -> folder with the Debian patches applied
 }
 cmake_flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF
   -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
-start=$SECONDS
+# Runs a build step with its output in a log, shown only when it fails.
+step() {
+  local logfile="$1"
+  shift
+  "$@" >>"$logfile" 2>&1 || {
+    tail -n 40 "$logfile" >&2
+    log "failed: $*"
+    exit 1
+  }
+}
 
-log "SDL2"
-d="$(unpack libsdl2)"
-emcmake cmake -S "$d" -B "$d/b" "${cmake_flags[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-  >"$work/sdl2.log" 2>&1 || { tail -n 30 "$work/sdl2.log"; exit 1; }
-ninja -C "$d/b" -j "$jobs" install >>"$work/sdl2.log" 2>&1 || { tail -n 30 "$work/sdl2.log"; exit 1; }
+build_libsdl2() {
+  local d
+  d="$(unpack libsdl2)"
+  step "$work/libsdl2.log" emcmake cmake -S "$d" -B "$d/b" "${cmake_flags[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  step "$work/libsdl2.log" ninja -C "$d/b" -j "$jobs" install
+}
 
-log "Bullet (single precision, as Debian's libbullet-dev)"
-d="$(unpack bullet)"
-emcmake cmake -S "$d" -B "$d/b" "${cmake_flags[@]}" -DUSE_DOUBLE_PRECISION=OFF -DBUILD_CPU_DEMOS=OFF \
-  -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF \
-  -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DBUILD_BULLET3=OFF \
-  -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF >"$work/bullet.log" 2>&1 || { tail -n 30 "$work/bullet.log"; exit 1; }
-ninja -C "$d/b" -j "$jobs" install >>"$work/bullet.log" 2>&1 || { tail -n 30 "$work/bullet.log"; exit 1; }
+# Single precision, as Debian's libbullet-dev; only the collision and dynamics libraries.
+build_bullet() {
+  local d
+  d="$(unpack bullet)"
+  step "$work/bullet.log" emcmake cmake -S "$d" -B "$d/b" "${cmake_flags[@]}" -DUSE_DOUBLE_PRECISION=OFF \
+    -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_EXTRAS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DBUILD_BULLET3=OFF \
+    -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF
+  step "$work/bullet.log" ninja -C "$d/b" -j "$jobs" install
+}
 
-log "yaml-cpp"
-d="$(unpack yaml-cpp)"
-emcmake cmake -S "$d" -B "$d/b" "${cmake_flags[@]}" -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF \
-  -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF >"$work/yaml.log" 2>&1 || { tail -n 30 "$work/yaml.log"; exit 1; }
-ninja -C "$d/b" -j "$jobs" install >>"$work/yaml.log" 2>&1 || { tail -n 30 "$work/yaml.log"; exit 1; }
+build_yaml-cpp() {
+  local d
+  d="$(unpack yaml-cpp)"
+  step "$work/yaml-cpp.log" emcmake cmake -S "$d" -B "$d/b" "${cmake_flags[@]}" -DYAML_CPP_BUILD_TESTS=OFF \
+    -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
+  step "$work/yaml-cpp.log" ninja -C "$d/b" -j "$jobs" install
+}
 
-log "SQLite"
-d="$(unpack sqlite3)"
 # The amalgamation is made by the source tree's own tools on this machine (tclsh), then
 # compiled for the browser: one thread, no extensions to load.
-(cd "$d" && ./configure --disable-tcl >"$work/sqlite.log" 2>&1 && make -j "$jobs" sqlite3.c >>"$work/sqlite.log" 2>&1) ||
-  { tail -n 30 "$work/sqlite.log"; exit 1; }
-emcc -O2 -c "$d/sqlite3.c" -o "$work/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
-  -DSQLITE_DEFAULT_FOREIGN_KEYS=0 >>"$work/sqlite.log" 2>&1 || { tail -n 30 "$work/sqlite.log"; exit 1; }
-emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
-cp "$d/sqlite3.h" "$d/src/sqlite3ext.h" "$prefix/include/" 2>/dev/null || cp "$d/sqlite3.h" "$prefix/include/"
+build_sqlite3() {
+  local d
+  d="$(unpack sqlite3)"
+  (cd "$d" && step "$work/sqlite3.log" ./configure --disable-tcl && step "$work/sqlite3.log" make -j "$jobs" sqlite3.c)
+  step "$work/sqlite3.log" emcc -O2 -c "$d/sqlite3.c" -o "$work/sqlite3.o" -DSQLITE_THREADSAFE=0 \
+    -DSQLITE_OMIT_LOAD_EXTENSION
+  rm -f "$prefix/lib/libsqlite3.a"
+  step "$work/sqlite3.log" emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
+  cp "$d/sqlite3.h" "$prefix/include/"
+}
 
-log "header-only libraries from their Debian packages"
-cp -r /usr/include/nlohmann /usr/include/CLI /usr/include/toml++ /usr/include/glm "$prefix/include/"
-mkdir -p "$prefix/include/stb"
-cp /usr/include/stb/*.h "$prefix/include/stb/"
-# Debian ships the stb implementations as a shared library; the browser gets the few the
-# renderer uses compiled in.
-cat >"$work/stb_impl.c" <<'EOF'
+# The library alone, without its threads (a page has none) or its programs.
+build_libzstd() {
+  local d
+  d="$(unpack libzstd)"
+  step "$work/libzstd.log" emcmake cmake -S "$d/build/cmake" -B "$d/b" "${cmake_flags[@]}" -DZSTD_BUILD_PROGRAMS=OFF \
+    -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_TESTS=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF \
+    -DZSTD_LEGACY_SUPPORT=OFF
+  step "$work/libzstd.log" ninja -C "$d/b" -j "$jobs" install
+}
+
+# Header-only libraries from their Debian packages. Debian ships the stb implementations as
+# a shared library; the browser gets the few the renderer uses compiled in.
+build_headers() {
+  rm -rf "$prefix/include/nlohmann" "$prefix/include/CLI" "$prefix/include/toml++" "$prefix/include/glm" \
+    "$prefix/include/stb"
+  cp -r /usr/include/nlohmann /usr/include/CLI /usr/include/toml++ /usr/include/glm "$prefix/include/"
+  mkdir -p "$prefix/include/stb" "$work"
+  cp /usr/include/stb/*.h "$prefix/include/stb/"
+  cat >"$work/stb_impl.c" <<'EOC'
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 #include <stb_image_write.h>
-EOF
-emcc -O2 -c "$work/stb_impl.c" -I"$prefix/include/stb" -o "$work/stb_impl.o"
-emar rcs "$prefix/lib/libstb.a" "$work/stb_impl.o"
+EOC
+  step "$work/headers.log" emcc -O2 -c "$work/stb_impl.c" -I"$prefix/include/stb" -o "$work/stb_impl.o"
+  rm -f "$prefix/lib/libstb.a"
+  step "$work/headers.log" emar rcs "$prefix/lib/libstb.a" "$work/stb_impl.o"
+}
 
-echo "$source_versions$header_versions emcc $emcc_version" >"$prefix/versions.txt"
-log "built in $((SECONDS - start)) s"
+start=$SECONDS
+built=()
+for p in "${LIBRARIES[@]}"; do
+  stamp="$(stamp_of "$p")"
+  [ -f "${stamp%% *}" ] && [ "$(cat "${stamp%% *}")" = "${stamp#* }" ] && continue
+  mkdir -p "$work"
+  log "$p $(basename "$(dsc_of "$p")" .dsc)"
+  t=$SECONDS
+  "build_$p"
+  echo "${stamp#* }" >"${stamp%% *}"
+  built+=("$p $((SECONDS - t)) s")
+done
+headers_stamp="$(dpkg-query -W -f='${Package}=${Version} ' "${HEADER_PACKAGES[@]}") recipe ${RECIPE[headers]}"
+if [ "$(cat "$prefix/.built/headers" 2>/dev/null)" != "$headers_stamp" ]; then
+  log "header-only libraries from their Debian packages"
+  build_headers
+  echo "$headers_stamp" >"$prefix/.built/headers"
+  built+=("headers")
+fi
 rm -rf "$work"
+if [ ${#built[@]} -gt 0 ]; then
+  log "built ${built[*]} in $((SECONDS - start)) s"
+  cat "$prefix"/.built/* >"$prefix/versions.txt"
+fi
 touch "$prefix/.done"
 echo "$prefix"

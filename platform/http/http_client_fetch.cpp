@@ -109,6 +109,10 @@ std::shared_ptr<const HttpRequest> HttpClient::start(const std::string& url, con
   transfer->request->url_ = url;
   transfer->maxBytes = options_.maxReplyBytes;
   std::shared_ptr<const HttpRequest> result = transfer->request;
+  if (offline_) {
+    complete(*transfer, u"", "offline: nothing is sent");
+    return result;
+  }
   if (!isWebAddress(url)) {
     complete(*transfer, u"", "bad URL: " + url);
     return result;
