@@ -340,7 +340,7 @@ Reply GameService::promo(const Form& form, const std::string& client) {
     case PromoOutcome::NoAccount: logRefusal("refused /shop/promo of " + who(*id) + ": no account"); break;
     case PromoOutcome::Banned: logRefusal("refused /shop/promo of " + who(*id) + ": banned"); break;
     case PromoOutcome::Unavailable:
-      logLine("refused /shop/promo of " + who(*id) + ": the database could not be reached");
+      logRefusal("refused /shop/promo of " + who(*id) + ": the database could not be reached");
       break;
   }
   return text(no);

@@ -157,10 +157,13 @@ int runCommandLine(int argc, char** argv) {
   auto store = openStore(dbPath, 2);
   if (!store) return 1;
   setLogQuiet(false);
-  if (ban->parsed()) return adminBan(*store, id, true, std::cout, std::cerr);
-  if (unban->parsed()) return adminBan(*store, id, false, std::cout, std::cerr);
-  if (show->parsed()) return adminShow(*store, id, std::cout, std::cerr);
-  return adminPromoAdd(*store, code, coins, uses, expires, std::cout, std::cerr);
+  int exitCode = 0;
+  if (ban->parsed()) exitCode = adminBan(*store, id, true, std::cout, std::cerr);
+  else if (unban->parsed()) exitCode = adminBan(*store, id, false, std::cout, std::cerr);
+  else if (show->parsed()) exitCode = adminShow(*store, id, std::cout, std::cerr);
+  else exitCode = adminPromoAdd(*store, code, coins, uses, expires, std::cout, std::cerr);
+  flushRefusals(true);  // the database errors held back to be summed up
+  return exitCode;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/text/utf.h"
 #include "server/log.h"
+#include "server/store_open.h"
 
 namespace skarm::server {
 
@@ -207,7 +208,7 @@ Result run(PgConnection& c, const char* name, const Params& p = Params()) {
     if (PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
     c.lastState = r.state();
     // A conflict is retried and counted; only other failures are worth a line.
-    if (!c.lost && !isConflict(r.state())) logLine(std::string("database: ") + name + ": " + PQerrorMessage(c.conn));
+    if (!c.lost && !isConflict(r.state())) logRefusal(std::string("database: ") + name + ": " + PQerrorMessage(c.conn));
   }
   return r;
 }
@@ -275,7 +276,7 @@ std::vector<Result> pipelined(PgConnection& c, const std::vector<Queued>& queue)
     if (results[i].ok() || PQresultStatus(results[i].get()) == PGRES_PIPELINE_ABORTED) continue;
     c.lastState = results[i].state();
     if (!c.lost && !isConflict(c.lastState))
-      logLine(std::string("database: ") + queue[i].statement + ": " + PQerrorMessage(c.conn));
+      logRefusal(std::string("database: ") + queue[i].statement + ": " + PQerrorMessage(c.conn));
     break;
   }
   return results;
@@ -295,7 +296,7 @@ std::unique_ptr<PgConnection> connect(const std::string& url, std::string& error
   if (!c->conn || PQstatus(c->conn) != CONNECTION_OK) {
     std::string message = c->conn ? PQerrorMessage(c->conn) : "out of memory";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    error = "cannot connect to the database: " + message;
+    error = "cannot connect to the database: " + withoutPasswords(message, url);
     return nullptr;
   }
   PQsetNoticeProcessor(
@@ -383,7 +384,7 @@ class PostgresAccountStore::Lease {
     connection_ = connect(store_.url_, error);
     if (connection_ && !prepare(*connection_, error)) connection_.reset();
     if (!connection_) {
-      logLine("database: " + error);
+      logRefusal("database: " + error);
       release();
     }
   }
@@ -476,11 +477,11 @@ Attempt commit(PgConnection& c, const char* what, StoreCounters& counters) {
   }
   if (PQstatus(c.conn) == CONNECTION_BAD) {
     c.lost = true;
-    logLine(std::string("database: connection lost while committing ") + what + "; not retried");
+    logRefusal(std::string("database: connection lost while committing ") + what + "; not retried");
     return Attempt::GiveUp;
   }
   if (isConflict(r.state())) return Attempt::Again;
-  logLine(std::string("database: commit of ") + what + " failed: " + PQerrorMessage(c.conn));
+  logRefusal(std::string("database: commit of ") + what + " failed: " + PQerrorMessage(c.conn));
   return Attempt::GiveUp;
 }
 
@@ -491,7 +492,7 @@ Attempt afterFailure(PgConnection& c, const char* what, bool inTransaction) {
   if (c.lost || PQstatus(c.conn) == CONNECTION_BAD) {
     c.lost = true;
     if (!c.committing) return Attempt::Again;
-    logLine(std::string("database: connection lost while committing ") + what + "; not retried");
+    logRefusal(std::string("database: connection lost while committing ") + what + "; not retried");
     return Attempt::GiveUp;
   }
   if (inTransaction) plain(c, "ROLLBACK");
@@ -538,7 +539,7 @@ bool PostgresAccountStore::transact(const char* what, const Body& body, Framing 
     if (outcome == Attempt::GiveUp) break;
   }
   ++counters_.errors;
-  logLine(std::string("database: gave up on ") + what);
+  logRefusal(std::string("database: gave up on ") + what);
   return false;
 }
 

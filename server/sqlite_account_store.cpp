@@ -30,7 +30,7 @@ class Statement {
   Statement(SqliteConnection& c, const char* sql) : db_(c.db) {
     sqlite3_stmt*& cached = c.statements[sql];
     if (!cached && sqlite3_prepare_v2(db_, sql, -1, &cached, nullptr) != SQLITE_OK) {
-      logLine(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db_));
+      logRefusal(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db_));
       cached = nullptr;
     }
     stmt_ = cached;
@@ -60,7 +60,7 @@ class Statement {
   int step() {
     if (!stmt_) return SQLITE_ERROR;
     int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) logLine(std::string("database: ") + sqlite3_errmsg(db_));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) logRefusal(std::string("database: ") + sqlite3_errmsg(db_));
     return rc;
   }
   bool run() { return step() == SQLITE_DONE; }
@@ -89,7 +89,7 @@ class Transaction {
  public:
   explicit Transaction(SqliteConnection& c, const char* begin = "BEGIN IMMEDIATE") : c_(c) {
     begun_ = control(c_, begin);
-    if (!begun_) logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c_.db));
+    if (!begun_) logRefusal(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c_.db));
   }
   ~Transaction() {
     // SQLite may have rolled back already (a full disk, an I/O error).
@@ -101,7 +101,7 @@ class Transaction {
   bool commit() {
     if (!begun_) return false;
     if (!control(c_, "COMMIT")) {
-      logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c_.db));
+      logRefusal(std::string("database: commit failed: ") + sqlite3_errmsg(c_.db));
       return false;
     }
     done_ = true;
@@ -210,7 +210,7 @@ class SqliteAccountStore::ReadLease {
     std::string error;
     connection_ = connect(store_.path_, false, error);
     if (!connection_) {
-      logLine("database: " + error);
+      logRefusal("database: " + error);
       std::lock_guard again(store_.readMutex_);
       --store_.openReaders_;
       store_.readFree_.notify_one();
@@ -371,7 +371,7 @@ void SqliteAccountStore::writerLoop() {
 void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
   SqliteConnection& c = *writer_;
   if (!control(c, "BEGIN IMMEDIATE")) {
-    logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c.db));
+    logRefusal(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c.db));
     return;
   }
   for (Pending* p : batch) {
@@ -391,7 +391,7 @@ void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
     control(c, "RELEASE job");
   }
   if (!control(c, "COMMIT")) {
-    logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c.db));
+    logRefusal(std::string("database: commit failed: ") + sqlite3_errmsg(c.db));
     if (!sqlite3_get_autocommit(c.db)) control(c, "ROLLBACK");
     for (Pending* p : batch) p->ok = false;
     return;

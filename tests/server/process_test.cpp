@@ -14,6 +14,7 @@
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 #include "raw_connection.h"
+#include "server/store_open.h"
 #include "server_fixture.h"
 #include "server_program.h"
 
@@ -205,6 +206,45 @@ TEST_F(ServerProgram, AdminCommandsWorkWhileTheServerRuns) {
   EXPECT_EQ(client.promo("WELCOME", token).body, "100");  // the other codes are still there
   std::string second = client.create("device-2");
   EXPECT_EQ(client.promo("' OR ''='", second).body, "no.");  // one use over all accounts
+}
+
+TEST(ServerDatabaseUrl, PasswordsAreReplacedWhereverTheUrlCarriesThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://skarm:pw@db.internal/skarm", "postgresql://skarm:***@db.internal/skarm"},
+      {"postgresql:///skarm?host=/run/postgresql&password=pw", "postgresql:///skarm?host=/run/postgresql&password=***"},
+      {"postgres://u@h/db?%70assword=pw&sslmode=require", "postgres://u@h/db?%70assword=***&sslmode=require"},
+      {"postgresql://u:a@b@h/db?password=x&password=y", "postgresql://u:***@h/db?password=***&password=***"},
+      {"postgresql://u@[::1]:5432/db?user=v", "postgresql://u@[::1]:5432/db?user=v"},
+      {"postgresql://h/db?passwordx=1", "postgresql://h/db?passwordx=1"},
+      {"data/skarm:pw@x.db", "data/skarm:pw@x.db"},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(shownLocation(url), shown) << url;
+  EXPECT_EQ(
+      withoutPasswords(R"(invalid percent-encoded token: "hun%zz" in hun%zz)", "postgresql:///db?password=hun%zz"),
+      R"(invalid percent-encoded token: "***" in ***)");
+  EXPECT_EQ(withoutPasswords("auth failed for s3cret!", "postgresql:///db?password=s3cret%21"), "auth failed for ***");
+}
+
+TEST_F(ServerProgram, TheDatabasePasswordIsNeverPrinted) {
+  // Nobody listens on port 1; the bad percent-encoding makes the library quote the value.
+  for (const std::string url : {"postgresql://skarm:userpw@127.0.0.1:1/skarm?password=querypw&connect_timeout=2",
+                                "postgresql://127.0.0.1:1/skarm?password=query%zzpw"}) {
+    Ran r = run({"--port", "0", "--db", url});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("database postgresql://"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("userpw"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("querypw"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("query%zzpw"), std::string::npos) << r.err;
+  }
+  if (!onPostgres()) return;
+  // A password the database does not ask for is sent nowhere and shown nowhere.
+  db_ += (db_.find('?') == std::string::npos ? "?" : "&") + std::string("password=querypw");
+  auto server = launch();
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+  std::ifstream in(dir_ / "server.log");
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(log.find("password=***"), std::string::npos) << log;
+  EXPECT_EQ(log.find("querypw"), std::string::npos) << log;
 }
 
 TEST_F(ServerProgram, BadCommandLinesAreRefusedWithAMessage) {
