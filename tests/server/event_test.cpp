@@ -1,7 +1,11 @@
 // "/event": the checks every report passes, and the report-only events.
+#include <algorithm>
+#include <mutex>
+
 #include "core/event_checksum.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
+#include "server/log.h"
 #include "server_fixture.h"
 
 namespace skarm::server::testing {
@@ -204,6 +208,24 @@ TEST_F(ServerEvents, UnknownEventsAreIgnored) {
   EXPECT_EQ(client_->event(token_, u"give_me_coins", u"99999").body, "ignored.");
   EXPECT_EQ(client_->event(token_, u"", u"").body, "ignored.");
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ServerEvents, OutsideTextInTheLogHasItsControlsAndSeparatorsEscaped) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  setLogSink([&](std::string_view line) {
+    std::lock_guard lock(mutex);
+    lines.emplace_back(line);
+  });
+  const std::u16string name = u"a\u2028b\u2029c\u0085d\x1B[31m\te\u00A0f\\g\u200Bh\r\nx: y";
+  EXPECT_EQ(client_->event(token_, name, u"1").body, "ignored.");
+  setLogSink(nullptr);
+  std::lock_guard lock(mutex);
+  const std::string expected =
+      "skarm-server: ignored unknown event "
+      "\"a\\u2028b\\u2029c\\u0085d\\u001B[31m\\u0009e\\u00A0f\\\\g\\u200Bh\\u000D\\u000Ax: y\" of account " +
+      std::to_string(idOf(token_));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << ::testing::PrintToString(lines);
 }
 
 TEST_F(ServerEvents, MalformedOrOversizedRequestsGetAClearRefusal) {
