@@ -285,7 +285,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
   const int64_t now = clock_.nowSeconds();
   std::function<std::string(StoredAccount&)> apply;
   if (event == ev::AddTrophies) apply = [&](StoredAccount& a) { return applyTrophies(a, value, now, policy_); };
-  if (event == ev::EditName) apply = [&](StoredAccount& a) { return applyName(a, value); };
+  if (event == ev::EditName) apply = [&](StoredAccount& a) { return applyName(a, value, settings_.DeveloperNames); };
   if (event == ev::EditIcon) apply = [&](StoredAccount& a) { return applyIcon(a, value); };
   if (event == ev::SkarmersUnlock) apply = [&](StoredAccount& a) { return applyAdvertPrize(a, value, now, policy_); };
   const std::string eventName = toUtf8(event).substr(0, 40);

@@ -42,21 +42,22 @@ constexpr NamedSql kStatements[] = {
     {"load_by_id",
      "SELECT a.id, trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
      "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version, "
-     "c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id WHERE a.id = $1"},
+     "developer, c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id WHERE a.id = $1"},
     {"load_by_token",
      "SELECT a.id, trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
      "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version, "
-     "c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id WHERE a.token_hash = $1"},
+     "developer, c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id WHERE a.token_hash = "
+     "$1"},
     // The change's own read: the row lock first, then the characters, which change only
     // under that lock, in a statement that starts after it was taken.
     {"lock_account",
      "SELECT id, trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
-     "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version "
-     "FROM accounts WHERE id = $1 FOR UPDATE"},
+     "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version, "
+     "developer FROM accounts WHERE id = $1 FOR UPDATE"},
     {"characters", "SELECT flag_key FROM account_characters WHERE account_id = $1"},
     {"write",
      "UPDATE accounts SET trophies=$2, coins=$3, gems=$4, name=$5, icon=$6, banned=$7, last_free_box=$8, "
-     "last_big_box=$9, last_advert_unlock=$10, last_trophy_win=$11 WHERE id=$1"},
+     "last_big_box=$9, last_advert_unlock=$10, last_trophy_win=$11, developer=$12 WHERE id=$1"},
     {"add_character", "INSERT INTO account_characters (account_id, flag_key) VALUES ($1, $2)"},
     {"drop_character", "DELETE FROM account_characters WHERE account_id = $1 AND flag_key = $2"},
     {"promo", "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = $1"},
@@ -114,6 +115,11 @@ CREATE TABLE promo_redemptions (
   redeemed_at bigint NOT NULL,
   PRIMARY KEY (code, account_id)
 );
+)sql";
+
+// The operator's developer mark.
+const char* kSchemaV2 = R"sql(
+ALTER TABLE accounts ADD COLUMN developer boolean NOT NULL DEFAULT false;
 )sql";
 
 // The advisory lock that lets only one process at a time look at and change the schema.
@@ -332,6 +338,7 @@ StoredAccount accountFrom(const Result& r, int row) {
   a.lastAdvertUnlock = r.integer(row, 10);
   a.lastTrophyWin = r.integer(row, 11);
   a.device = {r.bytes(row, 12), r.bytes(row, 13), r.bytes(row, 14), r.bytes(row, 15), r.bytes(row, 16)};
+  a.developer = r.boolean(row, 17);
   return a;
 }
 
@@ -340,7 +347,7 @@ std::optional<StoredAccount> joinedAccount(const Result& r) {
   if (!r.ok() || r.rows() == 0) return std::nullopt;
   StoredAccount a = accountFrom(r, 0);
   for (int row = 0; row < r.rows(); ++row)
-    if (!r.null(row, 17)) a.owned.insert(fromUtf8(r.bytes(row, 17)));
+    if (!r.null(row, 18)) a.owned.insert(fromUtf8(r.bytes(row, 18)));
   return a;
 }
 
@@ -351,6 +358,7 @@ std::vector<Queued> writeOf(const StoredAccount& a, const std::set<std::u16strin
   Params p;
   p.num(a.id).num(a.trophies).num(a.coins).num(a.gems).str(a.name).str(a.icon).text(a.banned ? "true" : "false");
   p.num(a.lastFreeBox).num(a.lastBigBox).num(a.lastAdvertUnlock).num(a.lastTrophyWin);
+  p.text(a.developer ? "true" : "false");
   queue.push_back({"write", std::move(p)});
   for (const auto& key : before)
     if (!a.owned.count(key)) queue.push_back({"drop_character", Params().num(a.id).str(key)});
@@ -451,6 +459,7 @@ bool PostgresAccountStore::migrate(std::string& error) {
     return false;
   }
   if (version < 1 && !plain(*c, kSchemaV1).ok()) return fail("cannot create the schema");
+  if (version < 2 && !plain(*c, kSchemaV2).ok()) return fail("cannot add the developer mark");
   // Later schema versions add their steps here, each from the version before it.
   if (version < kSchemaVersion) {
     const std::string record = "DELETE FROM skarm_schema; INSERT INTO skarm_schema VALUES (" +

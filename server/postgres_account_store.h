@@ -34,7 +34,7 @@ class PostgresAccountStore final : public AccountStore {
   std::optional<PromoCode> findPromo(const std::string& code) override;
   bool ping() override;
 
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
   // Attempts of one transaction before it is refused.
   static constexpr int kAttempts = 4;
 

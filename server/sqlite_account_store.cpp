@@ -155,6 +155,11 @@ CREATE TABLE promo_redemptions (
 ) WITHOUT ROWID;
 )sql";
 
+// The operator's developer mark.
+const char* kSchemaV2 = R"sql(
+ALTER TABLE accounts ADD COLUMN developer INTEGER NOT NULL DEFAULT 0;
+)sql";
+
 int32_t clampedAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
@@ -427,6 +432,10 @@ bool SqliteAccountStore::migrate(std::string& error) {
     error = std::string("cannot create the schema: ") + sqlite3_errmsg(c.db);
     return false;
   }
+  if (version < 2 && !exec(c, kSchemaV2)) {
+    error = std::string("cannot add the developer mark: ") + sqlite3_errmsg(c.db);
+    return false;
+  }
   // Later schema versions add their steps here, each from the version before it.
   if (version < kSchemaVersion && !exec(c, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) {
     error = std::string("cannot record the schema version: ") + sqlite3_errmsg(c.db);
@@ -520,7 +529,7 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
   Statement s(c,
               "SELECT trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
               "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, "
-              "os_version FROM accounts WHERE id = ?");
+              "os_version, developer FROM accounts WHERE id = ?");
   s.bind(1, id);
   const int rc = s.step();
   if (rc == SQLITE_DONE) return {};
@@ -539,6 +548,7 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
   a.lastAdvertUnlock = s.integer(9);
   a.lastTrophyWin = s.integer(10);
   a.device = {s.text(11), s.text(12), s.text(13), s.text(14), s.text(15)};
+  a.developer = s.integer(16) != 0;
   Statement chars(c, "SELECT flag_key FROM account_characters WHERE account_id = ?");
   chars.bind(1, id);
   int step = SQLITE_ROW;
@@ -550,10 +560,10 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
 bool SqliteAccountStore::write(SqliteConnection& c, const StoredAccount& a, const std::set<std::u16string>& before) {
   Statement s(c,
               "UPDATE accounts SET trophies=?, coins=?, gems=?, name=?, icon=?, banned=?, last_free_box=?, "
-              "last_big_box=?, last_advert_unlock=?, last_trophy_win=? WHERE id=?");
+              "last_big_box=?, last_advert_unlock=?, last_trophy_win=?, developer=? WHERE id=?");
   s.bind(1, a.trophies).bind(2, a.coins).bind(3, a.gems).bindText(4, toUtf8(a.name)).bindText(5, toUtf8(a.icon));
   s.bind(6, a.banned ? 1 : 0).bind(7, a.lastFreeBox).bind(8, a.lastBigBox).bind(9, a.lastAdvertUnlock);
-  s.bind(10, a.lastTrophyWin).bind(11, a.id);
+  s.bind(10, a.lastTrophyWin).bind(11, a.developer ? 1 : 0).bind(12, a.id);
   if (!s.run()) return false;
   for (const auto& key : before) {
     if (a.owned.count(key)) continue;

@@ -160,6 +160,32 @@ TEST_F(ServerEvents, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
   }
 }
 
+TEST_F(ServerEvents, DeveloperNamesAreOnlyForAccountsTheOperatorMarked) {
+  settings_.DeveloperNames = {u"Тестер", u"DevSkarm"};
+  start(openPolicy());
+  const std::string other = client_->create("device-2");
+  for (const std::u16string name : {u"Тестер", u"DevSkarm"}) {
+    EXPECT_EQ(client_->event(token_, u"edit_name", name).body, "no.") << toUtf8(name);
+    EXPECT_EQ(account(token_).name, u"null");
+  }
+  // Only the exact names are the game's developer names.
+  EXPECT_EQ(client_->event(token_, u"edit_name", u"DevSkarm2").body, "ok.");
+  EXPECT_EQ(client_->event(token_, u"edit_name", u"devskarm").body, "ok.");
+
+  ASSERT_TRUE(store_->updateAccount(idOf(token_), [](StoredAccount& a) {
+    a.developer = true;
+    return true;
+  }));
+  EXPECT_EQ(client_->event(token_, u"edit_name", u"DevSkarm").body, "ok.");
+  EXPECT_EQ(account(token_).name, u"DevSkarm");
+  EXPECT_TRUE(account(token_).developer);
+  // The mark is the account's alone, and a later change of the account keeps it.
+  EXPECT_EQ(client_->event(other, u"edit_name", u"Тестер").body, "no.");
+  EXPECT_EQ(client_->event(token_, u"add_trophies", u"10").body, "ok.");
+  EXPECT_TRUE(account(token_).developer);
+  EXPECT_FALSE(account(other).developer);
+}
+
 TEST_F(ServerEvents, IconMustBeOneOfTheNine) {
   for (std::u16string icon :
        {u"Varla", u"Tarko", u"Kazo", u"IconQuenna", u"IconRavik", u"Zuda", u"IconPimi", u"TIKK", u"Tuvo"}) {
