@@ -1,5 +1,7 @@
 #include "menu/registration.h"
 
+#include "core/name_rule.h"
+#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
@@ -25,6 +27,9 @@ void Registration::visitFields(FieldVisitor& v) {
 }
 
 void Registration::start() {
+  // What the server would refuse in a name cannot be typed, so the name kept here is the one
+  // it keeps.
+  if (input) input->acceptsCharacter = nameCharacterAllowed;
   StoredPrefs prefs(prefStore(engine()), utils);
   // The server sends the text "null" for an account that has no name yet.
   if (prefs.getString(keys::NamePlayer) == u"null") setActive(scene1, true);
@@ -39,7 +44,7 @@ void Registration::saveName() {
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
   if (playerName) playerName->text = name;
-  sendEvent(u"edit_name", name);
+  sendEvent(std::u16string(protocol::events::EditName), name);
   setActive(scene2, true);
   setActive(scene1, false);
 }

@@ -1,6 +1,7 @@
 // First-run name registration: when the panels open, what an empty name does, and what is
 // stored and reported.
 #include "menu/registration.h"
+#include "menu/setting_logic.h"
 #include "platform/text/utf.h"
 #include "tests/menu/menu_fixture.h"
 
@@ -77,6 +78,38 @@ TEST_F(RegistrationTest, TheNameFieldTakesNoMoreThanTheServersSixteenUnits) {
   act(r, "saveName");
   EXPECT_EQ(prefs().getString(keys::NamePlayer), u"a_name_far_too_l");
   EXPECT_EQ(reports(1).at(0).second, u"a_name_far_too_l");
+}
+
+// Both name fields, the first start's and the settings', take only what the server keeps in
+// a name, so the name on the device and the one on the server never differ.
+TEST_F(RegistrationTest, NeitherNameFieldTakesACharacterTheServerRefuses) {
+  const struct {
+    std::u16string typed, kept;
+  } cases[] = {
+      {u"a\u200Bb", u"ab"},                                      // zero-width space
+      {u"\U0001F469\u200D\U0001F467", u"\U0001F469\U0001F467"},  // the emoji joiner goes, the emoji stay
+      {u"x\u2028y\u2029z", u"xyz"},                              // line and paragraph separators
+      {u"\u00ADсофт\u202E", u"софт"},                            // soft hyphen, a direction mark
+      {std::u16string(u"q") + char16_t(0xD800) + u"r", u"qr"},   // a lone surrogate
+      {u"Жора 42", u"Жора 42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("typed \"" + toUtf8(c.typed) + "\"");
+    freshScene();
+    prefs().setString(keys::NamePlayer, u"null");
+    Registration& r = build();
+    SettingLogic& s = controller<SettingLogic>();
+    s.input = inputField("NewNameInput", 16);
+    step();
+    for (InputField* field : {r.input.get(), s.input.get()}) {
+      field->setText(c.typed);
+      EXPECT_EQ(toUtf8(field->text()), toUtf8(c.kept));
+    }
+    act(r, "saveName");
+    EXPECT_EQ(toUtf8(prefs().getString(keys::NamePlayer)), toUtf8(c.kept));
+    act(s, "saveName");
+    EXPECT_EQ(toUtf8(prefs().getString(keys::NamePlayer)), toUtf8(c.kept));
+  }
 }
 
 TEST_F(RegistrationTest, SavingTwiceReportsTwice) {

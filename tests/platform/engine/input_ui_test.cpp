@@ -191,6 +191,21 @@ TEST_F(Ui, TypedTextReachesTheFocusedFieldWithinItsLimit) {
   EXPECT_FALSE(field.focused);
 }
 
+TEST_F(Ui, AFieldWithARuleTakesOnlyTheCharactersItAccepts) {
+  Object& fieldObject = element("name", {0.5f, 0.5f}, {400, 80}, {0, 0});
+  auto& field = fieldObject.addComponent<InputField>();
+  field.characterLimit = 4;
+  field.acceptsCharacter = [](char32_t c) { return c != U'x' && c != U'\U0001F600'; };
+  // Refused characters leave no room taken: the limit counts what is kept.
+  field.setText(u"axb\U0001F600cde");
+  EXPECT_EQ(field.text(), u"abcd");
+  field.setText(u"");
+  tap({960, 540});
+  engine.input().typeText(u"x\U0001F600y\U0001F601");
+  engine.step();
+  EXPECT_EQ(field.text(), u"y\U0001F601");
+}
+
 TEST_F(Ui, TheCharacterLimitNeverCutsACharacterInHalf) {
   const std::u16string smile = u"\U0001F600";  // two code units
   const struct {
