@@ -634,7 +634,8 @@ Attempt afterFailure(PgConnection& c, const char* what, bool inTransaction) {
   // A database that did not answer in time is not asked again: the request is answered "try
   // again" now, and the player's own retry comes later.
   if (c.timedOut) {
-    logRefusal(std::string("database: no answer in time for ") + what + (c.committing ? "; its commit is not known" : ""));
+    logRefusal(std::string("database: no answer in time for ") + what +
+               (c.committing ? "; its commit is not known" : ""));
     return Attempt::GiveUp;
   }
   if (c.lost || PQstatus(c.conn) == CONNECTION_BAD) {
