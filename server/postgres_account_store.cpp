@@ -12,6 +12,7 @@
 
 #include "platform/text/utf.h"
 #include "server/log.h"
+#include "server/promo_rule.h"
 #include "server/store_open.h"
 
 namespace skarm::server {
@@ -825,8 +826,10 @@ PromoOutcome PostgresAccountStore::redeemPromo(int32_t id, const std::string& co
     Result promo = run(c, "promo", Params().bytes(code));
     if (!promo.ok()) return Step::Failed;
     if (promo.rows() != 1) return (outcome = PromoOutcome::Unknown), Step::Rollback;
-    const int64_t expiresAt = promo.integer(0, 2);
-    if (expiresAt != 0 && now >= expiresAt) return (outcome = PromoOutcome::Expired), Step::Rollback;
+    const PromoCode read{code, promo.int32(0, 0), promo.int32(0, 1), promo.integer(0, 2), promo.int32(0, 3)};
+    if (auto refused = promoRefusal(read, now)) return (outcome = *refused), Step::Rollback;
+    // The use is counted only while the limit allows it, so two redemptions at once cannot
+    // both take the last one.
     Result use = run(c, "count_use", Params().bytes(code));
     if (!use.ok()) return Step::Failed;
     if (use.rows() != 1) return (outcome = PromoOutcome::UsedUp), Step::Rollback;
