@@ -328,7 +328,7 @@ TEST(PrefStoreTest, AStoreWithoutRoomFailsItsProofAsFull) {
 // account is never made that the device then cannot keep.
 TEST(PrefStoreTest, AProvedStoreHasRoomForTheSaveThatFollows) {
   int proved = 0, refused = 0;
-  for (off_t room = 0; room <= 160 * 1024; room += 2 * 1024) {
+  for (off_t room = 0; room <= off_t{160} * 1024; room += off_t{2} * 1024) {
     SCOPED_TRACE("room " + std::to_string(room));
     TempDir dir;
     const std::string path = dir.file("prefs.db");
