@@ -104,6 +104,14 @@ double asinDouble(double x) {
 
 float nanf() { return std::numeric_limits<float>::quiet_NaN(); }
 
+// atan2 with an infinite side: the angle of the direction the infinities point in.
+float atan2Infinite(bool yNegative, bool xNegative, bool xInfinite, bool yInfinite) {
+  double a;
+  if (yInfinite) a = xInfinite ? (xNegative ? 3 * kPi / 4 : kPi / 4) : kPiOver2;
+  else a = xNegative ? kPi : 0.0;
+  return static_cast<float>(yNegative ? -a : a);
+}
+
 }  // namespace
 
 float sin(float x) {
@@ -173,11 +181,7 @@ float atan2(float y, float x) {
     return y;
   }
   if (x == 0) return static_cast<float>(yNegative ? -kPiOver2 : kPiOver2);
-  if (std::isinf(x) || std::isinf(y)) {
-    const double a = std::isinf(y) ? (std::isinf(x) ? (xNegative ? 3 * kPi / 4 : kPi / 4) : kPiOver2)
-                                   : (xNegative ? kPi : 0.0);
-    return static_cast<float>(yNegative ? -a : a);
-  }
+  if (std::isinf(x) || std::isinf(y)) return atan2Infinite(yNegative, xNegative, std::isinf(x), std::isinf(y));
   const double ratio = static_cast<double>(y) / static_cast<double>(x);
   double a = atanDouble(ratio);
   if (xNegative) a = yNegative ? a - kPi : a + kPi;

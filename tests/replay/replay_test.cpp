@@ -202,8 +202,8 @@ TEST(ReplayMath, NoCallOfABattleReachesTheCLibrarysInexactMath) {
     std::string error;
     const std::string path = writeReplayFile(folder.path(), encodeReplay(rec.replay), 0, error);
     ASSERT_FALSE(path.empty()) << error;
-    const test::ProgramRun run =
-        test::runProgram("/usr/bin/env", {std::string("LD_PRELOAD=") + SKARM_LIBM_WATCH, SKARM_BINARY, "verify", path});
+    const test::ProgramRun run = test::runProgram(
+        "/usr/bin/env", {std::string("LD_PRELOAD=") + SKARM_LIBM_WATCH, SKARM_BINARY, "verify", path});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\"matched\":true"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("libm-call"), std::string::npos) << c.scene << ":\n" << run.err;
