@@ -193,9 +193,10 @@ TEST_F(Journey, AFinishedAdvertOpensTheRewardScreenOrDrawsACharacter) {
        seedFor(false, 0));
   EXPECT_EQ(text("free", "Amount"), "40");
   EXPECT_EQ(text("big", "Amount"), "40");
-  // Every return to the shop brings the server's 640; only the last advert's screen, where the
-  // script ends, adds its 40 again on the device.
-  EXPECT_EQ(stored("coins"), "680");
+  // The device's sum depends on which returns to the shop had the server's balance in before
+  // the next advert; the server's own is the free box's 640 however often the screens paid.
+  play("");
+  EXPECT_EQ(stored("coins"), "640");
 
   // A drawn character: after a login every flag holds "True" or "False", never the empty
   // text that lets the advert grant one, so a character the account lacks gives nothing and
