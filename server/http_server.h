@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/reply.h"
 
@@ -30,7 +32,8 @@ struct HttpLimits {
   size_t maxHeaderFields = 64;                      // beyond: 431
   std::chrono::milliseconds idle{2000};             // a kept-alive connection waits this long for a request
   std::chrono::milliseconds requestDeadline{5000};  // from its first byte, a request arrives whole within this
-  std::chrono::milliseconds writeDeadline{5000};    // a reply leaves within this
+  std::chrono::milliseconds writeDeadline{5000};    // a reply leaves within this, plus a second per
+  size_t slowestReplyBytesPerSecond = 64 * 1024;    // this many bytes of a large one (a file to a phone)
   std::chrono::milliseconds stopGrace{3000};        // stop() waits this long for replies under way
   int connectionsPerAddress = 128;                  // several phones may share one address
   int maxConnections = 8192;                        // lowered to what the process may open
@@ -42,6 +45,10 @@ struct HttpRequest {
   std::string path;    // the target without its query
   std::string body;
   std::string client;  // the peer's address, "127.0.0.1" or "::1"
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in the order sent
+
+  // The first header of that name (lower case), empty when there is none.
+  std::string_view header(std::string_view name) const;
 };
 
 using HttpHandler = std::function<Reply(const HttpRequest&)>;
@@ -55,6 +62,8 @@ class HttpServer {
 
   // Routes match the path exactly; anything unrouted is 404 "not found.". Register before serve().
   void route(std::string_view method, std::string path, HttpHandler handler);
+  // Every path that starts with `prefix` and has no exact route; the longest prefix wins.
+  void routePrefix(std::string_view method, std::string prefix, HttpHandler handler);
   // Runs before routing on every whole request; a reply it gives is the answer.
   void setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate);
   // Told of every connection or request refused before a route ("refused ... from ADDR: why",

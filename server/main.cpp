@@ -21,6 +21,7 @@
 #include "server/operations.h"
 #include "server/policy.h"
 #include "server/store_open.h"
+#include "server/web_root.h"
 
 using namespace skarm;
 using namespace skarm::server;
@@ -40,7 +41,7 @@ struct AdminAddress {
 };
 
 int runServer(const std::string& settingsPath, const std::string& policyPath, const std::string& dbPath,
-              const std::string& address, int port, const AdminAddress& admin) {
+              const std::string& address, int port, const AdminAddress& admin, const std::string& webRootPath) {
   Settings settings = Settings::defaults();
   std::string error;
   if (!settingsPath.empty() && !loadSettingsFile(settingsPath, settings, error)) {
@@ -49,6 +50,11 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   }
   Policy policy = Policy::defaults();
   if (!policyPath.empty() && !loadPolicyFile(policyPath, policy, error)) {
+    std::cerr << "skarm-server: " << error << "\n";
+    return 2;
+  }
+  WebRoot webRoot;
+  if (!webRootPath.empty() && !webRoot.open(webRootPath, error)) {
     std::cerr << "skarm-server: " << error << "\n";
     return 2;
   }
@@ -74,6 +80,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   service.setMetrics(&metrics);
   Operations operations(*store, metrics);
   operations.attach(front.http());
+  if (!webRootPath.empty()) webRoot.attach(front.http());
   if (!front.bind(address, port, error)) {
     std::cerr << "skarm-server: " << error << "\n";
     return 1;
@@ -103,6 +110,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   logLine("database " + shownLocation(dbPath) + ", policy " +
           (policyPath.empty() ? std::string("built-in defaults") : policyPath) + ", settings " +
           (settingsPath.empty() ? std::string("build defaults") : settingsPath));
+  if (!webRootPath.empty()) logLine("web root " + webRoot.folder() + " on " + front.url() + WebRoot::kPrefix);
   std::printf("listening on %s\n", front.url().c_str());
   std::fflush(stdout);
   const bool served = front.serve();
@@ -127,6 +135,8 @@ int runCommandLine(int argc, char** argv) {
   app.add_option("--port", port, "port to listen on; 0 takes a free one")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
+  std::string webRootPath;
+  app.add_option("--web-root", webRootPath, "serve the browser build in this folder under /play/");
   AdminAddress adminAddress;
   app.add_option("--admin-bind", adminAddress.address, "address of /metrics and /healthz (keep it private)")
       ->capture_default_str();
@@ -152,7 +162,7 @@ int runCommandLine(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
 
-  if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port, adminAddress);
+  if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port, adminAddress, webRootPath);
 
   auto store = openStore(dbPath, 2);
   if (!store) return 1;
