@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -76,7 +76,7 @@ struct HttpServerCore {
   void tickLater();
 
   HttpLimits limits;
-  std::unordered_map<std::string, std::unordered_map<std::string, HttpHandler>> routes;  // path, method
+  std::unordered_map<std::string, std::unordered_map<std::string, HttpHandler>> routes;            // path, method
   std::vector<std::pair<std::string, std::unordered_map<std::string, HttpHandler>>> prefixRoutes;  // longest first
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
   std::function<void(bool, const std::string&)> logSink;
@@ -439,9 +439,9 @@ void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHa
   auto& prefixes = core_->prefixRoutes;
   auto at = std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first == prefix; });
   if (at == prefixes.end()) {
-    at = prefixes.emplace(std::find_if(prefixes.begin(), prefixes.end(),
-                                       [&](const auto& p) { return p.first.size() < prefix.size(); }),
-                          prefix, std::unordered_map<std::string, HttpHandler>{});
+    at = prefixes.emplace(
+        std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first.size() < prefix.size(); }),
+        prefix, std::unordered_map<std::string, HttpHandler>{});
   }
   at->second[std::string(method)] = std::move(handler);
 }

@@ -90,7 +90,8 @@ TEST_F(WebRootServing, FilesGoOutWithTheirTypeAndThePreferredVariant) {
       {"/play/skarm%2Ejs", "", "text/javascript; charset=utf-8", "", "plain js"},
   };
   for (const auto& c : cases) {
-    const std::string reply = get(c.target, c.acceptEncoding.empty() ? "" : "Accept-Encoding: " + c.acceptEncoding + "\r\n");
+    const std::string reply = get(c.target,
+                                  c.acceptEncoding.empty() ? "" : "Accept-Encoding: " + c.acceptEncoding + "\r\n");
     SCOPED_TRACE(c.target + " with " + c.acceptEncoding);
     ASSERT_EQ(statusOf(reply), 200) << reply.substr(0, 300);
     EXPECT_EQ(headerOf(reply, "content-type"), c.type);
@@ -148,10 +149,10 @@ TEST_F(WebRootServing, NothingOutsideTheFolderNorAListingIsEverServed) {
       {"/play//etc/passwd", 400},
       {"/play/./index.html", 400},
       {"/play/.hidden", 400},
-      {"/play/leak.txt", 404},           // a link out of the folder
+      {"/play/leak.txt", 404},            // a link out of the folder
       {"/play/leakdir/index.html", 404},  // a folder linked from outside
       {"/play/leakdir/", 404},
-      {"/play/sub", 404},     // a folder: never a listing
+      {"/play/sub", 404},      // a folder: never a listing
       {"/play/pipe.js", 404},  // not a regular file: never opened for a read that could wait
       {"/play/missing.js", 404},
       {"/play/only", 404},  // a variant is never served for a file that is not there
@@ -187,10 +188,18 @@ TEST(WebRootParts, AcceptEncodingIsReadAsBrowsersMeanIt) {
     std::string header, coding;
     bool taken;
   } cases[] = {
-      {"gzip", "gzip", true},          {"GZip", "gzip", true},         {"gzip;q=0", "gzip", false},
-      {"gzip; q=0.000", "gzip", false}, {"gzip;q=0.5", "gzip", true},   {"deflate, br", "gzip", false},
-      {"*", "br", true},               {"*;q=0", "br", false},         {"br;q=0, *", "br", false},
-      {"br;q=0, *", "gzip", true},     {"", "gzip", false},            {" , ,gzip ,", "gzip", true},
+      {"gzip", "gzip", true},
+      {"GZip", "gzip", true},
+      {"gzip;q=0", "gzip", false},
+      {"gzip; q=0.000", "gzip", false},
+      {"gzip;q=0.5", "gzip", true},
+      {"deflate, br", "gzip", false},
+      {"*", "br", true},
+      {"*;q=0", "br", false},
+      {"br;q=0, *", "br", false},
+      {"br;q=0, *", "gzip", true},
+      {"", "gzip", false},
+      {" , ,gzip ,", "gzip", true},
   };
   for (const auto& c : cases) EXPECT_EQ(acceptsEncoding(c.header, c.coding), c.taken) << c.header << " / " << c.coding;
 }
@@ -204,8 +213,7 @@ TEST(WebRootParts, ARootThatIsNoFolderIsRefusedWithAMessage) {
     EXPECT_FALSE(root.open(bad.string(), error)) << bad;
     EXPECT_NE(error.find("web root"), std::string::npos) << error;
   }
-  const Ran ran = run({"--db", (dir / "db").string(), "--port", "0", "--web-root",
-                       (dir / "missing").string()});
+  const Ran ran = run({"--db", (dir / "db").string(), "--port", "0", "--web-root", (dir / "missing").string()});
   EXPECT_EQ(ran.exitCode, 2);
   EXPECT_NE(ran.err.find("web root"), std::string::npos) << ran.err;
   fs::remove_all(dir);
@@ -215,8 +223,7 @@ TEST(WebRootParts, TheProgramServesTheFolderBesideTheGame) {
   const auto dir = freshTempDir("webroot_program");
   write(dir / "play" / "index.html", "the page");
   {
-    Program server({"--db", (dir / "db").string(), "--port", "0", "--web-root",
-                    (dir / "play").string()},
+    Program server({"--db", (dir / "db").string(), "--port", "0", "--web-root", (dir / "play").string()},
                    dir / "err.txt");
     ASSERT_GT(server.port, 0);
     RawConnection raw(server.port);
