@@ -35,6 +35,18 @@ std::unique_ptr<AccountStore> openStore(const std::string& location, int connect
   return store;
 }
 
+// No folder given: nothing to open, and the server serves no /play/.
+bool openWebRoot(const std::string& path, WebRoot& root) {
+  if (path.empty()) return true;
+  std::string error;
+  if (!root.open(path, error)) {
+    std::cerr << "skarm-server: " << error << "\n";
+    return false;
+  }
+  logLine("web root " + root.folder() + " under " + WebRoot::kPrefix);
+  return true;
+}
+
 struct AdminAddress {
   std::string address = "127.0.0.1";
   int port = -1;  // -1: no admin address
@@ -54,10 +66,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
     return 2;
   }
   WebRoot webRoot;
-  if (!webRootPath.empty() && !webRoot.open(webRootPath, error)) {
-    std::cerr << "skarm-server: " << error << "\n";
-    return 2;
-  }
+  if (!openWebRoot(webRootPath, webRoot)) return 2;
   // SIGINT and SIGTERM go to one waiting thread only, which stops the listener; the
   // handlers then finish their requests and every transaction is already committed. They
   // are blocked before any thread starts (the store's writer is one), as threads inherit it.
@@ -80,7 +89,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   service.setMetrics(&metrics);
   Operations operations(*store, metrics);
   operations.attach(front.http());
-  if (!webRootPath.empty()) webRoot.attach(front.http());
+  webRoot.attach(front.http());
   if (!front.bind(address, port, error)) {
     std::cerr << "skarm-server: " << error << "\n";
     return 1;
@@ -110,7 +119,6 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   logLine("database " + shownLocation(dbPath) + ", policy " +
           (policyPath.empty() ? std::string("built-in defaults") : policyPath) + ", settings " +
           (settingsPath.empty() ? std::string("build defaults") : settingsPath));
-  if (!webRootPath.empty()) logLine("web root " + webRoot.folder() + " on " + front.url() + WebRoot::kPrefix);
   std::printf("listening on %s\n", front.url().c_str());
   std::fflush(stdout);
   const bool served = front.serve();

@@ -196,6 +196,7 @@ bool WebRoot::open(const std::string& dir, std::string& error) {
 }
 
 void WebRoot::attach(HttpServer& http) {
+  if (root_.empty()) return;
   http.route("GET", std::string(kPrefix).substr(0, std::string_view(kPrefix).size() - 1), [](const HttpRequest&) {
     Reply moved{301, ""};
     moved.headers = {{"Location", kPrefix}};

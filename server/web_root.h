@@ -26,7 +26,7 @@ class WebRoot {
   bool open(const std::string& dir, std::string& error);
   const std::string& folder() const { return root_; }
 
-  // GET /play (sent on to /play/) and GET /play/... on the game's server.
+  // GET /play (sent on to /play/) and GET /play/... on the game's server; nothing before open().
   void attach(HttpServer& http);
   Reply serve(const HttpRequest& request);
 

@@ -3,7 +3,10 @@
 // path or a link could try. Raw bytes on the wire, so no client library tidies a path up.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "raw_connection.h"
 #include "server/web_root.h"
@@ -181,6 +184,30 @@ TEST_F(WebRootServing, TheServersBoundsHoldForFilesToo) {
   EXPECT_GE(limited, 4);
   // Headers past the bound are refused before any file is looked at.
   EXPECT_EQ(statusOf(get("/play/skarm.js", "X-Big: " + std::string(9000, 'a') + "\r\n")), 431);
+}
+
+TEST_F(WebRootServing, ManyBrowsersAtOnceGetWholeFilesWhileOneIsRebuilt) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> browsers;
+  for (int t = 0; t < 6; ++t) {
+    browsers.emplace_back([&, t] {
+      for (int i = 0; i < 15; ++i) {
+        const bool gzip = (t + i) % 2 == 0;
+        const std::string reply = get("/play/skarm.wasm", gzip ? "Accept-Encoding: gzip\r\n" : "");
+        const size_t size = bodyOf(reply).size();
+        if (statusOf(reply) != 200 || size != (gzip ? 9u : 200'004u)) ++wrong;
+        const std::string page = bodyOf(get("/play/sub/"));
+        if (page != "sub page" && page != "sub page, rebuilt") ++wrong;
+      }
+    });
+  }
+  // A build that replaces its files whole (written aside, then renamed over the old one).
+  for (int i = 0; i < 20; ++i) {
+    write(web_ / "sub" / "next.tmp", i % 2 ? "sub page" : "sub page, rebuilt");
+    fs::rename(web_ / "sub" / "next.tmp", web_ / "sub" / "index.html");
+  }
+  for (auto& b : browsers) b.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(WebRootParts, AcceptEncodingIsReadAsBrowsersMeanIt) {
