@@ -65,6 +65,10 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
     http_.route("GET", base + "/name", [this, slot](const HttpRequest&) { return service_.slotName(slot); });
     http_.route("GET", base + "/cost", [this, slot](const HttpRequest&) { return service_.slotCost(slot); });
   }
+  http_.route("GET", std::string(protocol::BigBoxGoldCostPath),
+              [this](const HttpRequest&) { return service_.bigBoxCost(false); });
+  http_.route("GET", std::string(protocol::BigBoxGemsCostPath),
+              [this](const HttpRequest&) { return service_.bigBoxCost(true); });
 }
 
 HttpFront::~HttpFront() = default;

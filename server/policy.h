@@ -50,7 +50,9 @@ struct Policy {
   std::vector<ShopOffer> shopOffers;
   uint64_t shopRotationSeed = 1;
 
-  bool advertUnlockEnabled = true;
+  // Off: the game writes "False" for every fighter it does not own at each login, so only a
+  // forged report ever reaches this grant.
+  bool advertUnlockEnabled = false;
   int64_t advertUnlockCooldownSeconds = int64_t{14} * 86400;
   std::vector<std::u16string> advertPrizeList;
 

@@ -127,6 +127,7 @@ TEST(ServerPolicyFile, BadFilesAreRefusedWithTheReasonAndChangeNothing) {
        "2\n[[shop.offer]]\nname = \"Nilo\"\nprice = 3",
        "three different"},
       {"[[shop.offer]]\nname = \"Robot\"\nprice = 1", "flag key"},
+      {"[[shop.offer]]\nname = \"Kazo\"\nprice = 400", "\"Kazo\" cannot be offered: the game's shop has no model"},
       {"[[promo]]\ncode = \"X\"\ncoins = 5\nexpires = \"2027-02-30\"", "YYYY-MM-DD"},
       {"[[promo]]\ncode = \"\"\ncoins = 5", "non-empty code"},
       {"[limits]\nhttp_threads = 0", "http_threads"},
