@@ -230,13 +230,26 @@ export class Tab {
       const url = new URL(r.url());
       this.requests.push({ method: r.method(), url: r.url(), path: url.pathname, body: r.postData() || '' });
     });
-    page.on('response', (r) => this.responses.push({ url: r.url(), status: r.status(), headers: r.headers() }));
+    page.on('response', (r) => {
+      const entry = { url: r.url(), path: new URL(r.url()).pathname, status: r.status(), headers: r.headers() };
+      // The game's own requests keep their replies for the tests to read; files do not.
+      if (!entry.path.startsWith('/play/')) entry.body = r.text().catch(() => '');
+      this.responses.push(entry);
+    });
     page.on('console', (m) => this.console.push(m.text()));
     page.on('pageerror', (e) => this.errors.push(String(e && e.message ? e.message : e)));
   }
 
   requestsTo(pathname) {
     return this.requests.filter((r) => r.path === pathname);
+  }
+
+  // The text of the latest reply to a request of the page to `pathname`, once there is one.
+  async bodyOf(pathname) {
+    const reply = await waitFor(() => this.responses.findLast((r) => r.path === pathname && r.body), {
+      what: `a reply to ${pathname}`,
+    });
+    return reply.body;
   }
 
   async goto(url) {

@@ -188,19 +188,17 @@ TEST_F(WebRootServing, TheServersBoundsHoldForFilesToo) {
 
 TEST_F(WebRootServing, ManyBrowsersAtOnceGetWholeFilesWhileOneIsRebuilt) {
   std::atomic<int> wrong{0};
+  auto browse = [&](int t) {
+    for (int i = 0; i < 15; ++i) {
+      const bool gzip = (t + i) % 2 == 0;
+      const std::string reply = get("/play/skarm.wasm", gzip ? "Accept-Encoding: gzip\r\n" : "");
+      if (statusOf(reply) != 200 || bodyOf(reply).size() != (gzip ? 9u : 200'004u)) ++wrong;
+      const std::string page = bodyOf(get("/play/sub/"));
+      if (page != "sub page" && page != "sub page, rebuilt") ++wrong;
+    }
+  };
   std::vector<std::thread> browsers;
-  for (int t = 0; t < 6; ++t) {
-    browsers.emplace_back([&, t] {
-      for (int i = 0; i < 15; ++i) {
-        const bool gzip = (t + i) % 2 == 0;
-        const std::string reply = get("/play/skarm.wasm", gzip ? "Accept-Encoding: gzip\r\n" : "");
-        const size_t size = bodyOf(reply).size();
-        if (statusOf(reply) != 200 || size != (gzip ? 9u : 200'004u)) ++wrong;
-        const std::string page = bodyOf(get("/play/sub/"));
-        if (page != "sub page" && page != "sub page, rebuilt") ++wrong;
-      }
-    });
-  }
+  for (int t = 0; t < 6; ++t) browsers.emplace_back(browse, t);
   // A build that replaces its files whole (written aside, then renamed over the old one).
   for (int i = 0; i < 20; ++i) {
     write(web_ / "sub" / "next.tmp", i % 2 ? "sub page" : "sub page, rebuilt");
