@@ -260,9 +260,12 @@ struct Reader {
     const toml::table* t = table(root, "limits");
     if (!t) return error.empty();
     if (!onlyKeys(*t, "limits",
-                  {"http_threads", "max_body_bytes", "max_field_length", "requests_per_second", "burst",
-                   "account_requests_per_second", "account_burst", "creates_per_hour", "connections_per_address"}) ||
-        !integer(*t, "http_threads", "limits", p.httpThreads, 1, 256) ||
+                  {"http_threads", "store_threads", "store_queue", "max_body_bytes", "max_field_length",
+                   "requests_per_second", "burst", "account_requests_per_second", "account_burst", "creates_per_hour",
+                   "connections_per_address"}) ||
+        !integer(*t, "http_threads", "limits", p.httpThreads, 0, 256) ||
+        !integer(*t, "store_threads", "limits", p.storeThreads, 1, 1024) ||
+        !integer(*t, "store_queue", "limits", p.storeQueue, 0, 1 << 20) ||
         !integer(*t, "max_body_bytes", "limits", p.maxBodyBytes, 256, 1 << 20) ||
         !integer(*t, "max_field_length", "limits", p.maxFieldUnits, 16, 4096) ||
         !number(*t, "requests_per_second", "limits", p.requestsPerSecond, 0, 1e6) ||

@@ -58,7 +58,9 @@ struct Policy {
 
   int64_t trophyWinMinIntervalSeconds = 20;
 
-  int httpThreads = 32;
+  int httpThreads = 0;              // I/O threads; 0: one per core
+  int storeThreads = 32;            // threads for the requests that use the database, and its connections
+  int storeQueue = 1024;            // such requests waiting for one of them; beyond, 503 "try later."
   int connectionsPerAddress = 128;  // open connections per client address (phones behind one router share it)
   size_t maxBodyBytes = 4096;
   size_t maxFieldUnits = 256;

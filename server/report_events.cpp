@@ -1,25 +1,23 @@
 #include "server/report_events.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/roster.h"
+#include "core/trophy_rule.h"
 
 namespace skarm::server {
 
 std::string applyTrophies(StoredAccount& a, std::u16string_view value, int64_t now, const Policy& policy) {
-  if (value == u"10") {
+  if (value == trophies::kWinReport) {
     // Battles take longer than this; a faster stream of wins is a replay, not play.
     if (a.lastTrophyWin != 0 && now >= a.lastTrophyWin && now - a.lastTrophyWin < policy.trophyWinMinIntervalSeconds)
       return "win reported too soon after the last one";
-    a.trophies = a.trophies > INT32_MAX - 10 ? INT32_MAX : std::max(0, a.trophies) + 10;
+    a.trophies = trophies::afterWin(a.trophies);
     a.lastTrophyWin = now;
     return {};
   }
-  if (value == u"-6") {
-    // The game lowers its count only from 6 up and keeps 1 to 5 as they are; the next login
-    // copies this count onto the device, so the two must agree.
-    if (a.trophies >= 6) a.trophies -= 6;
+  if (value == trophies::kLossReport) {
+    a.trophies = trophies::afterLoss(a.trophies);
     return {};
   }
   return "trophy change is neither 10 nor -6";

@@ -10,6 +10,7 @@
 
 #include "platform/text/utf.h"
 #include "server/log.h"
+#include "server/promo_rule.h"
 #include "server/sqlite_sync_counter.h"
 
 namespace skarm::server {
@@ -601,11 +602,9 @@ PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code
       Statement p(c, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
       p.bindBlob(1, code);
       if (p.step() != SQLITE_ROW) return (outcome = PromoOutcome::Unknown), true;
-      grant = p.int32(0);
-      const int32_t maxUses = p.int32(1), used = p.int32(3);
-      const int64_t expiresAt = p.integer(2);
-      if (expiresAt != 0 && now >= expiresAt) return (outcome = PromoOutcome::Expired), true;
-      if (maxUses > 0 && used >= maxUses) return (outcome = PromoOutcome::UsedUp), true;
+      const PromoCode promo{code, p.int32(0), p.int32(1), p.integer(2), p.int32(3)};
+      grant = promo.coins;
+      if (auto refused = promoRefusal(promo, now)) return (outcome = *refused), true;
     }
     {
       Statement r(c, "SELECT 1 FROM promo_redemptions WHERE code = ? AND account_id = ?");

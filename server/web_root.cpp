@@ -202,7 +202,14 @@ void WebRoot::attach(HttpServer& http) {
     moved.headers = {{"Location", kPrefix}};
     return moved;
   });
-  http.routePrefix("GET", kPrefix, [this](const HttpRequest& request) { return serve(request); });
+  // A file not yet in memory is read from disk and hashed: that waits on a pool of its own,
+  // never on an I/O thread nor behind the players' requests to the store.
+  WorkPoolLimits files;
+  files.threads = 2;
+  files.maxQueued = 512;
+  files.maxWait = std::chrono::milliseconds(5000);
+  http.routePrefix(
+      "GET", kPrefix, [this](const HttpRequest& request) { return serve(request); }, http.addPool("files", files));
 }
 
 WebRoot::Found WebRoot::load(const std::string& relative, File& file) {
