@@ -176,7 +176,7 @@ struct HttpServerCore {
   void tickLater();
 
   HttpLimits limits;
-  std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;  // path, method
+  std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;            // path, method
   std::vector<std::pair<std::string, std::unordered_map<std::string, Route>>> prefixRoutes;  // longest first
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
   std::function<void(bool, const std::string&)> logSink;

@@ -26,17 +26,17 @@ struct HttpServerCore;
 }
 
 struct HttpLimits {
-  int threads = 0;                                  // I/O threads (0: one per core); a trickling client holds none
-  size_t maxBodyBytes = 4096;                       // beyond: 413, whatever the framing (length or chunks)
-  size_t maxHeaderBytes = 8192;                     // request line and header lines together; beyond: 431
-  size_t maxHeaderFields = 64;                      // beyond: 431
-  std::chrono::milliseconds idle{2000};             // a kept-alive connection waits this long for a request
-  std::chrono::milliseconds requestDeadline{5000};  // from its first byte, a request arrives whole within this
-  std::chrono::milliseconds writeDeadline{5000};    // a reply leaves within this, plus a second per
+  int threads = 0;                                       // I/O threads (0: one per core); a trickling client holds none
+  size_t maxBodyBytes = 4096;                            // beyond: 413, whatever the framing (length or chunks)
+  size_t maxHeaderBytes = 8192;                          // request line and header lines together; beyond: 431
+  size_t maxHeaderFields = 64;                           // beyond: 431
+  std::chrono::milliseconds idle{2000};                  // a kept-alive connection waits this long for a request
+  std::chrono::milliseconds requestDeadline{5000};       // from its first byte, a request arrives whole within this
+  std::chrono::milliseconds writeDeadline{5000};         // a reply leaves within this, plus a second per
   size_t slowestReplyBytesPerSecond = size_t{64} << 10;  // this many bytes of a large one (a file to a phone)
-  std::chrono::milliseconds stopGrace{3000};        // stop() waits this long for replies under way
-  int connectionsPerAddress = 128;                  // several phones may share one address
-  int maxConnections = 8192;                        // lowered to what the process may open
+  std::chrono::milliseconds stopGrace{3000};             // stop() waits this long for replies under way
+  int connectionsPerAddress = 128;                       // several phones may share one address
+  int maxConnections = 8192;                             // lowered to what the process may open
   int backlog = 1024;
 };
 

@@ -97,13 +97,16 @@ test('the first start creates one account, shows the registration, and the typed
   assert.equal(createdAccounts(), createdBefore + 1);
   assert.equal(server.account(id).name, 'null');
 
+  // The field takes the keys once the game has seen the tap on it; the letters are dark ink
+  // where the grey placeholder was.
   await tab.tap(kNameInput.x, kNameInput.y);
+  await tab.frames();
   await tab.type('SkarmTester');
+  await steadyShot(tab, (s) => countPixels(s, kNameInputRect, colors.near([26, 28, 41], 30)) > 400, 'the typed name in its field');
   await tab.tap(kOkButton.x, kOkButton.y);
-  await waitFor(async () => {
-    await tab.tap(kAcceptButton.x, kAcceptButton.y);
-    return server.account(id).name === 'SkarmTester';
-  }, { what: 'the name on the server', every: 500 });
+  await tab.frames();
+  await tab.tap(kAcceptButton.x, kAcceptButton.y);
+  await waitFor(() => server.account(id).name === 'SkarmTester', { what: 'the name on the server' });
 
   // The menu shows it: white letters where the name goes, wider than "null" was, and PLAY.
   const menu = await steadyShot(tab, (s) => {
@@ -113,8 +116,8 @@ test('the first start creates one account, shows the registration, and the typed
   await tab.screenshot(shotPath('menu'));
   assert.ok(countPixels(menu, kPlayRect, colors.yellow) > 0.5 * kPlayRect.w * kPlayRect.h, 'PLAY is yellow');
   assert.equal(tab.requestsTo('/create').length, 1);
-  assert.deepEqual(tab.errors, []);
   first = { tab, id, token };
+  assert.deepEqual([...new Set(tab.errors)], [], 'errors in the page');
 });
 
 test('a reload logs in with the same token and makes no second account', async (t) => {
@@ -127,7 +130,7 @@ test('a reload logs in with the same token and makes no second account', async (
   await reachScene(tab, 'MenuScene');
   await waitFor(() => tab.requestsTo('/login').length > 0, { what: 'a login after the reload' });
   assert.equal(tab.requestsTo('/create').length, 0);
-  assert.ok(tab.requestsTo('/login').some((r) => new URLSearchParams(r.body).get('token') === token), 'the same token');
+  assert.ok(tab.requestsTo('/login').some((r) => new URLSearchParams(r.body).get('Token') === token), 'the same token');
   assert.equal(JSON.parse(await tab.bodyOf('/login')).ID, id);
   assert.equal(createdAccounts(), createdBefore);
   assert.equal(server.account(id).name, 'SkarmTester');
@@ -143,7 +146,8 @@ test('a battle under emulated fingers runs to its end and its trophies reach the
     return (await scene(tab)) !== 'MenuScene';
   }, { what: 'PLAY to start a battle', every: 1000 });
   const battle = await scene(tab);
-  const eventsBefore = tab.requestsTo('/event').length;
+  const eventsBefore = tab.responses.filter((r) => r.path === '/event').length;
+  const trophiesBefore = server.account(id).trophies;
 
   // The joystick's ring is drawn where the thumb goes.
   const hud = await steadyShot(tab, (s) => countPixels(s, kJoystickRect, colors.near([200, 200, 200], 55)) > 60, 'the joystick ring');
@@ -151,26 +155,28 @@ test('a battle under emulated fingers runs to its end and its trophies reach the
   const ring = boundsOf(hud, colors.near([200, 200, 200], 55), kJoystickRect);
   assert.ok(ring.x1 - ring.x0 > 0.7 * kJoystickRect.w, `the ring spans the joystick: ${JSON.stringify(ring)}`);
 
-  // One thumb on the stick, pushed one way and another, while the other taps Attack.
+  // One thumb pushes the stick ahead, towards the bots, and sways it a little; the other
+  // taps Attack.
   await tab.touchStart([{ id: 1, x: kJoystick.x, y: kJoystick.y }]);
   let step = 0;
   await waitFor(async () => {
-    const angle = (step++ % 8) * (Math.PI / 4);
-    await tab.touchMove([{ id: 1, x: kJoystick.x + 60 * Math.cos(angle), y: kJoystick.y - 60 * Math.sin(angle) }]);
+    const sway = [-20, 0, 20, 0][step++ % 4];
+    await tab.touchMove([{ id: 1, x: kJoystick.x + sway, y: kJoystick.y - 60 }]);
     await tab.touchStart([{ id: 2, x: kAttack.x, y: kAttack.y }]);
     await tab.touchEnd([2]);
     return (await lines(tab)).filter((l) => l === 'scene MenuScene').length > menuScenes;
   }, { what: `the battle ${battle} to end`, timeout: 4 * kWaitMs, every: 250 });
   await tab.touchEnd([1]);
 
-  // The result went out as an event, and the server's trophies are the menu's.
-  await waitFor(() => tab.responses.some((r) => new URL(r.url).pathname === '/event' && r.status === 200) && tab.requestsTo('/event').length > eventsBefore,
-    { what: 'the battle\'s report' });
-  const stored = await tab.page.evaluate(() => window.skarm.lines.filter((l) => l.startsWith('log ')).slice(-20));
-  await waitFor(() => {
-    const trophies = server.account(id).trophies;
-    return Number.isInteger(trophies) && trophies >= 0;
-  }, { what: `trophies on the server (${stored.join(' | ')})` });
+  // The result went out as an event the server took, and the server's trophies moved by a
+  // win's or a loss's worth (a loss takes nothing from fewer than six).
+  await waitFor(async () => {
+    const replies = tab.responses.filter((r) => r.path === '/event').slice(eventsBefore);
+    for (const r of replies) if (r.status === 200 && (await r.body) === 'ok.') return true;
+    return false;
+  }, { what: 'the battle\'s report, taken by the server' });
+  const trophies = server.account(id).trophies;
+  assert.ok([trophiesBefore >= 6 ? trophiesBefore - 6 : trophiesBefore, trophiesBefore + 10].includes(trophies), `trophies ${trophiesBefore} -> ${trophies}`);
 });
 
 test('with the server gone the no-connection panel shows, and the game reaches the menu once it is back', async () => {
@@ -190,9 +196,12 @@ test('with the server gone the no-connection panel shows, and the game reaches t
     });
     await tab.goto(`${server.playUrl}?fullscreen=0`);
     await waitFor(async () => (await lines(tab)).some((l) => /no connection/.test(l)), { what: 'the game to find no server' });
-    const noConnection = await tab.screenshot(shotPath('no_connection'));
+    // The panel: its yellow Retry button in the middle of a dark screen, its text in white.
+    const retry = { x: 390, y: 335, w: 180, h: 45 };
+    const panel = await steadyShot(tab, (s) => countPixels(s, retry, colors.yellow) > 0.5 * retry.w * retry.h, 'the no-connection panel');
+    await tab.screenshot(shotPath('no_connection'));
+    assert.ok(countPixels(panel, { x: 200, y: 190, w: 560, h: 80 }, colors.white) > 500, 'its message');
     assert.notEqual(await scene(tab), 'MenuScene');
-    assert.ok(noConnection);
     await server.start();
     await reachScene(tab, 'MenuScene');
   } finally {

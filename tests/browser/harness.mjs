@@ -295,6 +295,16 @@ export class Tab {
     await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
   }
 
+  // Resolves after the page has drawn `n` more frames: by then a game that reads its input
+  // once a frame has seen everything sent before.
+  async frames(n = 4) {
+    await this.page.evaluate((count) => new Promise((resolve) => {
+      let left = count;
+      const next = () => (--left <= 0 ? resolve() : requestAnimationFrame(next));
+      requestAnimationFrame(next);
+    }), n);
+  }
+
   async tap(x, y, id = 90) {
     await this.touchStart([{ id, x, y }]);
     await this.touchEnd([id]);
