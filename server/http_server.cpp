@@ -413,7 +413,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   template <class Response>
-  static void head(Response& response, const Reply& reply, bool keepAlive) {
+  void head(Response& response, const Reply& reply, bool keepAlive) const {
     response.version(11);
     response.result(static_cast<unsigned>(reply.status));
     if (!reply.contentType.empty()) response.set(http::field::content_type, reply.contentType);
@@ -422,6 +422,9 @@ class Session : public std::enable_shared_from_this<Session> {
                    reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
     for (const auto& [name, value] : reply.headers) response.set(name, value);
     response.keep_alive(keepAlive);
+    // An HTTP/1.0 client keeps its connection only when the reply says so; without the
+    // header it waits for a close that comes only after the idle time.
+    if (keepAlive && parser_ && parser_->get().version() < 11) response.set(http::field::connection, "keep-alive");
   }
 
   // A large reply to a slow phone gets time in proportion to its size, never without end.
