@@ -1,6 +1,9 @@
 #include "server/admin.h"
 
+#include <ctime>
+
 #include "platform/text/numbers.h"
+#include "server/console/audit.h"
 #include "server/game_service.h"
 #include "server/policy.h"
 #include "server/record_json.h"
@@ -20,6 +23,13 @@ bool parseId(const std::string& text, int32_t& id, std::ostream& err) {
 }
 
 }  // namespace
+
+void auditCommandLine(AccountStore& store, const std::string& action, const std::string& target,
+                      const std::string& before, const std::string& after, std::ostream& err) {
+  if (!console::recordAudit(store, static_cast<int64_t>(std::time(nullptr)), console::commandLineOperator(), action,
+                            target, before, after))
+    err << "skarm-server admin: the change is made, but the audit trail did not take it\n";
+}
 
 std::string adminAccountJson(const StoredAccount& a) {
   std::string record = accountJson(accountRecord(a));
@@ -41,10 +51,11 @@ std::string adminAccountJson(const StoredAccount& a) {
 int adminBan(AccountStore& store, const std::string& idText, bool banned, std::ostream& out, std::ostream& err) {
   int32_t id = 0;
   if (!parseId(idText, id, err)) return 2;
-  bool found = false;
+  bool found = false, was = false;
   if (!store.updateAccount(id,
                            [&](StoredAccount& a) {
                              found = true;
+                             was = a.banned;
                              a.banned = banned;
                              return true;
                            }) ||
@@ -52,6 +63,9 @@ int adminBan(AccountStore& store, const std::string& idText, bool banned, std::o
     err << "skarm-server admin: no account with ID " << id << "\n";
     return 1;
   }
+  auditCommandLine(store, banned ? "ban" : "unban", "player " + std::to_string(id),
+                   std::string("{\"banned\":") + (was ? "true" : "false") + "}",
+                   std::string("{\"banned\":") + (banned ? "true" : "false") + "}", err);
   out << (banned ? "banned" : "unbanned") << " account " << id << "\n";
   return 0;
 }
@@ -92,11 +106,19 @@ int adminPromoAdd(AccountStore& store, const std::string& code, const std::strin
     err << "skarm-server admin: --expires must be a date YYYY-MM-DD, not \"" << expires << "\"\n";
     return 2;
   }
-  const bool existed = store.findPromo(code).has_value();
+  const auto existing = store.findPromo(code);
+  const bool existed = existing.has_value();
   if (!store.putPromo(promo)) {
     err << "skarm-server admin: the promo code could not be stored\n";
     return 1;
   }
+  auto promoJson = [](const PromoCode& p) {
+    return "{\"code\":" + jsonStringUtf8(p.code) + ",\"coins\":" + std::to_string(p.coins) +
+           ",\"maxUses\":" + std::to_string(p.maxUses) + ",\"expiresAt\":" + std::to_string(p.expiresAt) +
+           ",\"used\":" + std::to_string(p.used) + "}";
+  };
+  auditCommandLine(store, existed ? "change promo" : "create promo", "promo " + code,
+                   existing ? promoJson(*existing) : "null", promoJson(promo), err);
   out << (existed ? "updated" : "added") << " promo code of " << *coins << " coins"
       << (promo.maxUses ? ", " + std::to_string(promo.maxUses) + " uses" : std::string(", no use limit"))
       << (expires.empty() ? std::string(", no expiry") : ", valid through " + expires) << "\n";

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,12 @@
 #include <vector>
 
 namespace skarm::server {
+
+std::string_view HttpRequest::header(std::string_view name) const {
+  for (const auto& [n, v] : headers)
+    if (n == name) return v;
+  return {};
+}
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -68,7 +75,7 @@ struct HttpServerCore {
     if (logSink) logSink(refusal, line);
   }
 
-  Reply answer(const HttpRequest& request) const;
+  FullReply answer(const HttpRequest& request) const;
   void accept();
   void admit(tcp::socket socket);
   void forget(Session* session, const std::string& client);
@@ -76,6 +83,7 @@ struct HttpServerCore {
 
   HttpLimits limits;
   std::unordered_map<std::string, std::unordered_map<std::string, HttpHandler>> routes;  // path, method
+  std::vector<std::pair<std::string, FullHandler>> prefixRoutes;
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
   std::function<void(bool, const std::string&)> logSink;
   std::function<void(const HttpRequest&, const Reply&, std::chrono::nanoseconds)> observer;
@@ -219,20 +227,33 @@ class Session : public std::enable_shared_from_this<Session> {
     HttpRequest r;
     r.method = std::string(request.method_string());
     const std::string_view target(request.target().data(), request.target().size());
-    r.path = std::string(target.substr(0, target.find('?')));
+    const size_t mark = target.find('?');
+    r.path = std::string(target.substr(0, mark));
+    if (mark != std::string_view::npos) r.query = std::string(target.substr(mark + 1));
     r.body = std::move(request.body());
     r.client = client_;
-    const Reply reply = core_.answer(r);
-    if (core_.observer) core_.observer(r, reply, Clock::now() - firstByte_);
+    for (const auto& field : request) {
+      std::string name(field.name_string());
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      r.headers.emplace_back(std::move(name), std::string(field.value()));
+    }
+    const FullReply reply = core_.answer(r);
+    if (core_.observer) core_.observer(r, reply.reply, Clock::now() - firstByte_);
     send(reply, request.keep_alive() && !core_.stopping);
   }
 
-  void send(const Reply& reply, bool keepAlive) {
+  void send(const Reply& reply, bool keepAlive) { send(FullReply{reply, {}, {}}, keepAlive); }
+
+  void send(const FullReply& full, bool keepAlive) {
+    const Reply& reply = full.reply;
     response_ = {};
     response_.version(11);
     response_.result(static_cast<unsigned>(reply.status));
-    response_.set(http::field::content_type,
-                  reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+    if (!full.contentType.empty()) response_.set(http::field::content_type, full.contentType);
+    else
+      response_.set(http::field::content_type,
+                    reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+    for (const auto& [name, value] : full.headers) response_.insert(name, value);
     response_.body() = reply.body;
     response_.keep_alive(keepAlive);
     response_.prepare_payload();
@@ -288,21 +309,24 @@ class Session : public std::enable_shared_from_this<Session> {
 
 namespace detail {
 
-Reply HttpServerCore::answer(const HttpRequest& request) const {
+FullReply HttpServerCore::answer(const HttpRequest& request) const {
+  auto plain = [](Reply r) { return FullReply{std::move(r), {}, {}}; };
   try {
     if (gate)
-      if (auto early = gate(request)) return *early;
+      if (auto early = gate(request)) return plain(*early);
+    for (const auto& [prefix, handler] : prefixRoutes)
+      if (request.path.compare(0, prefix.size(), prefix) == 0) return handler(request);
     auto path = routes.find(request.path);
-    if (path == routes.end()) return Reply{404, "not found.", false};
+    if (path == routes.end()) return plain(Reply{404, "not found.", false});
     auto method = path->second.find(request.method);
-    if (method == path->second.end()) return Reply{404, "not found.", false};
-    return method->second(request);
+    if (method == path->second.end()) return plain(Reply{404, "not found.", false});
+    return plain(method->second(request));
   } catch (const std::exception& e) {
     log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
   } catch (...) {
     log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
   }
-  return Reply{500, "try later.", false};
+  return plain(Reply{500, "try later.", false});
 }
 
 void HttpServerCore::accept() {
@@ -381,6 +405,10 @@ HttpServer::~HttpServer() = default;
 
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler) {
   core_->routes[std::move(path)][std::string(method)] = std::move(handler);
+}
+
+void HttpServer::routePrefix(std::string prefix, FullHandler handler) {
+  core_->prefixRoutes.emplace_back(std::move(prefix), std::move(handler));
 }
 
 void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {

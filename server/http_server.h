@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/reply.h"
 
@@ -41,10 +43,24 @@ struct HttpRequest {
   std::string method;  // "GET", "POST", ...
   std::string path;    // the target without its query
   std::string body;
-  std::string client;  // the peer's address, "127.0.0.1" or "::1"
+  std::string client;                                        // the peer's address, "127.0.0.1" or "::1"
+  std::string query;                                         // what follows the '?', undecoded
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in the order sent
+
+  // The first header line of that (lower-case) name; empty if there is none.
+  std::string_view header(std::string_view name) const;
+};
+
+// A reply that names its own content type and adds header lines (the console's pages and
+// its session cookie); the game's routes need neither.
+struct FullReply {
+  Reply reply;
+  std::string contentType;  // empty: by reply.json
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 using HttpHandler = std::function<Reply(const HttpRequest&)>;
+using FullHandler = std::function<FullReply(const HttpRequest&)>;
 
 class HttpServer {
  public:
@@ -55,6 +71,8 @@ class HttpServer {
 
   // Routes match the path exactly; anything unrouted is 404 "not found.". Register before serve().
   void route(std::string_view method, std::string path, HttpHandler handler);
+  // Every path that starts with `prefix` (any method) goes to `handler`, after the gate.
+  void routePrefix(std::string prefix, FullHandler handler);
   // Runs before routing on every whole request; a reply it gives is the answer.
   void setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate);
   // Told of every connection or request refused before a route ("refused ... from ADDR: why",

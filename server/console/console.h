@@ -1,0 +1,59 @@
+// The operator's console on the admin address: pages under /console/ and a JSON API under
+// /console/api/, behind a sign-in with sessions, CSRF tokens and roles (see server/README.md).
+// Everything it reads or changes goes through the account store, so a change made on one
+// server process holds on all of them; each change is recorded in the audit trail.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/account_store.h"
+#include "server/clock.h"
+#include "server/console/sessions.h"
+#include "server/http_server.h"
+#include "server/metrics.h"
+#include "server/policy.h"
+#include "server/rate_limiter.h"
+
+namespace skarm::server::console {
+
+class Console {
+ public:
+  // `operatorsFile` empty: the console only says how to make one.
+  Console(AccountStore& store, const Policy& policy, const Clock& clock, const Metrics& metrics,
+          std::string operatorsFile);
+
+  // Routes every path under /console on the admin server.
+  void attach(HttpServer& admin);
+  FullReply answer(const HttpRequest& request);
+
+ private:
+  struct Call;
+  FullReply setupPage() const;
+  FullReply staticPage(const std::string& path) const;
+  FullReply signIn(const HttpRequest& request);
+  FullReply api(const HttpRequest& request, const std::string& path);
+  FullReply sessionCall(Call& call, const std::string& id);
+  FullReply players(Call& call, const std::string& rest);
+  FullReply searchPlayers(Call& call);
+  FullReply showPlayer(Call& call, int32_t id);
+  FullReply exportPlayer(Call& call, int32_t id);
+  FullReply changePlayer(Call& call, int32_t id, const std::string& what);
+  FullReply deletePlayer(Call& call, int32_t id);
+  FullReply promos(Call& call, const std::string& rest);
+  FullReply shop(Call& call);
+  FullReply audit(Call& call);
+  bool record(Call& call, const std::string& action, const std::string& target, const std::string& before,
+              const std::string& after);
+
+  AccountStore& store_;
+  Policy policy_;
+  const Clock& clock_;
+  const Metrics& metrics_;
+  std::string operatorsFile_;
+  Sessions sessions_;
+  RateLimiter signInsPerAddress_;
+  RateLimiter signInsPerName_;
+};
+
+}  // namespace skarm::server::console
