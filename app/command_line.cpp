@@ -18,6 +18,15 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   app.add_flag("--report-saves", out.setup.reportSaves,
                "Print a line for every store save (its keys and value digests) as it starts and ends");
 
+  app.add_option("--record", out.setup.recordDir, "Write the replay of every battle of this run to DIR");
+
+  CLI::App* replay = app.add_subcommand("replay", "Play a battle's replay again");
+  replay->add_flag("--headless", out.headless, "Re-run it without a window and compare every checkpoint");
+  replay->add_option("--speed", out.replaySpeed, "Window: 1, 2 or 4 times real time")->check(CLI::IsMember({1, 2, 4}));
+  replay->add_option("FILE", out.replayFile, "The replay file")->required();
+  CLI::App* verify = app.add_subcommand("verify", "Re-run a replay as fast as possible and print one JSON line");
+  verify->add_option("FILE", out.replayFile, "The replay file")->required();
+
   CLI::App* store = app.add_subcommand("store", "Read or write the device store");
   store->require_subcommand(1);
   CLI::App* dump = store->add_subcommand("dump", "Print the store as JSON, deciphered as the game reads it");
@@ -38,6 +47,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   }
   if (dump->parsed()) out.mode = CommandLine::Mode::StoreDump;
   else if (set->parsed()) out.mode = CommandLine::Mode::StoreSet;
+  else if (replay->parsed()) out.mode = CommandLine::Mode::Replay;
+  else if (verify->parsed()) out.mode = CommandLine::Mode::Verify;
   return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 //         [--frames N] [--script FILE] [--screenshot FILE] [--report-saves]
 //   skarm store dump [--data DIR] [--settings FILE] [--raw]
 //   skarm store set [--data DIR] [--settings FILE] KEY VALUE
+//   skarm replay [--headless] [--speed 1|2|4] FILE
+//   skarm verify FILE
 #pragma once
 
 #include <optional>
@@ -13,7 +15,7 @@
 namespace skarm {
 
 struct CommandLine {
-  enum class Mode { Play, StoreDump, StoreSet } mode = Mode::Play;
+  enum class Mode { Play, StoreDump, StoreSet, Replay, Verify } mode = Mode::Play;
   GameSetup setup;
   bool headless = false;
   std::optional<long> frames;
@@ -21,6 +23,8 @@ struct CommandLine {
   std::string screenshotFile;
   bool raw = false;
   std::string key, value;
+  std::string replayFile;
+  int replaySpeed = 1;
 };
 
 // Fills `out`. Returns nullopt to go on, or the exit code to leave with at once (after

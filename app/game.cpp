@@ -17,6 +17,9 @@
 #include "platform/store/save_report.h"
 #include "platform/store/store_system.h"
 #include "platform/ui/event_system.h"
+#include "replay/battle_recorder.h"
+#include "scenes/look/sprite_art.h"
+#include "scenes/look/ui_style.h"
 #include "scenes/scene_groups.h"
 
 namespace skarm {
@@ -47,6 +50,8 @@ bool resolveDataFolder(const std::string& dir, std::string& folder, std::string&
 
 std::string storeFilePath(const std::string& dataFolder) { return dataFolder + "prefs.sqlite3"; }
 
+std::string replayFolderOf(const std::string& dataFolder) { return dataFolder + "replays/"; }
+
 std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   if (!applySettings(setup.settingsFile, setup.serverUrl, error)) return nullptr;
   std::unique_ptr<Game> game(new Game());
@@ -64,6 +69,7 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   }
   useGameContext({game->dataFolder_});
 
+  game->http_.setOffline(setup.offline);
   Engine& engine = game->engine_;
   engine.random().setSeed(setup.seed ? *setup.seed : std::random_device{}());
   // The services first: the HTTP poll opens a frame and the store commit closes it; at
@@ -77,7 +83,14 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   engine.addSystem(std::make_unique<AudioSystem>());
   // Rewarded adverts: our own local advert, or none (the advert buttons then do nothing).
   if (currentSettings().Adverts == kNoAdverts) engine.addSystem(std::make_unique<NoAdService>());
-  else engine.addSystem(std::make_unique<LocalAdService>());
+  else {
+    auto ads = std::make_unique<LocalAdService>();
+    ads->setButtonLook(lookSprite(sprites::ButtonGrey), style::kTextDark);
+    engine.addSystem(std::move(ads));
+  }
+  if (!setup.recordDir.empty()) engine.addSystem(std::make_unique<BattleRecorder>(setup.recordDir, 0));
+  else if (currentSettings().RecordBattles)
+    engine.addSystem(std::make_unique<BattleRecorder>(replayFolderOf(game->dataFolder_), kKeptBattles));
   registerGameComponents(game->registry_);
   registerAllScenes(engine, game->registry_);
   return game;

@@ -22,7 +22,16 @@ struct GameSetup {
   // Every store save printed on stdout as it starts and ends (platform/store/save_report.h),
   // for the trials that kill the game and check the store against it.
   bool reportSaves = false;
+  // Every battle's replay goes here ("" for none; RecordBattles keeps the last ones in the
+  // data folder).
+  std::string recordDir;
+  // Nothing is sent to any server (a replay's re-run).
+  bool offline = false;
 };
+
+// Where RecordBattles keeps its replays, and how many.
+std::string replayFolderOf(const std::string& dataFolder);
+inline constexpr size_t kKeptBattles = 20;
 
 // The defaults, then the settings file, then the server URL, made the program's settings.
 // Nothing changes and false is returned with `error` when one of them is bad.

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/headless_runner.h"
+#include "app/replay_tool.h"
 #include "app/script_runner.h"
 #include "app/store_tool.h"
 #include "app/window_front.h"
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
   switch (cl.mode) {
     case skarm::CommandLine::Mode::StoreDump: return skarm::storeDump(cl);
     case skarm::CommandLine::Mode::StoreSet: return skarm::storeSetEntry(cl);
+    case skarm::CommandLine::Mode::Verify: return skarm::verifyReplayFile(cl.replayFile);
+    case skarm::CommandLine::Mode::Replay:
+      if (cl.headless) return skarm::replayHeadless(cl.replayFile);
+      std::fprintf(stderr, "skarm: watching a replay in the window is not in this build yet; use --headless\n");
+      return 2;
     case skarm::CommandLine::Mode::Play: break;
   }
   return skarm::play(cl);

@@ -1,18 +1,19 @@
 #include "battle/hero.h"
 
-#include "platform/audio/audio_system.h"
-#include "platform/audio/sound_names.h"
-
 #include <algorithm>
 #include <limits>
 
 #include "battle/attack.h"
+#include "battle/battle_watch.h"
 #include "battle/health.h"
 #include "battle/joystick.h"
+#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
 #include "platform/anim/animator.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/sound_names.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
@@ -93,9 +94,10 @@ void hero::finishBattle(bool won) {
     result = -kTrophiesForLoss;
   }
   prefs.save();
+  noteBattleEnd(engine(), won, result);
   // The scene ends after this frame; only the hero's own routines would die with it, the
   // request itself is already on its way.
-  startRoutine(SendEvent(u"add_trophies", formatInt(result)));
+  startRoutine(SendEvent(std::u16string(protocol::events::AddTrophies), formatInt(result)));
   // One ending per battle, even if the loaded scene were refused.
   enabled = false;
 }

@@ -4,8 +4,7 @@
 #include "boxes/box_result.h"
 #include "boxes/box_scenes.h"
 #include "core/protocol.h"
-#include "net/event_report.h"
-#include "net/records_json.h"
+#include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
 #include "platform/ui/elements.h"
@@ -35,22 +34,21 @@ Routine BoxBigOpenLogic::openRoutine(std::u16string_view eventName, std::u16stri
                                      void (BoxBigOpenLogic::*handler)()) {
   // The report is built and posted before the first suspension, while the views still
   // point at the caller's constants.
-  const std::u16string reply = co_await postEventReport(engine(), eventName, value);
-  if (logReply) engine().log(reply);
-  std::optional<Box> received = readBox(reply);
+  const Answer<Box> received = co_await requestBox(engine(), eventName, value);
+  if (logReply) engine().log(received.reply());
   if (!received) co_return;
   box = *received;
   (this->*handler)();
 }
 
 void BoxBigOpenLogic::dayPassedBig() {
-  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No);
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No, scenes::BoxBigOpen);
 }
 void BoxBigOpenLogic::OpenByGoldBox() {
-  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::Yes);
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::Yes, scenes::BoxBigOpen);
 }
 void BoxBigOpenLogic::OpenByGemsBox() {
-  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::Yes);
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::Yes, scenes::BoxBigOpen);
 }
 
 void BoxBigOpenLogic::openWitchAds() {

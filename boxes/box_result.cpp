@@ -15,7 +15,8 @@ void BoxPanel::show(std::u16string_view message) const {
   if (text) text->text = std::u16string(message);
 }
 
-void handleBoxResult(Engine& engine, const UtilsMy& utils, const Box& box, const BoxPanel& panel, KeepReason keep) {
+void handleBoxResult(Engine& engine, const UtilsMy& utils, const Box& box, const BoxPanel& panel, KeepReason keep,
+                     std::string_view rewardScene) {
   if (box.code == box_codes::Refused) {
     panel.show(box.Reason);
     return;
@@ -27,7 +28,7 @@ void handleBoxResult(Engine& engine, const UtilsMy& utils, const Box& box, const
     prefs.setInt(keys::CoinsNew, box.coins);
     prefs.setInt(keys::GemsNew, box.gems);
     if (keep == KeepReason::Yes) prefs.setString(keys::Reason, box.Reason);
-    engine.loadScene(scenes::BoxBigOpen);
+    engine.loadScene(rewardScene);
   } else if (box.code == box_codes::Character) {
     prefs.setString(keys::NewSkarmer, box.skarmerName);
     writeOwnershipFlag(prefStore(engine), utils, box.skarmerName, kOwned);

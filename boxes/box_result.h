@@ -35,6 +35,8 @@ struct BoxPanel {
 enum class KeepReason { No, Yes };
 
 // Leaves persisting to the store's end-of-frame commit, as the box screens always have.
-void handleBoxResult(Engine& engine, const UtilsMy& utils, const Box& box, const BoxPanel& panel, KeepReason keep);
+// `rewardScene` is the box's own reward screen, titled for that box.
+void handleBoxResult(Engine& engine, const UtilsMy& utils, const Box& box, const BoxPanel& panel, KeepReason keep,
+                     std::string_view rewardScene);
 
 }  // namespace skarm

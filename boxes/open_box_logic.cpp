@@ -5,7 +5,7 @@
 #include "boxes/box_scenes.h"
 #include "core/protocol.h"
 #include "net/event_report.h"
-#include "net/records_json.h"
+#include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
 #include "platform/ui/elements.h"
@@ -20,17 +20,17 @@ void OpenBoxLogic::visitFields(FieldVisitor& v) {
 void OpenBoxLogic::Open() { startRoutine(timestampNow()); }
 
 Routine OpenBoxLogic::timestampNow() {
-  const std::u16string reply = co_await postEventReport(engine(), protocol::events::OpenBoxFree, u"box");
-  engine().log(reply);
+  const Answer<Box> received = co_await requestBox(engine(), protocol::events::OpenBoxFree, u"box");
+  engine().log(received.reply());
   // A reply that is no box record (nothing arrived, an error page) changes nothing at all.
-  std::optional<Box> received = readBox(reply);
   if (!received) co_return;
   box = *received;
   dayPassed();
 }
 
 void OpenBoxLogic::dayPassed() {
-  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No);
+  // Its coins or gems show on the free box's own screen, not under the big box's title.
+  handleBoxResult(engine(), utils, box, BoxPanel{panelErrorBoxOpen, textPanel}, KeepReason::No, scenes::BoxOpen);
 }
 
 void OpenBoxLogic::openWitchAds() {

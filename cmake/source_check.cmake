@@ -42,7 +42,8 @@ function(skarm_check_sources dirs)
   get_property(not_built GLOBAL PROPERTY SKARM_NOT_BUILT)
   set(missing "")
   # A folder of its own (top level, under platform/, or below a listed folder) that no list
-  # adds is as silent as an unlisted file. The benchmarks are left out by an option.
+  # adds is as silent as an unlisted file. The tests, fuzz targets and benchmarks are left out
+  # by options.
   file(GLOB top_lists ${PROJECT_SOURCE_DIR}/*/CMakeLists.txt ${PROJECT_SOURCE_DIR}/platform/*/CMakeLists.txt)
   set(lists ${top_lists})
   foreach(dir ${dirs})
@@ -51,8 +52,8 @@ function(skarm_check_sources dirs)
   endforeach()
   foreach(list_file ${lists})
     get_filename_component(folder ${list_file} DIRECTORY)
-    if(NOT folder IN_LIST added AND NOT folder STREQUAL "${PROJECT_SOURCE_DIR}/benchmarks"
-       AND NOT EXISTS ${folder}/CMakeCache.txt)
+    file(RELATIVE_PATH top ${PROJECT_SOURCE_DIR} ${folder})
+    if(NOT folder IN_LIST added AND NOT top MATCHES "^(benchmarks|tests|fuzz)$" AND NOT EXISTS ${folder}/CMakeCache.txt)
       file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${folder})
       list(APPEND missing "${name}/ (a folder no list adds)")
     endif()

@@ -11,6 +11,9 @@ inline constexpr std::string_view EventPath = "/event";
 inline constexpr std::string_view PromoPath = "/shop/promo";
 // "/shop/characters_slot" N "/name" and ".../cost", N from 1 to 3.
 inline constexpr std::string_view ShopSlotPrefix = "/shop/characters_slot";
+// The paid big box's prices, in coins and in gems, named after the box's event values.
+inline constexpr std::string_view BigBoxGoldCostPath = "/shop/big_gold/cost";
+inline constexpr std::string_view BigBoxGemsCostPath = "/shop/big_gems/cost";
 
 // Device fields of "/create" and "/login", in the order they are sent.
 inline constexpr std::u16string_view FieldDeviceId = u"anroidID";

@@ -30,12 +30,18 @@ constexpr std::array<std::u16string_view, 9> kIcons{u"Varla", u"Tarko",    u"Kaz
 constexpr std::array<std::u16string_view, 13> kBattleIds{u"varla", u"nebb", u"tarko",    u"kazobrown", u"quenna",
                                                          u"ravik", u"zuda", u"nilo",     u"ozzi",      u"gorv",
                                                          u"pimi",  u"tikk", u"tikkvirus"};
+
+// Kazo has no model in the shop scene.
+constexpr std::array<std::u16string_view, 12> kShopModels{u"Tikk",  u"Ravik",      u"Tarko", u"Pimi",
+                                                          u"Varla", u"Tikk_Virus", u"Zuda",  u"Quenna",
+                                                          u"Nilo",  u"Ozzi",       u"Nebb",  u"Gorv"};
 }  // namespace
 
 std::span<const Character> roster() { return kRoster; }
 std::span<const std::u16string_view> accountCharacterOrder() { return kAccountOrder; }
 std::span<const std::u16string_view> iconValues() { return kIcons; }
 std::span<const std::u16string_view> battleIds() { return kBattleIds; }
+std::span<const std::u16string_view> shopModelNames() { return kShopModels; }
 
 const Character* findByFlagKey(std::u16string_view flagKey) {
   if (flagKey.empty()) return nullptr;

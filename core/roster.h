@@ -29,6 +29,10 @@ std::span<const std::u16string_view> iconValues();
 // The thirteen battle identifiers.
 std::span<const std::u16string_view> battleIds();
 
+// The shop slot names the character shop has a model for ("Tikk_Virus" included). The shop
+// shows its first model for any other name, so the server offers none but these.
+std::span<const std::u16string_view> shopModelNames();
+
 const Character* findByFlagKey(std::u16string_view flagKey);
 const Character* findByBattleId(std::u16string_view battleId);  // variants included
 

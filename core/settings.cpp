@@ -100,6 +100,15 @@ std::string readAdverts(const toml::table& table, Settings& next) {
   return {};
 }
 
+std::string readRecordBattles(const toml::table& table, Settings& next) {
+  auto node = table["RecordBattles"];
+  if (!node) return {};
+  auto v = node.value<bool>();
+  if (!v || !node.is_boolean()) return "RecordBattles must be true or false";
+  next.RecordBattles = *v;
+  return {};
+}
+
 }  // namespace
 
 bool loadSettingsFile(const std::string& path, Settings& settings, std::string& error) {
@@ -114,7 +123,7 @@ bool loadSettingsFile(const std::string& path, Settings& settings, std::string& 
   // Keys are checked in this order, so the first bad one is the one reported.
   using KeyReader = std::string (*)(const toml::table&, Settings&);
   for (KeyReader read : {readServerBaseUrl, readEventChecksumFactor, readKeyEncryptStorage, readAdGameId,
-                         readDeveloperNames, readSocialGroupUrl, readAdverts}) {
+                         readDeveloperNames, readSocialGroupUrl, readAdverts, readRecordBattles}) {
     const std::string why = read(table, next);
     if (!why.empty()) {
       error = "settings file " + path + ": ";

@@ -15,6 +15,8 @@ struct Settings {
   std::string SocialGroupUrl;
   // The rewarded-advert service of a desktop build: "local" (the game's own advert) or "none".
   std::string Adverts = "local";
+  // Keeps the replays of the last battles in the data folder (for "Watch the last battle").
+  bool RecordBattles = false;
 
   static Settings defaults();
 };

@@ -3,12 +3,22 @@
 // ends with a record or none, and a record read once reads back the same after writing it.
 #include "fuzz_target.h"
 #include "net/records_json.h"
+#include "net/server_replies.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 
 using namespace skarm;
 
 namespace {
+
+// Every request's reader gives a value or a refusal with a reason, and keeps the reply as it came.
+template <typename T>
+void answer(const std::u16string& text, Answer<T> (*read)(std::u16string)) {
+  const Answer<T> got = read(text);
+  SKARM_FUZZ_CHECK(got.reply() == text);
+  SKARM_FUZZ_CHECK(static_cast<bool>(got) == got.why().empty());
+  if (!got) SKARM_FUZZ_CHECK(got.refusedFor(RefusalReason::NotReached) == text.empty());
+}
 
 template <typename Record, typename Read, typename Write>
 void roundTrip(const std::u16string& text, Read read, Write write) {
@@ -30,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   roundTrip<Account>(text, readAccount, writeAccount);
   roundTrip<Box>(text, readBox, writeBox);
   roundTrip<Shop>(text, readShop, writeShop);
+  answer(text, readCreateReply);
+  answer(text, readLoginReply);
+  answer(text, readBoxReply);
+  answer(text, readShopReply);
+  answer(text, readPromoReply);
+  answer(text, readSlotReply);
   // Plain-text numbers: strict, and what they accept prints back the same.
   if (auto n = parseInt32(text)) {
     SKARM_FUZZ_CHECK(formatInt(*n) == text || text == u"-0" || text.front() == u'0' || text.substr(0, 2) == u"-0");

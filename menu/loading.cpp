@@ -7,16 +7,11 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "menu/game_context.h"
-#include "net/event_report.h"
-#include "net/records_json.h"
+#include "net/server_requests.h"
 #include "platform/device/device_info.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
-#include "platform/http/form_fields.h"
-#include "platform/http/http_client.h"
-#include "platform/http/http_system.h"
-#include "platform/http/reply_wait.h"
 #include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
@@ -54,15 +49,10 @@ void Loading::visitFields(FieldVisitor& v) {
   v.field("versionApk", versionApk);
 }
 
-FormFields Loading::deviceForm() const {
+DeviceFields Loading::deviceFields() const {
   const DeviceInfo device = DeviceInfo::read(dataFolder);
-  FormFields form;
-  form.add(protocol::FieldDeviceId, device.deviceUniqueIdentifier);
-  form.add(protocol::FieldSystemLanguage, device.systemLanguage);
-  form.add(protocol::FieldCreatedVersion, versionApk);
-  form.add(protocol::FieldDeviceModel, device.deviceModel);
-  form.add(protocol::FieldOsVersion, device.operatingSystem);
-  return form;
+  return DeviceFields{device.deviceUniqueIdentifier, device.systemLanguage, versionApk, device.deviceModel,
+                      device.operatingSystem};
 }
 
 void Loading::show(std::u16string_view progress) {
@@ -77,16 +67,16 @@ Routine Loading::createAccount() {
     showStorageProblem();
     co_return;
   }
-  const std::u16string reply = co_await waitForReply(
-      httpClient(engine()).post(serverUrl(protocol::CreatePath), deviceForm()));
-  // An empty reply means the server was not reached. Logging in with an empty token could
-  // only fail, so the creation is tried again instead; there is no token yet to lose.
-  if (reply.empty()) {
+  const DeviceFields device = deviceFields();
+  const Answer<std::u16string> token = co_await requestCreate(engine(), device);
+  // Not reached: logging in with an empty token could only fail, so the creation is tried
+  // again instead; there is no token yet to lose.
+  if (!token) {
     showNoConnection(Step::Create);
     co_return;
   }
   StoredPrefs prefs(prefStore(engine()), utils);
-  prefs.setString(keys::Token, reply);
+  prefs.setString(keys::Token, *token);
   // The token is the account's only key: a start-up that cannot keep it stops here, since
   // going on would make another account at every start and keep none of them.
   if (!prefStore(engine()).save()) {
@@ -113,15 +103,15 @@ void Loading::showStorageProblem() {
 Routine Loading::Login() {
   show(u"10%");
   StoredPrefs prefs(prefStore(engine()), utils);
-  FormFields form = deviceForm();
+  const DeviceFields device = deviceFields();
   show(u"20%");
   show(u"30%");
-  form.add(protocol::FieldToken, prefs.getString(keys::Token));
-  const std::u16string reply = co_await waitForReply(httpClient(engine()).post(serverUrl(protocol::LoginPath), form));
+  const std::u16string token = prefs.getString(keys::Token);
+  const Answer<Account> received = co_await requestLogin(engine(), device, token);
 
   show(u"40%");
   if (noConnectionPanel) noConnectionPanel->setActive(false);
-  if (reply == protocol::ReplyBanned) {
+  if (received.refusedFor(RefusalReason::Banned)) {
     if (bannedpanel) bannedpanel->setActive(true);
     co_return;
   }
@@ -129,7 +119,6 @@ Routine Loading::Login() {
   // store and the token as they are. The retry starts where a new start would: a token that
   // is no token (a proxy's error page stored by the creation) cannot log in, so the account
   // is created again.
-  std::optional<Account> received = readAccount(reply);
   if (!received) {
     const bool validToken = prefs.getString(keys::Token).size() == static_cast<size_t>(protocol::TokenLength);
     showNoConnection(validToken ? Step::Login : Step::Create);

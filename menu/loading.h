@@ -8,13 +8,13 @@
 
 #include "core/records.h"
 #include "core/utils_my.h"
+#include "net/server_requests.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 
 namespace skarm {
 
-class FormFields;
 class Object;
 class Text;
 
@@ -56,7 +56,7 @@ class Loading : public ComponentOf<Loading> {
  private:
   enum class Step { Create, Login };
 
-  FormFields deviceForm() const;
+  DeviceFields deviceFields() const;
   void show(std::u16string_view progress);
   void showNoConnection(Step failed);
   void showStorageProblem();

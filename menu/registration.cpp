@@ -1,5 +1,7 @@
 #include "menu/registration.h"
 
+#include "core/name_rule.h"
+#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
@@ -21,9 +23,13 @@ void Registration::visitFields(FieldVisitor& v) {
   v.field("input", input);
   v.field("scene2", scene2);
   v.field("TextError", TextError);
+  v.field("playerName", playerName);
 }
 
 void Registration::start() {
+  // What the server would refuse in a name cannot be typed, so the name kept here is the one
+  // it keeps.
+  if (input) input->acceptsCharacter = nameCharacterAllowed;
   StoredPrefs prefs(prefStore(engine()), utils);
   // The server sends the text "null" for an account that has no name yet.
   if (prefs.getString(keys::NamePlayer) == u"null") setActive(scene1, true);
@@ -37,7 +43,8 @@ void Registration::saveName() {
   }
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
-  sendEvent(u"edit_name", name);
+  if (playerName) playerName->text = name;
+  sendEvent(std::u16string(protocol::events::EditName), name);
   setActive(scene2, true);
   setActive(scene1, false);
 }

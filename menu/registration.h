@@ -13,6 +13,7 @@ namespace skarm {
 
 class InputField;
 class Object;
+class Text;
 
 class Registration : public ComponentOf<Registration> {
  public:
@@ -22,6 +23,7 @@ class Registration : public ComponentOf<Registration> {
   Ref<InputField> input;
   Ref<Object> scene2;  // policy
   Ref<Object> TextError;
+  Ref<Text> playerName;  // the menu's name label, painted with the new name at once
   UtilsMy utils;
 
   void visitFields(FieldVisitor& v) override;

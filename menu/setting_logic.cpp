@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "core/name_rule.h"
+#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "menu/settings_load.h"
@@ -35,6 +37,12 @@ void SettingLogic::visitFields(FieldVisitor& v) {
   v.field("buttonCame", buttonCame);
 }
 
+void SettingLogic::start() {
+  // What the server would refuse in a name cannot be typed, so the name kept here is the one
+  // it keeps.
+  if (input) input->acceptsCharacter = nameCharacterAllowed;
+}
+
 void SettingLogic::panelNameActive() { setActive(panelName, true); }
 void SettingLogic::panelNameClose() { setActive(panelName, false); }
 void SettingLogic::PanelErrorNameNull() { setActive(panelNameError, true); }
@@ -49,7 +57,7 @@ void SettingLogic::saveName() {
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::NamePlayer, name);
   prefs.save();
-  sendEvent(u"edit_name", name);
+  sendEvent(std::u16string(protocol::events::EditName), name);
   panelNameClose();
   PanelErrorNameNullClose();
 }

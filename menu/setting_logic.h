@@ -31,6 +31,7 @@ class SettingLogic : public ComponentOf<SettingLogic> {
   UtilsMy utils;
 
   void visitFields(FieldVisitor& v) override;
+  void start() override;
 
   void panelNameActive();
   void panelNameClose();

@@ -7,7 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 tool="${CLANG_FORMAT:-clang-format-14}"
-command -v "$tool" >/dev/null || { echo "format: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+command -v "$tool" >/dev/null || { echo "format: $tool is missing (scripts/setup.sh --test installs it)" >&2; exit 2; }
 
 fix=0
 if [ "${1:-}" = "--fix" ]; then fix=1; shift; fi

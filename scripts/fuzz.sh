@@ -13,7 +13,7 @@ out="${SKARM_FUZZ_BUILD:-$here/build-fuzz}"
 mkdir -p "$out"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(form endpoints http client_replies settings policy device_store)
+  targets=(form endpoints http client_replies settings policy device_store replay_file)
 fi
 
 CC=clang-14 CXX=clang++-14 bash "$here/scripts/build.sh" "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_FUZZ=ON \

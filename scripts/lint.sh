@@ -11,7 +11,7 @@ cd "$here"
 tool="${CLANG_TIDY:-clang-tidy-14}"
 build="${LINT_BUILD:-$here/build}"
 db="$build/compile_commands.json"
-command -v "$tool" >/dev/null || { echo "lint: $tool is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+command -v "$tool" >/dev/null || { echo "lint: $tool is missing (scripts/setup.sh --test installs it)" >&2; exit 2; }
 [ -f "$db" ] || { echo "lint: no $db; build first: bash scripts/build.sh $build" >&2; exit 2; }
 
 # Sources the build compiles, relative to the top folder; generated and third-party files are not ours.

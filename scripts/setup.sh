@@ -1,31 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, the server and the tests need.
+# Installs the Debian packages that are missing: scripts/setup.sh [--test]
+#   (no argument)  what building and playing the game and the server need (scripts/play.sh);
+#   --test         that and everything the test command needs (scripts/test.sh).
 # Safe to run again: apt only installs what is missing.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+# Building the game, its window and the server, and running them.
+PLAY_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libstb-dev fonts-dejavu-core
   libglm-dev libbullet-dev
   libcurl4-openssl-dev nlohmann-json3-dev
-  libsqlite3-dev sqlite3
-  postgresql libpq-dev
-  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libboost-dev
+  libsqlite3-dev
+  libpq-dev libssl-dev libboost-dev
   libtomlplusplus-dev libcli11-dev libyaml-cpp-dev
+  # Replays: compression.
+  libzstd-dev
+  # Operator passwords.
+  libsodium-dev
+)
+
+# The tests, benchmarks, fuzzing, sanitizers, format and lint checks, the real-browser tests.
+TEST_PACKAGES=(
+  git sqlite3
+  postgresql
+  libcpp-httplib-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 glslang-tools
   xvfb xauth
   python3
   # The browser build and the real-browser tests (the game's pages and the console).
   emscripten chromium brotli dpkg-dev
-  # Replays: compression, and the arm64 determinism check under qemu.
-  libzstd-dev g++-aarch64-linux-gnu qemu-user-static
-  # Operator passwords.
-  libsodium-dev
+  # Replays: the arm64 determinism check under qemu.
+  g++-aarch64-linux-gnu qemu-user-static
   # A compiler cache, so rebuilding several build folders costs little.
   ccache
 )
+
+PACKAGES=("${PLAY_PACKAGES[@]}")
+case "${1:-}" in
+  "") ;;
+  --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [--test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

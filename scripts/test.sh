@@ -5,12 +5,13 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${SKARM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-bash "$here/scripts/setup.sh"
+bash "$here/scripts/setup.sh" --test
 
 # Layout first: it takes seconds, and a difference from .clang-format fails the run.
 bash "$here/scripts/format.sh"
 
-bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# SKARM_TESTS is said each time: scripts/play.sh builds the same folder without the tests.
+bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_TESTS=ON
 # clang-tidy (.clang-tidy) over every source of that build: any finding fails the run.
 bash "$here/scripts/lint.sh"
 # A test that fails gets one more try, so a moment of load on a shared machine cannot sink the
@@ -23,7 +24,7 @@ bash "$here/scripts/trials.sh" 3 "$here/build"
 # The window build needs a GPU driver that the sanitizers cannot see into; the sanitizer run
 # covers everything else.
 bash "$here/scripts/build.sh" "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSKARM_SANITIZE=ON \
-  -DSKARM_WINDOW=OFF -DSKARM_BENCHMARKS=OFF
+  -DSKARM_WINDOW=OFF -DSKARM_BENCHMARKS=OFF -DSKARM_TESTS=ON
 (cd "$here/build-sanitize" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2)
@@ -37,7 +38,7 @@ bash "$here/scripts/fuzz.sh" "${SKARM_FUZZ_SECONDS:-15}"
 # (the servers the tests start too) writes its race reports into one folder; any report fails.
 tsan="$here/build-tsan"
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_TSAN=ON -DSKARM_WINDOW=OFF \
-  -DSKARM_BENCHMARKS=OFF >/dev/null
+  -DSKARM_BENCHMARKS=OFF -DSKARM_TESTS=ON >/dev/null
 ninja -C "$tsan" -j "$jobs" server_tests
 rm -rf "$tsan/races" && mkdir -p "$tsan/races"
 (cd "$tsan" && export TSAN_OPTIONS="log_path=$tsan/races/report second_deadlock_stack=1" &&

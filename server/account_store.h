@@ -161,6 +161,9 @@ class AccountStore {
 
   // True when the database answers a trivial query now (the health check).
   virtual bool ping() = 0;
+  // The server is stopping: calls under way and to come give up on a database that does not
+  // answer within a second, so that the stop does not wait for it.
+  virtual void stopping() {}
   const StoreCounters& counters() const { return counters_; }
 
  protected:

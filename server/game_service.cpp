@@ -354,4 +354,8 @@ Reply GameService::slotCost(int slot) const {
   return text(toUtf8(formatInt(offersOfDay(policy_, clock_.nowSeconds())[slot - 1].price)));
 }
 
+Reply GameService::bigBoxCost(bool gems) const {
+  return text(toUtf8(formatInt(gems ? policy_.bigBoxGemsPrice : policy_.bigBoxGoldPrice)));
+}
+
 }  // namespace skarm::server

@@ -35,6 +35,7 @@ class GameService {
   Reply promo(const Form& form, const std::string& client);
   Reply slotName(int slot) const;  // slot 1 to 3
   Reply slotCost(int slot) const;
+  Reply bigBoxCost(bool gems) const;  // the paid big box's price in coins, or in gems
 
   // Puts the policy's promo codes into the store; false (and a log line) if it failed.
   bool seedPromos();

@@ -21,6 +21,13 @@ HttpLimits httpLimitsOf(const Policy& policy) {
   return limits;
 }
 
+WorkPoolLimits storePoolOf(const Policy& policy) {
+  WorkPoolLimits pool;
+  pool.threads = policy.storeThreads;
+  pool.maxQueued = policy.storeQueue;
+  return pool;
+}
+
 HttpFront::HttpFront(GameService& service) : HttpFront(service, httpLimitsOf(service.policy())) {}
 
 HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
@@ -41,19 +48,26 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
     return Reply{429, "slow down.", false};
   });
 
-  auto post = [this](std::string_view path, Handler handler, bool isCreate) {
-    http_.route("POST", std::string(path), [this, path, handler, isCreate](const HttpRequest& req) {
-      if (isCreate && !creates_.allow(req.client)) {
-        logRefusal("refused /create from " + req.client + ": too many new accounts");
-        return Reply{429, "slow down.", false};
-      }
-      auto form = parseForm(req.body);
-      if (!form) {
-        logRefusal("refused " + std::string(path) + " from " + req.client + ": malformed form body");
-        return Reply{400, "bad request.", false};
-      }
-      return (service_.*handler)(*form, req.client);
-    });
+  // Everything that reads or writes accounts waits on the store's pool, so slot prices and
+  // health checks are answered on the I/O threads whatever the database does.
+  storeThreads_ = std::max(1, service.policy().storeThreads);
+  const int store = http_.addPool("store", storePoolOf(service.policy()));
+  auto post = [this, store](std::string_view path, Handler handler, bool isCreate) {
+    http_.route(
+        "POST", std::string(path),
+        [this, path, handler, isCreate](const HttpRequest& req) {
+          if (isCreate && !creates_.allow(req.client)) {
+            logRefusal("refused /create from " + req.client + ": too many new accounts");
+            return Reply{429, "slow down.", false};
+          }
+          auto form = parseForm(req.body);
+          if (!form) {
+            logRefusal("refused " + std::string(path) + " from " + req.client + ": malformed form body");
+            return Reply{400, "bad request.", false};
+          }
+          return (service_.*handler)(*form, req.client);
+        },
+        store);
   };
   post(protocol::CreatePath, &GameService::create, true);
   post(protocol::LoginPath, &GameService::login, false);
@@ -65,6 +79,10 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
     http_.route("GET", base + "/name", [this, slot](const HttpRequest&) { return service_.slotName(slot); });
     http_.route("GET", base + "/cost", [this, slot](const HttpRequest&) { return service_.slotCost(slot); });
   }
+  http_.route("GET", std::string(protocol::BigBoxGoldCostPath),
+              [this](const HttpRequest&) { return service_.bigBoxCost(false); });
+  http_.route("GET", std::string(protocol::BigBoxGemsCostPath),
+              [this](const HttpRequest&) { return service_.bigBoxCost(true); });
 }
 
 HttpFront::~HttpFront() = default;

@@ -13,6 +13,8 @@ namespace skarm::server {
 
 // The HTTP limits a policy asks for.
 HttpLimits httpLimitsOf(const Policy& policy);
+// The pool of the requests that use the database.
+WorkPoolLimits storePoolOf(const Policy& policy);
 
 class HttpFront {
  public:
@@ -32,6 +34,9 @@ class HttpFront {
 
   // Further endpoints (operations, health) go on the same server through this.
   HttpServer& http() { return http_; }
+  // The threads it serves with, as a thread view would count them.
+  int ioThreads() const { return http_.ioThreads(); }
+  int storeThreads() const { return storeThreads_; }
 
  private:
   GameService& service_;
@@ -39,6 +44,7 @@ class HttpFront {
   RateLimiter perClient_;
   RateLimiter creates_;
   std::string address_;
+  int storeThreads_ = 0;
 };
 
 }  // namespace skarm::server

@@ -1,5 +1,6 @@
 #include "server/http_server.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <utility>  // before Asio, whose coroutine header misses it
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -59,14 +61,110 @@ int openFileLimit() {
   return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
+// What a request gets when the pool its handler needs is full or stopping: the game treats
+// it as no connection and tries again later.
+Reply busyReply() { return Reply{503, "try later.", false}; }
+
+// The threads and the queue of one pool for handlers that wait.
+class WorkPool {
+ public:
+  struct Job {
+    std::function<void()> run;
+    std::function<void()> refuse;  // it waited too long, or the pool stops
+    Clock::time_point queued;
+  };
+
+  WorkPool(std::string name, WorkPoolLimits limits) : name_(std::move(name)), limits_(limits) {
+    limits_.threads = std::max(1, limits_.threads);
+    limits_.maxQueued = std::max(0, limits_.maxQueued);
+  }
+  ~WorkPool() { stop(); }
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  void start() {
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+    for (int i = 0; i < limits_.threads; ++i) threads_.emplace_back([this] { work(); });
+  }
+
+  // False when the queue is full or the pool stops; the caller then answers at once.
+  bool submit(Job job) {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || threads_.empty() ||
+        static_cast<int>(queue_.size()) + running_ >= limits_.threads + limits_.maxQueued)
+      return false;
+    queue_.push_back(std::move(job));
+    ready_.notify_one();
+    return true;
+  }
+
+  // Refuses what still waits, lets the running jobs end and joins the threads.
+  void stop() {
+    std::deque<Job> left;
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      left.swap(queue_);
+      threads.swap(threads_);
+      ready_.notify_all();
+    }
+    for (auto& job : left) job.refuse();
+    for (auto& t : threads) t.join();
+  }
+
+ private:
+  void work() {
+    // A thread view names the pool ("skarm-store"); Linux takes 15 characters.
+    pthread_setname_np(pthread_self(), ("skarm-" + name_).substr(0, 15).c_str());
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      ++running_;
+      lock.unlock();
+      // A request that waited past its time is answered "try later" at once: its client has
+      // likely given up, and doing it now would only lengthen the queue behind it.
+      if (Clock::now() - job.queued > limits_.maxWait) job.refuse();
+      else job.run();
+      job = {};  // its session goes back before the lock is taken again
+      lock.lock();
+      --running_;
+    }
+  }
+
+  std::string name_;
+  WorkPoolLimits limits_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Job> queue_;
+  std::vector<std::thread> threads_;
+  int running_ = 0;  // jobs taken by a thread
+  bool stopping_ = false;
+};
+
+struct Route {
+  HttpHandler handler;
+  FullHandler full;  // instead of `handler`, for a route that sets its own headers
+  int pool = HttpServer::kOnIoThread;
+};
+
 }  // namespace
+
+int ioThreadsFor(int threads) {
+  if (threads > 0) return threads;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 namespace detail {
 
 struct HttpServerCore {
   explicit HttpServerCore(HttpLimits l)
       : limits(l), listener(net::make_strand(ioc)), acceptor(listener), ticker(listener), acceptPause(listener) {
-    limits.threads = std::max(1, limits.threads);
+    limits.threads = ioThreadsFor(limits.threads);
     // Past the process's descriptor limit accept() fails anyway; keep room for the database.
     limits.maxConnections = std::max(1, std::min(limits.maxConnections, openFileLimit() - 64));
   }
@@ -75,15 +173,18 @@ struct HttpServerCore {
     if (logSink) logSink(refusal, line);
   }
 
-  FullReply answer(const HttpRequest& request) const;
+  // The route of a request, or null with the answer in `early` (the gate's, or 404).
+  const Route* routeOf(const HttpRequest& request, Reply& early) const;
+  // Runs a handler; a failure is logged and answered 500.
+  FullReply run(const Route& route, const HttpRequest& request) const;
   void accept();
   void admit(tcp::socket socket);
   void forget(Session* session, const std::string& client);
   void tickLater();
 
   HttpLimits limits;
-  std::unordered_map<std::string, std::unordered_map<std::string, HttpHandler>> routes;  // path, method
-  std::vector<std::pair<std::string, FullHandler>> prefixRoutes;
+  std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;  // path, method
+  std::vector<std::pair<std::string, Route>> prefixRoutes;
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
   std::function<void(bool, const std::string&)> logSink;
   std::function<void(const HttpRequest&, const Reply&, std::chrono::nanoseconds)> observer;
@@ -106,6 +207,8 @@ struct HttpServerCore {
   tcp::acceptor acceptor;
   net::steady_timer ticker;
   net::steady_timer acceptPause;
+  // After the io_context, so they go first: a job they still hold posts to it.
+  std::vector<std::unique_ptr<WorkPool>> pools;
 };
 
 }  // namespace detail
@@ -127,11 +230,11 @@ class Session : public std::enable_shared_from_this<Session> {
   // The server stops: a connection that waits or is still sending its request goes now; a
   // reply under way is finished first.
   void stopNow() {
-    if (state_ != State::Writing) drop();
+    if (state_ != State::Writing && state_ != State::Answering) drop();
   }
 
  private:
-  enum class State { Waiting, Reading, Writing, Closing };
+  enum class State { Waiting, Reading, Answering, Writing, Closing };
 
   void awaitRequest() {
     if (core_.stopping) return drop();
@@ -237,9 +340,33 @@ class Session : public std::enable_shared_from_this<Session> {
       std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
       r.headers.emplace_back(std::move(name), std::string(field.value()));
     }
-    const FullReply reply = core_.answer(r);
+    Reply early;
+    const Route* route = core_.routeOf(r, early);
+    if (!route) return finish(r, early);
+    if (route->pool == HttpServer::kOnIoThread) return finish(r, core_.run(*route, r));
+    // The handler waits (for a commit, for the database) on a pool thread; this I/O thread
+    // goes on with other connections, and the reply comes back on this session's strand.
+    state_ = State::Answering;
+    auto shared = std::make_shared<const HttpRequest>(std::move(r));
+    auto self = shared_from_this();
+    // Counts as work of the io_context: with nothing else to do (a stop closes everything
+    // else) its threads would otherwise leave before the reply is back.
+    auto strand = net::prefer(executor(), net::execution::outstanding_work.tracked);
+    WorkPool::Job job;
+    job.queued = Clock::now();
+    job.run = [self, shared, strand, route] {
+      FullReply reply = self->core_.run(*route, *shared);
+      net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
+    };
+    job.refuse = [self, shared, strand] { net::post(strand, [self, shared] { self->finish(*shared, busyReply()); }); };
+    if (!core_.pools[static_cast<size_t>(route->pool)]->submit(std::move(job))) finish(*shared, busyReply());
+  }
+
+  void finish(const HttpRequest& r, const Reply& reply) { finish(r, FullReply{reply, {}, {}}); }
+
+  void finish(const HttpRequest& r, const FullReply& reply) {
     if (core_.observer) core_.observer(r, reply.reply, Clock::now() - firstByte_);
-    send(reply, request.keep_alive() && !core_.stopping);
+    send(reply, parser_->get().keep_alive() && !core_.stopping);
   }
 
   void send(const Reply& reply, bool keepAlive) { send(FullReply{reply, {}, {}}, keepAlive); }
@@ -309,24 +436,38 @@ class Session : public std::enable_shared_from_this<Session> {
 
 namespace detail {
 
-FullReply HttpServerCore::answer(const HttpRequest& request) const {
-  auto plain = [](Reply r) { return FullReply{std::move(r), {}, {}}; };
+const Route* HttpServerCore::routeOf(const HttpRequest& request, Reply& early) const {
   try {
     if (gate)
-      if (auto early = gate(request)) return plain(*early);
-    for (const auto& [prefix, handler] : prefixRoutes)
-      if (request.path.compare(0, prefix.size(), prefix) == 0) return handler(request);
-    auto path = routes.find(request.path);
-    if (path == routes.end()) return plain(Reply{404, "not found.", false});
-    auto method = path->second.find(request.method);
-    if (method == path->second.end()) return plain(Reply{404, "not found.", false});
-    return plain(method->second(request));
+      if (auto refused = gate(request)) {
+        early = *refused;
+        return nullptr;
+      }
+  } catch (const std::exception& e) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
+    early = Reply{500, "try later.", false};
+    return nullptr;
+  }
+  early = Reply{404, "not found.", false};
+  for (const auto& [prefix, route] : prefixRoutes)
+    if (request.path.compare(0, prefix.size(), prefix) == 0) return &route;
+  auto path = routes.find(request.path);
+  if (path == routes.end()) return nullptr;
+  auto method = path->second.find(request.method);
+  if (method == path->second.end()) return nullptr;
+  return &method->second;
+}
+
+FullReply HttpServerCore::run(const Route& route, const HttpRequest& request) const {
+  try {
+    if (route.full) return route.full(request);
+    return FullReply{route.handler(request), {}, {}};
   } catch (const std::exception& e) {
     log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
   } catch (...) {
     log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
   }
-  return plain(Reply{500, "try later.", false});
+  return FullReply{Reply{500, "try later.", false}, {}, {}};
 }
 
 void HttpServerCore::accept() {
@@ -403,12 +544,19 @@ HttpServer::HttpServer(HttpLimits limits) : core_(std::make_unique<detail::HttpS
 
 HttpServer::~HttpServer() = default;
 
-void HttpServer::route(std::string_view method, std::string path, HttpHandler handler) {
-  core_->routes[std::move(path)][std::string(method)] = std::move(handler);
+int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
+  core_->pools.push_back(std::make_unique<WorkPool>(name, limits));
+  return static_cast<int>(core_->pools.size()) - 1;
 }
 
-void HttpServer::routePrefix(std::string prefix, FullHandler handler) {
-  core_->prefixRoutes.emplace_back(std::move(prefix), std::move(handler));
+void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool) {
+  if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
+  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), {}, pool};
+}
+
+void HttpServer::routePrefix(std::string prefix, FullHandler handler, int pool) {
+  if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
+  core_->prefixRoutes.emplace_back(std::move(prefix), Route{{}, std::move(handler), pool});
 }
 
 void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {
@@ -470,10 +618,13 @@ bool HttpServer::serve() {
       }
     }
   };
-  std::vector<std::thread> pool;
-  for (int i = 1; i < core_->limits.threads; ++i) pool.emplace_back(run);
+  for (auto& pool : core_->pools) pool->start();
+  std::vector<std::thread> io;
+  for (int i = 1; i < core_->limits.threads; ++i) io.emplace_back(run);
   run();
-  for (auto& t : pool) t.join();
+  for (auto& t : io) t.join();
+  // A handler still running finishes; whatever still waits for a pool thread is dropped.
+  for (auto& pool : core_->pools) pool->stop();
   return true;
 }
 
@@ -500,6 +651,8 @@ void HttpServer::stop() {
   // running finish, since serve() joins its threads.
   core_->ioc.stop();
 }
+
+int HttpServer::ioThreads() const { return core_->limits.threads; }
 
 int HttpServer::openConnections() const {
   std::lock_guard lock(core_->mutex);

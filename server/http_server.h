@@ -26,7 +26,7 @@ struct HttpServerCore;
 }
 
 struct HttpLimits {
-  int threads = 32;                                 // threads that answer requests; a trickling client holds none
+  int threads = 0;                                  // I/O threads (0: one per core); a trickling client holds none
   size_t maxBodyBytes = 4096;                       // beyond: 413, whatever the framing (length or chunks)
   size_t maxHeaderBytes = 8192;                     // request line and header lines together; beyond: 431
   size_t maxHeaderFields = 64;                      // beyond: 431
@@ -62,6 +62,19 @@ struct FullReply {
 using HttpHandler = std::function<Reply(const HttpRequest&)>;
 using FullHandler = std::function<FullReply(const HttpRequest&)>;
 
+// A pool of threads for handlers that wait (for a commit, for the database). They run there,
+// never on an I/O thread, so a stalled database cannot hold up requests that need none of it.
+struct WorkPoolLimits {
+  int threads = 32;
+  // Requests waiting for a thread of the pool; beyond, or once one has waited `maxWait`, the
+  // answer is 503 "try later." at once instead of a queue that grows with the stall.
+  int maxQueued = 1024;
+  std::chrono::milliseconds maxWait{2000};
+};
+
+// The threads an HttpLimits::threads of 0 means: one per core.
+int ioThreadsFor(int threads);
+
 class HttpServer {
  public:
   explicit HttpServer(HttpLimits limits);
@@ -69,10 +82,16 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Routes match the path exactly; anything unrouted is 404 "not found.". Register before serve().
-  void route(std::string_view method, std::string path, HttpHandler handler);
-  // Every path that starts with `prefix` (any method) goes to `handler`, after the gate.
-  void routePrefix(std::string prefix, FullHandler handler);
+  // A pool for handlers that wait; its number for route(). Add before serve().
+  int addPool(const std::string& name, const WorkPoolLimits& limits);
+  static constexpr int kOnIoThread = -1;
+
+  // Routes match the path exactly; anything unrouted is 404 "not found.". Register before
+  // serve(). A handler runs on the I/O thread that read the request unless given a pool.
+  void route(std::string_view method, std::string path, HttpHandler handler, int pool = kOnIoThread);
+  // Every path that starts with `prefix` (any method) goes to `handler`, after the gate and
+  // before the exact routes.
+  void routePrefix(std::string prefix, FullHandler handler, int pool = kOnIoThread);
   // Runs before routing on every whole request; a reply it gives is the answer.
   void setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate);
   // Told of every connection or request refused before a route ("refused ... from ADDR: why",
@@ -87,7 +106,8 @@ class HttpServer {
   bool bind(const std::string& address, int port, std::string& error);
   int port() const;
 
-  // Serves on `threads` threads (the calling one among them) until stop(); false if serving failed.
+  // Serves on `threads` I/O threads (the calling one among them) and the pools' threads until
+  // stop(); false if serving failed.
   bool serve();
   // Stops accepting, cuts connections that wait or are still sending, lets replies under way
   // finish within the grace time, then makes serve() return. Safe from any thread, at any time.
@@ -95,6 +115,8 @@ class HttpServer {
 
   // Connections open now, for the tests of the caps.
   int openConnections() const;
+  // The I/O threads it serves with (after the one-per-core default is resolved).
+  int ioThreads() const;
 
  private:
   std::unique_ptr<detail::HttpServerCore> core_;

@@ -65,8 +65,9 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  // One connection per request being answered is all a PostgreSQL store needs.
-  auto store = openStore(dbPath, policy.httpThreads);
+  // One connection per store thread is all a PostgreSQL store needs, and one for each health
+  // check (the game's address and the admin's).
+  auto store = openStore(dbPath, policy.storeThreads + 2);
   if (!store) return 1;
 
   SystemClock clock;
@@ -100,6 +101,9 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
       int sig = sigtimedwait(&stopSignals, nullptr, &wait);
       if (sig == SIGINT || sig == SIGTERM) {
         logLine(std::string("stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
+        // A database that does not answer must not hold the stop: what waits for it is
+        // answered "try again" within a second.
+        store->stopping();
         front.stop();
         return;
       }
@@ -109,6 +113,8 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   logLine("database " + shownLocation(dbPath) + ", policy " +
           (policyPath.empty() ? std::string("built-in defaults") : policyPath) + ", settings " +
           (settingsPath.empty() ? std::string("build defaults") : settingsPath));
+  logLine("threads: " + std::to_string(front.ioThreads()) + " I/O, " + std::to_string(front.storeThreads()) +
+          " store (up to " + std::to_string(policy.storeQueue) + " requests waiting for them)");
   std::printf("listening on %s\n", front.url().c_str());
   std::fflush(stdout);
   const bool served = front.serve();

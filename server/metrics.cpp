@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/protocol.h"
+
 namespace skarm::server {
 
 std::string_view Metrics::endpointOf(std::string_view path) {
@@ -10,6 +12,7 @@ std::string_view Metrics::endpointOf(std::string_view path) {
     if (path.size() > 5 && path.substr(path.size() - 5) == "/name") return "/shop/slot/name";
     if (path.size() > 5 && path.substr(path.size() - 5) == "/cost") return "/shop/slot/cost";
   }
+  if (path == protocol::BigBoxGoldCostPath || path == protocol::BigBoxGemsCostPath) return "/shop/box/cost";
   for (size_t i = 0; i + 1 < kEndpoints.size(); ++i)
     if (path == kEndpoints[i]) return kEndpoints[i];
   return "other";

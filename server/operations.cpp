@@ -17,8 +17,24 @@ Reply Operations::health() {
   return Reply{503, "database unavailable.", false};
 }
 
+namespace {
+
+// The health check waits for the database on a thread of its own, never on an I/O thread nor
+// behind the players' requests; while one check waits, a few more may queue, the rest are
+// answered "try later" at once.
+int addHealthPool(HttpServer& server) {
+  WorkPoolLimits pool;
+  pool.threads = 1;
+  pool.maxQueued = 8;
+  pool.maxWait = std::chrono::milliseconds(1000);
+  return server.addPool("health", pool);
+}
+
+}  // namespace
+
 void Operations::attach(HttpServer& game) {
-  game.route("GET", "/healthz", [this](const HttpRequest&) { return health(); });
+  game.route(
+      "GET", "/healthz", [this](const HttpRequest&) { return health(); }, addHealthPool(game));
   game.setObserver([this](const HttpRequest& req, const Reply& reply, std::chrono::nanoseconds took) {
     metrics_.observe(req.path, reply.status, took);
     // Refusals of malformed, oversized or too frequent requests are summed up by the
@@ -38,7 +54,8 @@ bool Operations::bindAdmin(const std::string& address, int port, std::string& er
   limits.connectionsPerAddress = 16;
   limits.maxConnections = 64;
   admin_ = std::make_unique<HttpServer>(limits);
-  admin_->route("GET", "/healthz", [this](const HttpRequest&) { return health(); });
+  admin_->route(
+      "GET", "/healthz", [this](const HttpRequest&) { return health(); }, addHealthPool(*admin_));
   admin_->route("GET", "/metrics", [this](const HttpRequest&) {
     return Reply{200, metrics_.render(store_.counters()), false};
   });

@@ -16,9 +16,10 @@ Policy Policy::defaults() {
   Policy p;
   p.boxCharacters = {u"Pimi", u"Tarko", u"Kazo", u"Tikk", u"Quenna", u"Ravik",
                      u"Zuda", u"Nilo",  u"Ozzi", u"Gorv", u"Nebb"};
-  p.shopOffers = {{u"Pimi", 300},  {u"Tarko", 300}, {u"Kazo", 400},  {u"Quenna", 500},
-                  {u"Ravik", 500}, {u"Zuda", 600},  {u"Nilo", 600},  {u"Ozzi", 700},
-                  {u"Gorv", 800},  {u"Nebb", 900},  {u"Tikk", 1000}, {u"Tikk_Virus", 1000}};
+  // Only characters the shop has a model for (no Kazo): see shopModelNames.
+  p.shopOffers = {{u"Pimi", 300}, {u"Tarko", 300}, {u"Quenna", 500},     {u"Ravik", 500},
+                  {u"Zuda", 600}, {u"Nilo", 600},  {u"Ozzi", 700},       {u"Gorv", 800},
+                  {u"Nebb", 900}, {u"Tikk", 1000}, {u"Tikk_Virus", 1000}};
   // The characters a finished advert can draw on the device, each once.
   p.advertPrizeList = {u"Tikk", u"Tarko", u"Pimi", u"Kazo", u"Quenna", u"Ravik", u"Zuda", u"Nilo", u"Ozzi", u"Gorv"};
   p.promos = {{"WELCOME", 100, 0, ""}};
@@ -198,6 +199,10 @@ struct Reader {
     const bool known = offer.name == kTikkVirusShopName || findByFlagKey(offer.name);
     if (!known || !(*o)["price"])
       return fail("shop.offer", "needs a character's flag key (or \"Tikk_Virus\") and a price");
+    // The game would show another character's model in the slot and sell this one.
+    auto shown = shopModelNames();
+    if (std::find(shown.begin(), shown.end(), offer.name) == shown.end())
+      return fail("shop.offer", "\"" + name + "\" cannot be offered: the game's shop has no model for it");
     return true;
   }
 
@@ -255,9 +260,12 @@ struct Reader {
     const toml::table* t = table(root, "limits");
     if (!t) return error.empty();
     if (!onlyKeys(*t, "limits",
-                  {"http_threads", "max_body_bytes", "max_field_length", "requests_per_second", "burst",
-                   "account_requests_per_second", "account_burst", "creates_per_hour", "connections_per_address"}) ||
-        !integer(*t, "http_threads", "limits", p.httpThreads, 1, 256) ||
+                  {"http_threads", "store_threads", "store_queue", "max_body_bytes", "max_field_length",
+                   "requests_per_second", "burst", "account_requests_per_second", "account_burst", "creates_per_hour",
+                   "connections_per_address"}) ||
+        !integer(*t, "http_threads", "limits", p.httpThreads, 0, 256) ||
+        !integer(*t, "store_threads", "limits", p.storeThreads, 1, 1024) ||
+        !integer(*t, "store_queue", "limits", p.storeQueue, 0, 1 << 20) ||
         !integer(*t, "max_body_bytes", "limits", p.maxBodyBytes, 256, 1 << 20) ||
         !integer(*t, "max_field_length", "limits", p.maxFieldUnits, 16, 4096) ||
         !number(*t, "requests_per_second", "limits", p.requestsPerSecond, 0, 1e6) ||

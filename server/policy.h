@@ -50,13 +50,17 @@ struct Policy {
   std::vector<ShopOffer> shopOffers;
   uint64_t shopRotationSeed = 1;
 
-  bool advertUnlockEnabled = true;
+  // Off: the game writes "False" for every fighter it does not own at each login, so only a
+  // forged report ever reaches this grant.
+  bool advertUnlockEnabled = false;
   int64_t advertUnlockCooldownSeconds = int64_t{14} * 86400;
   std::vector<std::u16string> advertPrizeList;
 
   int64_t trophyWinMinIntervalSeconds = 20;
 
-  int httpThreads = 32;
+  int httpThreads = 0;              // I/O threads; 0: one per core
+  int storeThreads = 32;            // threads for the requests that use the database, and its connections
+  int storeQueue = 1024;            // such requests waiting for one of them; beyond, 503 "try later."
   int connectionsPerAddress = 128;  // open connections per client address (phones behind one router share it)
   size_t maxBodyBytes = 4096;
   size_t maxFieldUnits = 256;

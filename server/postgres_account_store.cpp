@@ -1,8 +1,10 @@
 #include "server/postgres_account_store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -13,13 +15,19 @@
 
 namespace skarm::server {
 
+using SteadyClock = std::chrono::steady_clock;
+
 // One connection, used by one thread at a time, with its statements prepared.
 struct PgConnection {
   PGconn* conn = nullptr;
   bool prepared = false;
   bool lost = false;        // the connection broke during the current attempt
   bool committing = false;  // a COMMIT of the current attempt has been sent
+  bool timedOut = false;    // the database did not answer in time; the connection is given up
   std::string lastState;    // SQLSTATE of the attempt's last failed statement
+  // Every wait of the current attempt ends by this time, and by the store's stop.
+  SteadyClock::time_point deadline = SteadyClock::time_point::max();
+  const std::atomic<int64_t>* stopBy = nullptr;
   ~PgConnection() { PQfinish(conn); }
 };
 
@@ -237,10 +245,81 @@ class Result {
 // Conflicts another transaction caused: running the same transaction again is safe.
 bool isConflict(const std::string& state) { return state == "40001" || state == "40P01"; }
 
+// The connection's socket is ready for `events`, or false once the attempt's time is up (the
+// connection is then given up: libpq cannot be asked for a result it has not got without
+// blocking). Waits in short slices, so that a stop shortens a wait under way.
+bool awaitSocket(PgConnection& c, short events) {
+  for (;;) {
+    auto end = c.deadline;
+    if (c.stopBy) end = std::min(end, SteadyClock::time_point(SteadyClock::duration(c.stopBy->load())));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count();
+    if (left <= 0) {
+      c.timedOut = c.lost = true;
+      return false;
+    }
+    pollfd p{PQsocket(c.conn), events, 0};
+    if (p.fd < 0) {
+      c.lost = true;
+      return false;
+    }
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) {
+      c.lost = true;
+      return false;
+    }
+  }
+}
+
+// Sends what libpq still holds (the connection is non-blocking); false if it could not.
+bool flushed(PgConnection& c) {
+  for (;;) {
+    const int left = PQflush(c.conn);
+    if (left == 0) return true;
+    if (left < 0 || !awaitSocket(c, POLLIN | POLLOUT)) return false;
+    // The server may answer before it has read everything; take that in so it can go on.
+    if (!PQconsumeInput(c.conn)) return false;
+  }
+}
+
+// The next result without blocking past the deadline; null at the end of a statement's
+// results, and when the connection was given up (then `lost`, and `timedOut` if it was time).
+PGresult* nextResult(PgConnection& c) {
+  if (c.timedOut) return nullptr;
+  while (PQisBusy(c.conn)) {
+    if (!awaitSocket(c, POLLIN)) return nullptr;
+    if (!PQconsumeInput(c.conn)) {
+      c.lost = true;
+      return nullptr;
+    }
+  }
+  return PQgetResult(c.conn);
+}
+
+// The last result of what was just sent (a statement gives one; a text of several, the
+// last one's).
+Result finishSent(PgConnection& c, bool sent) {
+  if (!sent || !flushed(c)) {
+    if (c.timedOut || PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
+    return Result(nullptr);
+  }
+  PGresult* last = nullptr;
+  while (PGresult* r = nextResult(c)) {
+    PQclear(last);
+    last = r;
+  }
+  if (c.timedOut) {
+    PQclear(last);
+    return Result(nullptr);
+  }
+  return Result(last);
+}
+
 Result run(PgConnection& c, const char* name, const Params& p = Params()) {
   const auto values = p.pointers();
   const auto lengths = p.lengths();
-  Result r(PQexecPrepared(c.conn, name, p.count(), values.data(), lengths.data(), p.formats(), 0));
+  Result r = finishSent(c, !c.timedOut && PQsendQueryPrepared(c.conn, name, p.count(), values.data(), lengths.data(),
+                                                              p.formats(), 0) == 1);
   if (!r.ok()) {
     if (PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
     c.lastState = r.state();
@@ -251,7 +330,7 @@ Result run(PgConnection& c, const char* name, const Params& p = Params()) {
 }
 
 Result plain(PgConnection& c, const char* sql) {
-  Result r(PQexec(c.conn, sql));
+  Result r = finishSent(c, !c.timedOut && PQsendQuery(c.conn, sql) == 1);
   if (!r.ok() && PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
   return r;
 }
@@ -270,7 +349,8 @@ Queued fixed(const char* sql) { return Queued{sql, Params(), false}; }
 bool drainToSync(PgConnection& c) {
   int idle = 0;
   while (idle < 2 && PQstatus(c.conn) == CONNECTION_OK) {
-    PGresult* r = PQgetResult(c.conn);
+    PGresult* r = nextResult(c);
+    if (c.timedOut) return false;
     if (!r) {
       ++idle;
       continue;
@@ -298,13 +378,14 @@ std::vector<Result> pipelined(PgConnection& c, const std::vector<Queued>& queue)
                                             q.params.formats(), 0) == 1
                       : PQsendQueryParams(c.conn, q.statement, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
   }
-  sent = sent && PQpipelineSync(c.conn) == 1;
+  sent = sent && PQpipelineSync(c.conn) == 1 && flushed(c);
   for (size_t i = 0; sent && i < queue.size(); ++i) {
-    PGresult* r = PQgetResult(c.conn);
+    PGresult* r = nextResult(c);
     if (!r) break;
     results.emplace_back(r);
     // Each statement's results end with a null one.
-    while (PGresult* more = PQgetResult(c.conn)) PQclear(more);
+    while (PGresult* more = nextResult(c)) PQclear(more);
+    if (c.timedOut) break;
   }
   const bool synced = sent && drainToSync(c);
   if (!synced || PQexitPipelineMode(c.conn) != 1 || PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
@@ -323,29 +404,55 @@ bool allOk(const std::vector<Result>& results) {
   return std::all_of(results.begin(), results.end(), [](const Result& r) { return r.ok(); });
 }
 
-std::unique_ptr<PgConnection> connect(const std::string& url, std::string& error) {
-  // A server that does not answer must not hold a request for the default two minutes;
-  // the URL's own settings come after these and win.
+// Connects without blocking past `deadline` (nor the store's stop): a database that accepts
+// connections but never answers (a stopped server, a full backlog) must not hold a request.
+std::unique_ptr<PgConnection> connect(const std::string& url, SteadyClock::time_point deadline,
+                                      const std::atomic<int64_t>* stopBy, std::string& error) {
+  // The URL's own settings come after these and win.
   const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {"3", "skarm-server", url.c_str(), nullptr};
   auto c = std::make_unique<PgConnection>();
-  c->conn = PQconnectdbParams(keys, values, 1);
-  if (!c->conn || PQstatus(c->conn) != CONNECTION_OK) {
-    std::string message = c->conn ? PQerrorMessage(c->conn) : "out of memory";
+  c->deadline = deadline;
+  c->stopBy = stopBy;
+  c->conn = PQconnectStartParams(keys, values, 1);
+  auto fail = [&](const std::string& why) {
+    std::string message = why;
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     error = "cannot connect to the database: " + message;
     return nullptr;
+  };
+  if (!c->conn) return fail("out of memory");
+  // As libpq asks: the first poll is for writing.
+  PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+  while (step != PGRES_POLLING_OK) {
+    if (step == PGRES_POLLING_FAILED || PQstatus(c->conn) == CONNECTION_BAD) return fail(PQerrorMessage(c->conn));
+    if (!awaitSocket(*c, step == PGRES_POLLING_READING ? POLLIN : POLLOUT))
+      return fail(c->timedOut ? std::string("no answer in time") : std::string(PQerrorMessage(c->conn)));
+    step = PQconnectPoll(c->conn);
   }
   PQsetNoticeProcessor(
       c->conn, [](void*, const char*) {}, nullptr);
+  if (PQsetnonblocking(c->conn, 1) != 0) return fail(PQerrorMessage(c->conn));
   return c;
+}
+
+// The server's own time-outs for a statement and for a row lock: a call that waits longer
+// fails and is answered "try again" instead of holding a connection (a row held by another
+// connection, a long query). Set after the URL's settings, so these hold whatever it says.
+bool limitWaits(PgConnection& c, std::string& error) {
+  const std::string sql = "SET statement_timeout = " + std::to_string(PostgresAccountStore::kStatementTimeout.count()) +
+                          "; SET lock_timeout = " + std::to_string(PostgresAccountStore::kLockTimeout.count()) +
+                          "; SET idle_in_transaction_session_timeout = 10000";
+  if (plain(c, sql.c_str()).ok()) return true;
+  error = std::string("cannot set the time-outs: ") + (c.timedOut ? "no answer" : PQerrorMessage(c.conn));
+  return false;
 }
 
 bool prepare(PgConnection& c, std::string& error) {
   for (const auto& s : kStatements) {
-    Result r(PQprepare(c.conn, s.name, s.sql, 0, nullptr));
+    Result r = finishSent(c, PQsendPrepare(c.conn, s.name, s.sql, 0, nullptr) == 1);
     if (!r.ok()) {
-      error = std::string("cannot prepare ") + s.name + ": " + PQerrorMessage(c.conn);
+      error = std::string("cannot prepare ") + s.name + ": " + (c.timedOut ? "no answer" : PQerrorMessage(c.conn));
       return false;
     }
   }
@@ -405,22 +512,31 @@ bool writeAccount(PgConnection& c, const StoredAccount& a, const std::set<std::u
 }  // namespace
 
 // Borrows an idle connection, opening one while fewer than the maximum exist.
+// Everything waits until `deadline` at most: the pool, the connecting, the statements.
 class PostgresAccountStore::Lease {
  public:
-  explicit Lease(PostgresAccountStore& store) : store_(store) {
+  Lease(PostgresAccountStore& store, Deadline deadline) : store_(store) {
     std::unique_lock lock(store_.poolMutex_);
-    store_.poolFree_.wait(lock, [&] { return !store_.idle_.empty() || store_.open_ < store_.maxConnections_; });
+    if (!store_.poolFree_.wait_until(lock, deadline,
+                                     [&] { return !store_.idle_.empty() || store_.open_ < store_.maxConnections_; })) {
+      timedOut_ = true;
+      return;
+    }
     if (!store_.idle_.empty()) {
       connection_ = std::move(store_.idle_.back());
       store_.idle_.pop_back();
+      connection_->deadline = deadline;
       return;
     }
     ++store_.open_;
     lock.unlock();
     std::string error;
-    connection_ = connect(store_.url_, error);
-    if (connection_ && !prepare(*connection_, error)) connection_.reset();
+    connection_ = connect(store_.url_, std::min(deadline, SteadyClock::now() + kConnectTimeout), &store_.stopBy_,
+                          error);
+    if (connection_) connection_->deadline = deadline;
+    if (connection_ && (!limitWaits(*connection_, error) || !prepare(*connection_, error))) connection_.reset();
     if (!connection_) {
+      timedOut_ = SteadyClock::now() >= deadline || error.find("no answer") != std::string::npos;
       logLine("database: " + error);
       release();
     }
@@ -440,6 +556,8 @@ class PostgresAccountStore::Lease {
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
   PgConnection* get() { return connection_.get(); }
+  // No connection, because the database did not answer in time (or the pool stayed full).
+  bool timedOut() const { return timedOut_; }
 
  private:
   void release() {
@@ -449,10 +567,23 @@ class PostgresAccountStore::Lease {
   }
   PostgresAccountStore& store_;
   std::unique_ptr<PgConnection> connection_;
+  bool timedOut_ = false;
 };
 
 PostgresAccountStore::PostgresAccountStore(std::string url, int connections)
     : url_(std::move(url)), maxConnections_(std::max(1, connections)) {}
+
+PostgresAccountStore::Deadline PostgresAccountStore::deadlineIn(std::chrono::milliseconds within) const {
+  const Deadline stop{SteadyClock::duration(stopBy_.load())};
+  return std::min(SteadyClock::now() + within, stop);
+}
+
+void PostgresAccountStore::stopping() {
+  const int64_t by = (SteadyClock::now() + kStopTimeout).time_since_epoch().count();
+  int64_t was = stopBy_.load();
+  while (by < was && !stopBy_.compare_exchange_weak(was, by)) {
+  }
+}
 
 PostgresAccountStore::~PostgresAccountStore() = default;
 
@@ -464,7 +595,9 @@ std::unique_ptr<PostgresAccountStore> PostgresAccountStore::open(const std::stri
 }
 
 bool PostgresAccountStore::migrate(std::string& error) {
-  auto c = connect(url_, error);
+  // Other processes may be migrating at the same moment; the start waits for them a while.
+  auto c = connect(url_, SteadyClock::now() + kConnectTimeout, &stopBy_, error);
+  if (c) c->deadline = SteadyClock::now() + std::chrono::seconds(30);
   if (!c) return false;
   auto fail = [&](const std::string& what) {
     error = "database: " + what + ": " + PQerrorMessage(c->conn);
@@ -478,7 +611,7 @@ bool PostgresAccountStore::migrate(std::string& error) {
     return fail("cannot create the schema table");
   int64_t version = 0;
   {
-    Result r(PQexec(c->conn, "SELECT max(version) FROM skarm_schema"));
+    Result r = plain(*c, "SELECT max(version) FROM skarm_schema");
     if (!r.ok()) return fail("cannot read the schema version");
     if (r.rows() > 0) version = r.integer(0, 0);
   }
@@ -508,12 +641,12 @@ namespace {
 // commit may or may not have happened, and running the change again could apply it twice,
 // so it is refused and the player asked to try again.
 Attempt commit(PgConnection& c, const char* what, StoreCounters& counters) {
-  Result r(PQexec(c.conn, "COMMIT"));
+  Result r = plain(c, "COMMIT");
   if (r.ok()) {
     ++counters.commits;
     return Attempt::Done;
   }
-  if (PQstatus(c.conn) == CONNECTION_BAD) {
+  if (c.lost || PQstatus(c.conn) == CONNECTION_BAD) {
     c.lost = true;
     logLine(std::string("database: connection lost while committing ") + what + "; not retried");
     return Attempt::GiveUp;
@@ -527,6 +660,12 @@ Attempt commit(PgConnection& c, const char* what, StoreCounters& counters) {
 // whole transaction again is safe; any other failure would only fail again. A connection
 // lost after the body sent its COMMIT is as one lost during commit(): not run again.
 Attempt afterFailure(PgConnection& c, const char* what, bool inTransaction) {
+  // A database that did not answer in time is not asked again: the request is answered "try
+  // again" now, and the player's own retry comes later.
+  if (c.timedOut) {
+    logLine(std::string("database: no answer in time for ") + what + (c.committing ? "; its commit is not known" : ""));
+    return Attempt::GiveUp;
+  }
   if (c.lost || PQstatus(c.conn) == CONNECTION_BAD) {
     c.lost = true;
     if (!c.committing) return Attempt::Again;
@@ -539,40 +678,56 @@ Attempt afterFailure(PgConnection& c, const char* what, bool inTransaction) {
 
 }  // namespace
 
+namespace {
+
+// Ends the transaction the way its body's step asks; Done also for a rollback it asked for.
+Attempt endAttempt(PgConnection& c, PostgresAccountStore::Step step, PostgresAccountStore::Framing framing,
+                   const char* what, StoreCounters& counters) {
+  using Step = PostgresAccountStore::Step;
+  const bool oneStatement = framing == PostgresAccountStore::Framing::OneStatement;
+  if (step == Step::Rollback) {
+    if (!oneStatement) {
+      plain(c, "ROLLBACK");
+      ++counters.rollbacks;
+    }
+    return Attempt::Done;
+  }
+  if (step == Step::Commit && framing == PostgresAccountStore::Framing::ByBody) {
+    ++counters.commits;
+    return Attempt::Done;
+  }
+  if (step == Step::Commit) return commit(c, what, counters);
+  ++counters.rollbacks;
+  return afterFailure(c, what, !oneStatement);
+}
+
+}  // namespace
+
 bool PostgresAccountStore::transact(const char* what, const Body& body, Framing framing) {
-  const bool oneStatement = framing == Framing::OneStatement;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) {
       ++counters_.retries;
       // A little more each time, so that processes which collided do not collide again.
       std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt * attempt));
     }
-    Lease lease(*this);
+    const Deadline deadline = deadlineIn(kAttemptTimeout);
+    if (deadline <= SteadyClock::now()) break;  // stopping, and its time is up
+    Lease lease(*this, deadline);
     PgConnection* c = lease.get();
-    if (!c) continue;  // no connection now; the database may be back in a moment
+    // No connection now: the database may be back in a moment, unless it just let the
+    // attempt's whole time pass.
+    if (!c && lease.timedOut()) break;
+    if (!c) continue;
     c->lost = false;
+    c->timedOut = false;
     c->committing = false;
     c->lastState.clear();
     // A single statement is a transaction of its own; a read needs no BEGIN around it.
-    if (framing == Framing::Transaction && !plain(*c, "BEGIN").ok()) continue;
-    const Step step = body(*c);
-    if (step == Step::Rollback) {
-      if (!oneStatement) {
-        plain(*c, "ROLLBACK");
-        ++counters_.rollbacks;
-      }
-      return true;
+    if (framing == Framing::Transaction && !plain(*c, "BEGIN").ok()) {
+      if (c->timedOut) break;
+      continue;
     }
-    Attempt outcome = Attempt::GiveUp;
-    if (step == Step::Commit && framing == Framing::ByBody) {
-      ++counters_.commits;
-      outcome = Attempt::Done;
-    } else if (step == Step::Commit) {
-      outcome = commit(*c, what, counters_);
-    } else {
-      ++counters_.rollbacks;
-      outcome = afterFailure(*c, what, !oneStatement);
-    }
+    const Attempt outcome = endAttempt(*c, body(*c), framing, what, counters_);
     if (outcome == Attempt::Done) return true;
     if (outcome == Attempt::GiveUp) break;
   }
@@ -582,7 +737,7 @@ bool PostgresAccountStore::transact(const char* what, const Body& body, Framing 
 }
 
 bool PostgresAccountStore::ping() {
-  Lease lease(*this);
+  Lease lease(*this, deadlineIn(kPingTimeout));
   return lease.get() && run(*lease.get(), "ping").ok();
 }
 

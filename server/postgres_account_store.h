@@ -4,6 +4,8 @@
 // them; conflicts and lost connections are retried a few times, then refused whole.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -38,10 +40,21 @@ class PostgresAccountStore final : public AccountStore {
   std::optional<std::vector<PromoCode>> listPromos() override;
   bool appendAudit(const AuditEntry& entry) override;
   std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
+  void stopping() override;
 
   static constexpr int kSchemaVersion = 2;
   // Attempts of one transaction before it is refused.
   static constexpr int kAttempts = 4;
+  // What the database gets before a call is answered "try again": a statement, a row lock,
+  // a new connection, and the whole attempt as this side measures it (which also covers a
+  // database that is not running at all, where its own time-outs never fire).
+  static constexpr std::chrono::milliseconds kStatementTimeout{2000};
+  static constexpr std::chrono::milliseconds kLockTimeout{1000};
+  static constexpr std::chrono::milliseconds kConnectTimeout{2000};
+  static constexpr std::chrono::milliseconds kAttemptTimeout{2500};
+  static constexpr std::chrono::milliseconds kPingTimeout{1000};
+  // After stopping(): what a call under way still gets.
+  static constexpr std::chrono::milliseconds kStopTimeout{1000};
 
   // How a transaction's body ended.
   enum class Step { Commit, Rollback, Failed };
@@ -53,7 +66,10 @@ class PostgresAccountStore final : public AccountStore {
 
  private:
   class Lease;
+  using Deadline = std::chrono::steady_clock::time_point;
   PostgresAccountStore(std::string url, int connections);
+  // `within` from now, or sooner once the server stops.
+  Deadline deadlineIn(std::chrono::milliseconds within) const;
   bool migrate(std::string& error);
   // Runs `body` in a transaction on a pooled connection, again after a serialization
   // failure, a deadlock or a lost connection, at most kAttempts times. True once it was
@@ -66,6 +82,7 @@ class PostgresAccountStore final : public AccountStore {
   std::condition_variable poolFree_;
   std::vector<std::unique_ptr<PgConnection>> idle_;
   int open_ = 0;
+  std::atomic<int64_t> stopBy_{INT64_MAX};  // steady-clock nanoseconds; the end of every wait once stopping
 };
 
 }  // namespace skarm::server

@@ -2,11 +2,9 @@
 
 #include "boxes/box_scenes.h"
 #include "boxes/ownership_flag.h"
-#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
-#include "net/event_report.h"
-#include "net/records_json.h"
+#include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
@@ -33,9 +31,8 @@ Routine BuyShopCharacter::slot2_buy() { return buy(u"slot_2"); }
 Routine BuyShopCharacter::slot3_buy() { return buy(u"slot_3"); }
 
 Routine BuyShopCharacter::buy(std::u16string_view slotValue) {
-  const std::u16string reply = co_await postEventReport(engine(), protocol::events::BuyCharacter, slotValue);
+  const Answer<Shop> received = co_await requestBuyCharacter(engine(), slotValue);
   // A reply that is no shop record (nothing arrived) leaves the screen as it is.
-  std::optional<Shop> received = readShop(reply);
   if (!received) co_return;
   shop = *received;
   if (shop.code == kBought) {

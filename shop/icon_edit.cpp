@@ -1,5 +1,6 @@
 #include "shop/icon_edit.h"
 
+#include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "net/event_report.h"
@@ -13,7 +14,7 @@ void IconEdit::edit(std::u16string_view icon) {
   prefs.setString(keys::PlayerIcon, icon);
   prefs.save();
   // The report leaves inside this call, so the scene switch below cannot stop it.
-  sendEvent(u"edit_icon", std::u16string(icon));
+  sendEvent(std::u16string(protocol::events::EditIcon), std::u16string(icon));
   engine().loadScene("MenuScene");
 }
 

@@ -5,13 +5,10 @@
 #include <utility>
 
 #include "core/protocol.h"
-#include "net/event_report.h"
+#include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
-#include "platform/http/http_client.h"
-#include "platform/http/http_system.h"
-#include "platform/http/reply_wait.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -33,10 +30,6 @@ constexpr std::array<std::pair<std::u16string_view, int>, 12> kPositions{{
     {u"Nebb", 11},
     {u"Gorv", 12},
 }};
-
-std::string slotPath(int slot, std::string_view what) {
-  return std::string(protocol::ShopSlotPrefix) + std::to_string(slot) + "/" + std::string(what);
-}
 
 }  // namespace
 
@@ -78,7 +71,8 @@ void ShopCharacterLoad::changeLayerOfChildrens(Object& _object, int layerId) {
 
 Routine ShopCharacterLoad::slotCheck(int slot, Ref<Text> priceLabel) {
   const int layer = kSlotLayers[slot - 1];
-  const std::u16string name = co_await waitForReply(httpClient(engine()).get(serverUrl(slotPath(slot, "name"))));
+  const Answer<std::u16string> offer = co_await requestSlotName(engine(), slot);
+  const std::u16string& name = offer.reply();
   // One model serves every slot that names it, so it ends up in the slot whose reply came
   // last: the offers are three different characters, and the server keeps it that way.
   if (Object* model = skarmerSelect(name)) {
@@ -86,9 +80,9 @@ Routine ShopCharacterLoad::slotCheck(int slot, Ref<Text> priceLabel) {
     model->setActive(true);
     model->setLayer(layer);
   }
-  const std::u16string price = co_await waitForReply(httpClient(engine()).get(serverUrl(slotPath(slot, "cost"))));
   // The price is shown as the server sends it.
-  if (priceLabel) priceLabel->text = price + u" coins";
+  const Answer<std::u16string> price = co_await requestSlotCost(engine(), slot);
+  if (priceLabel) priceLabel->text = price.reply() + u" coins";
 }
 
 }  // namespace skarm

@@ -90,9 +90,11 @@ void LocalAdService::buildOverlay(Engine& engine) {
   if (testMode_) label(engine, "TestMark", card, {0, 1}, {400, 80}, {220, -60}, u"TEST ADVERT", 40, kBand);
 
   Object& skip = element(engine, "SkipButton", card, {1, 1}, {300, 110}, {-190, -85});
-  skip.addComponent<Image>().color = kSkip;
+  auto& skipImage = skip.addComponent<Image>();
+  if (buttonPicture_.valid()) skipImage.sprite = buttonPicture_;
+  else skipImage.color = kSkip;
   skip.addComponent<Button>().addAction([this] { this->skip(); });
-  label(engine, "Text", skip, {0.5f, 0.5f}, {300, 110}, {0, 0}, u"Skip", 52);
+  label(engine, "Text", skip, {0.5f, 0.5f}, {300, 110}, {0, 0}, u"Skip", 52, buttonLabel_);
   skip.setActive(false);
   skipButton_ = skip;
 }

@@ -7,8 +7,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ads/ad_service.h"
+#include "platform/engine/graphics.h"
 #include "platform/engine/ref.h"
 
 namespace skarm {
@@ -37,6 +39,12 @@ class LocalAdService : public AdService {
   void setReady(bool ready) { ready_ = ready; }
   // The skip button's action.
   void skip();
+  // Draws the skip button as the game draws its own buttons: the picture, and its label's
+  // colour on it. Without one it is a plain dark rectangle with a light label.
+  void setButtonLook(Sprite picture, Color labelColor) {
+    buttonPicture_ = std::move(picture);
+    buttonLabel_ = labelColor;
+  }
 
   bool showing() const { return onFinish_ != nullptr; }
   bool initialized() const { return initialized_; }
@@ -61,6 +69,8 @@ class LocalAdService : public AdService {
   Ref<Object> overlay_;
   Ref<Object> skipButton_;
   Ref<Text> countdown_;
+  Sprite buttonPicture_;
+  Color buttonLabel_{0.97f, 0.97f, 0.97f, 1};
 };
 
 }  // namespace skarm

@@ -105,6 +105,7 @@ void Engine::switchScene(const std::string& name) {
   templates_.clear();
 
   activeScene_ = name;
+  for (auto& s : systems_) s->onSceneLoading(*this, name);
   building_ = true;
   try {
     builders_.at(name)(*this);

@@ -39,6 +39,8 @@ class EngineSystem {
   virtual void onShutdown(Engine&, double /*maxWaitSeconds*/) {}
   virtual void onObjectDestroyed(Object&) {}
   virtual void onSceneLoaded(Engine&) {}
+  // After the old scene is gone and before the new one is built (a replay sets up here).
+  virtual void onSceneLoading(Engine&, std::string_view /*name*/) {}
 };
 
 class Engine {
@@ -66,6 +68,8 @@ class Engine {
   float deltaTime() const { return static_cast<float>(kTickSeconds); }
   double time() const { return static_cast<double>(frameCount_) * kTickSeconds; }
   uint64_t frameCount() const { return frameCount_; }
+  // Between frames only: a replay starts its battle at the frame count the recording had.
+  void setFrameCount(uint64_t frame) { frameCount_ = frame; }
   // Counts every time an object went on or off in the hierarchy (switched, moved under another
   // parent, destroyed): whoever asks activeInHierarchy of many objects around calls into game
   // code asks again only when this moved.

@@ -1,17 +1,29 @@
 #include "platform/engine/input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace skarm {
+
+namespace {
+Vec2 quantised(Vec2 p) {
+  constexpr float k = Input::kPositionSteps;
+  return {std::round(p.x * k) / k, std::round(p.y * k) / k};
+}
+}  // namespace
 
 float Input::getAxis(std::string_view name) const {
   auto it = axes_.find(name);
   return it == axes_.end() ? 0.0f : it->second;
 }
 
-void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f); }
+void Input::setAxis(std::string_view name, float value) {
+  constexpr float k = Input::kAxisSteps;
+  axes_[std::string(name)] = std::round(std::clamp(value, -1.0f, 1.0f) * k) / k;
+}
 
 void Input::fingerDown(int fingerId, Vec2 position) {
+  position = quantised(position);
   for (auto& f : fingers_) {
     if (f.id == fingerId) {
       f.position = position;
@@ -23,6 +35,7 @@ void Input::fingerDown(int fingerId, Vec2 position) {
 }
 
 void Input::fingerMove(int fingerId, Vec2 position) {
+  position = quantised(position);
   for (auto& f : fingers_) {
     if (f.id == fingerId && f.down) {
       if (f.position != position) f.moved = true;

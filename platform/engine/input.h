@@ -35,6 +35,8 @@ class Input {
   void fingerDown(int fingerId, Vec2 position);
   void fingerMove(int fingerId, Vec2 position);
   void fingerUp(int fingerId);
+  // Positions are rounded to quarter pixels and axes to 1/1024ths on the way in: a replay
+  // then holds exactly what the game read, in a few bytes.
   void setAxis(std::string_view name, float value);  // already smoothed, -1..1
   void typeText(std::u16string_view text) { typedPending_ += text; }
   void typeBackspace() { ++backspacesPending_; }
@@ -42,6 +44,11 @@ class Input {
   // Called by the engine at the start of each frame: turns what was fed since the last frame
   // into this frame's touches (a touch is Began for one frame, Ended for one frame).
   void beginFrame();
+  // A replay's touches for this frame, in place of the fingers' (after beginFrame).
+  void playBack(std::vector<Touch> touches) { touches_ = std::move(touches); }
+
+  static constexpr int kPositionSteps = 4;
+  static constexpr int kAxisSteps = 1024;
 
  private:
   struct Finger {

@@ -16,6 +16,13 @@ void Random::setSeed(uint64_t seed) {
   state_[1] = splitmix(seed);
 }
 
+void Random::setState(State s) {
+  // xorshift128+ never leaves an all-zero state; a seed always gives a nonzero one.
+  if (s.a == 0 && s.b == 0) s.b = 1;
+  state_[0] = s.a;
+  state_[1] = s.b;
+}
+
 // xorshift128+: small, fast and identical everywhere, unlike the standard distributions.
 uint64_t Random::next() {
   uint64_t s1 = state_[0];

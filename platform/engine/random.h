@@ -18,6 +18,13 @@ class Random {
   float range(float min, float max);
   float value() { return range(0.0f, 1.0f); }
 
+  // The whole state, so a replay can start its battle from exactly where the recording did.
+  struct State {
+    uint64_t a, b;
+  };
+  State state() const { return {state_[0], state_[1]}; }
+  void setState(State s);
+
  private:
   uint64_t next();
   uint64_t state_[2];

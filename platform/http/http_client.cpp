@@ -71,6 +71,10 @@ std::shared_ptr<const HttpRequest> HttpClient::start(const std::string& url, con
   transfer->maxBytes = options_.maxReplyBytes;
   std::shared_ptr<const HttpRequest> result = transfer->request;
 
+  if (offline_) {
+    complete(*transfer, u"", "offline: nothing is sent");
+    return result;
+  }
   transfer->easy = curl_easy_init();
   if (!multi_ || !transfer->easy) {
     complete(*transfer, u"", "the network library could not start a request");

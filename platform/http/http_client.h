@@ -53,6 +53,9 @@ class HttpClient {
   void poll();                              // non-blocking; once a frame on the main thread
   void waitForActivity(double maxSeconds);  // blocks at most maxSeconds; at once when idle
   size_t inFlight() const;
+  // Every request from now on fails at once and nothing leaves the machine: a replay's re-run
+  // reports nothing to anyone.
+  void setOffline(bool offline) { offline_ = offline; }
   void finishAll(double maxSeconds);  // at exit: let in-flight requests finish, bounded
 
  private:
@@ -63,6 +66,7 @@ class HttpClient {
   void abortAll(const std::string& why);
 
   HttpOptions options_;
+  bool offline_ = false;
   void* multi_ = nullptr;  // CURLM*, kept opaque so callers never see curl
   std::vector<std::unique_ptr<Transfer>> transfers_;
 };

@@ -65,14 +65,22 @@ void drawImage(RenderContext& ctx, const Image& image, const UiRect& r, float sc
 void drawText(RenderContext& ctx, const Text& text, const UiRect& r, float scale, bool caret) {
   if (!ctx.fontTexture.id) return;
   const Color color = stateColor(text);
-  const TextLayout layout = layoutText(ctx.font, text.text, static_cast<float>(text.fontSize) * scale,
-                                       LayoutBox{r.x, r.y, r.width, r.height}, text.alignment);
+  const LayoutBox box{r.x, r.y, r.width, r.height};
+  float size = static_cast<float>(text.fontSize) * scale;
+  TextLayout layout = layoutText(ctx.font, text.text, size, box, text.alignment);
+  // One size smaller at a time until the lines fit the rectangle's height (they always fit
+  // its width, being broken there).
+  for (int smaller = text.fontSize - 1; smaller >= text.minFontSize && text.minFontSize > 0 &&
+                                        layout.lineHeight * static_cast<float>(layout.lines) > box.height;
+       --smaller) {
+    size = static_cast<float>(smaller) * scale;
+    layout = layoutText(ctx.font, text.text, size, box, text.alignment);
+  }
   for (const PlacedGlyph& g : layout.glyphs)
     ctx.quads.rect(ctx.fontTexture, g.min, g.max, QuadUv{g.glyph->u0, g.glyph->v0, g.glyph->u1, g.glyph->v1}, color);
   if (caret) {
     const float w = std::max(2.0f, 3.0f * scale);
-    const Vec2 at{std::min(layout.caret.x + w * 0.5f, r.x + r.width - w),
-                  layout.caret.y - ctx.font.descent() * text.fontSize * scale};
+    const Vec2 at{std::min(layout.caret.x + w * 0.5f, r.x + r.width - w), layout.caret.y - ctx.font.descent() * size};
     ctx.quads.rect({ctx.sprites.white(), false}, at, at + Vec2(w, layout.caretHeight), QuadUv{},
                    Color{color.r, color.g, color.b, 1});
   }

@@ -27,6 +27,7 @@ void Text::visitFields(FieldVisitor& v) {
   visitGraphic(v, *this);
   v.field("text", text);
   v.field("fontSize", fontSize);
+  v.field("minFontSize", minFontSize);
   v.field("alignment", alignment,
           {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft",
            "LowerCenter", "LowerRight"});
@@ -65,9 +66,33 @@ void Button::press() {
     if (action) action();
 }
 
+namespace {
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+std::u16string onlyAccepted(std::u16string_view text, const std::function<bool(char32_t)>& accepts) {
+  std::u16string kept;
+  for (size_t i = 0; i < text.size();) {
+    const bool pair = isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]);
+    const size_t units = pair ? 2 : 1;
+    const char32_t c = pair ? 0x10000 + ((static_cast<char32_t>(text[i]) - 0xD800) << 10) + (text[i + 1] - 0xDC00)
+                            : static_cast<char32_t>(text[i]);
+    if (accepts(c)) kept.append(text.substr(i, units));
+    i += units;
+  }
+  return kept;
+}
+
+}  // namespace
+
 void InputField::setText(std::u16string_view text) {
-  std::u16string next(text);
-  if (characterLimit > 0 && next.size() > static_cast<size_t>(characterLimit)) next.resize(characterLimit);
+  std::u16string next = acceptsCharacter ? onlyAccepted(text, acceptsCharacter) : std::u16string(text);
+  if (characterLimit > 0 && next.size() > static_cast<size_t>(characterLimit)) {
+    next.resize(characterLimit);
+    // A character cut in half would be sent, stored and shown as a broken one.
+    if (isHighSurrogate(next.back())) next.pop_back();
+  }
   if (next == text_) {
     refresh();
     return;
@@ -90,7 +115,7 @@ void InputField::backspace() {
   if (text_.empty()) return;
   std::u16string next = text_;
   next.pop_back();
-  if (!next.empty() && next.back() >= 0xD800 && next.back() <= 0xDBFF) next.pop_back();
+  if (!next.empty() && isHighSurrogate(next.back())) next.pop_back();
   setText(next);
 }
 

@@ -85,6 +85,9 @@ class Text : public ComponentOf<Text, Graphic> {
   }
   std::u16string text;
   int fontSize = 40;
+  // Above 0: a text too long for its rectangle at fontSize is drawn smaller, down to this
+  // size, so that it stays inside. 0: always drawn at fontSize.
+  int minFontSize = 0;
   TextAnchor alignment = TextAnchor::MiddleCenter;
 };
 
@@ -120,13 +123,17 @@ class InputField : public ComponentOf<InputField>, public PointerClickHandler {
   Ref<Text> textComponent;  // shows the text
   Ref<Text> placeholder;    // shown while empty
   int characterLimit = 0;   // 0: no limit; counted in code units
+  // Set by the game for a field whose text must pass its rule (a name the server keeps): a
+  // character (a code point; a lone surrogate as itself) it refuses is never taken in.
+  std::function<bool(char32_t)> acceptsCharacter;
   bool interactable = true;
   bool focused = false;
   std::vector<std::function<void(const std::u16string&)>> onValueChanged;
   std::vector<std::function<void(const std::u16string&)>> onEndEdit;
 
   const std::u16string& text() const { return text_; }
-  // Sets the text, cut to the character limit, and shows it.
+  // Sets the text without the characters the field refuses, cut to the character limit at a
+  // whole character, and shows it.
   void setText(std::u16string_view text);
   void appendText(std::u16string_view typed);
   void backspace();

@@ -316,7 +316,15 @@ Console::Console(AccountStore& store, const Policy& policy, const Clock& clock, 
       signInsPerName_(1.0 / 12, 5) {}
 
 void Console::attach(HttpServer& admin) {
-  admin.routePrefix("/console", [this](const HttpRequest& request) { return answer(request); });
+  // Its own threads: a sign-in spends a tenth of a second on the password's hash, and the
+  // store's calls wait for the database; neither may hold up /metrics or /healthz.
+  WorkPoolLimits limits;
+  limits.threads = 4;
+  limits.maxQueued = 64;
+  limits.maxWait = std::chrono::milliseconds(5000);
+  const int pool = admin.addPool("skarm-console", limits);
+  admin.routePrefix(
+      "/console", [this](const HttpRequest& request) { return answer(request); }, pool);
 }
 
 FullReply Console::setupPage() const {

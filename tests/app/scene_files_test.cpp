@@ -1,10 +1,13 @@
 // Every scene file the game ships loads through the game's own registry.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/game_components.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/scene_file/scene_file.h"
+#include "platform/ui/rect_transform.h"
 #include "scenes/scene_files.h"
 
 namespace skarm {
@@ -23,6 +26,34 @@ TEST(SceneFiles, EveryShippedFileLoads) {
     EXPECT_TRUE(loaded) << error;
     EXPECT_FALSE(engine.roots().empty()) << file.name;
   }
+}
+
+// A player reaches for Back in one place on every screen.
+TEST(SceneFiles, EveryBackButtonSitsInTheSamePlace) {
+  ComponentRegistry registry;
+  registerGameComponents(registry);
+  std::optional<UiRect> first;
+  std::string firstFile;
+  int screens = 0;
+  for (const EmbeddedSceneFile& file : embeddedSceneFiles()) {
+    Engine engine;
+    std::string error;
+    engine.registerScene("Probe", [&](Engine& e) { loadSceneFile(e, registry, file.name, file.text, error); });
+    ASSERT_TRUE(engine.loadSceneNow("Probe"));
+    Object* back = engine.find("BackButton");
+    if (!back) continue;
+    ++screens;
+    const UiRect r = back->getComponent<RectTransform>()->screenRect();
+    if (!first) {
+      first = r;
+      firstFile = file.name;
+      continue;
+    }
+    EXPECT_TRUE(r.x == first->x && r.y == first->y && r.width == first->width && r.height == first->height)
+        << file.name << " puts Back at " << r.x << "," << r.y << " " << r.width << "x" << r.height << ", " << firstFile
+        << " at " << first->x << "," << first->y << " " << first->width << "x" << first->height;
+  }
+  EXPECT_GE(screens, 10);
 }
 
 TEST(SceneFiles, AFileTheGameDoesNotCarryLeavesTheSceneEmptyWithAnError) {

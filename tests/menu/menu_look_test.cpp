@@ -54,6 +54,37 @@ TEST_F(MenuLook, TheProfileWritesTheNameInWhiteAndTheTagInYellowInsideTheirRecta
   EXPECT_FALSE(engine.find("NamePanel")) << "a named player gets no name entry";
 }
 
+TEST_F(MenuLook, SixteenWideLettersStayOnTheNamesLineAboveTheTag) {
+  prefs().setString(keys::NamePlayer, u"WWWWWWWWWWWWWWWW");
+  prefs().setString(keys::Tag, u"#QX7P2");
+  show("MenuScene", 2, "menu_long_name.png");
+  const UiRect name = rectOf("PlayerName"), tag = rectOf("TagText");
+  EXPECT_GT(count(name, white), 400) << "the name is drawn";
+  EXPECT_EQ(count(tag, white), 0) << "no letter of the name over the tag";
+  EXPECT_GT(count(tag, yellow), 100) << "the tag is readable";
+}
+
+// The policy's paragraphs fill their box line by line and end above Accept.
+TEST_F(MenuLook, ThePolicyTextStaysInsideItsBoxAboveAccept) {
+  prefs().setString(keys::NamePlayer, u"Skarmy");
+  show("MenuScene", 1, "menu_policy.png");
+  Object* policy = engine.find("Canvas") ? engine.find("Canvas")->findChild("PolicyPanel") : nullptr;
+  ASSERT_NE(policy, nullptr);
+  policy->setActive(true);
+  app->drawFrame();
+  pixels = app->readPixels();
+  if (const char* out = std::getenv("SKARM_SHOT_DIR")) app->saveScreenshot(std::string(out) + "/menu_policy.png");
+  const UiRect body = rectOfChild("Box", "Body"), accept = rectOfChild("Box", "AcceptButton");
+  EXPECT_GT(count(body, white), 2000) << "the text is drawn";
+  // Between the body's rectangle and Accept: the panel alone.
+  const UiRect gap{body.x, accept.y + accept.height, body.width, body.y - (accept.y + accept.height)};
+  ASSERT_GT(gap.height, 0);
+  EXPECT_EQ(count(gap, white), 0) << "no line runs out of the box towards Accept";
+  // The right margin is used: some line reaches the last sixth of the box's width.
+  const UiRect rightSixth{body.x + body.width * 5 / 6, body.y, body.width / 6, body.height};
+  EXPECT_GT(count(rightSixth, white), 150) << "lines fill the box's width";
+}
+
 TEST_F(MenuLook, TheChosenFigureStandsInTheMiddleInItsOwnColours) {
   struct Case {
     const char16_t* figure;

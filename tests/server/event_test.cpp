@@ -141,6 +141,9 @@ TEST_F(ServerEvents, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
       {u"\u2066isolate", nullptr},
       {u"bom\uFEFF", nullptr},
       {u"tag\U000E0041", nullptr},
+      {u"\U0001F468\u200D\U0001F469", nullptr},  // the joiner of an emoji sequence
+      {u"line\u2028break", nullptr},             // separators break log and screen lines
+      {u"para\u2029break", nullptr},
   };
   for (const auto& c : cases) {
     const std::u16string before = account(token_).name;
@@ -165,7 +168,16 @@ TEST_F(ServerEvents, IconMustBeOneOfTheNine) {
   }
 }
 
+TEST_F(ServerEvents, AdvertPrizeIsOffByDefault) {
+  EXPECT_FALSE(Policy::defaults().advertUnlockEnabled);
+  EXPECT_EQ(client_->event(token_, u"skarmers_unlock", u"Zuda").body, "no.");
+  EXPECT_FALSE(account(token_).owned.count(u"Zuda"));
+}
+
 TEST_F(ServerEvents, AdvertPrizeIsCappedByCooldown) {
+  Policy on = openPolicy();
+  on.advertUnlockEnabled = true;
+  start(on);
   EXPECT_EQ(client_->event(token_, u"skarmers_unlock", u"Zuda").body, "ok.");
   EXPECT_TRUE(account(token_).owned.count(u"Zuda"));
   // Not in the advert list, owned already, too soon: all refused.

@@ -49,9 +49,9 @@ TEST(ServerPolicyFile, ExampleFileLoadsAndOverrides) {
   EXPECT_EQ(fromExample.advertUnlockCooldownSeconds, d.advertUnlockCooldownSeconds);
   EXPECT_EQ(fromExample.advertPrizeList, d.advertPrizeList);
   EXPECT_EQ(fromExample.trophyWinMinIntervalSeconds, d.trophyWinMinIntervalSeconds);
-  EXPECT_EQ(std::tie(fromExample.httpThreads, fromExample.maxBodyBytes, fromExample.maxFieldUnits,
-                     fromExample.createsPerHour),
-            std::tie(d.httpThreads, d.maxBodyBytes, d.maxFieldUnits, d.createsPerHour));
+  EXPECT_EQ(std::tie(fromExample.httpThreads, fromExample.storeThreads, fromExample.storeQueue,
+                     fromExample.maxBodyBytes, fromExample.maxFieldUnits, fromExample.createsPerHour),
+            std::tie(d.httpThreads, d.storeThreads, d.storeQueue, d.maxBodyBytes, d.maxFieldUnits, d.createsPerHour));
   EXPECT_EQ(std::tie(fromExample.requestsPerSecond, fromExample.requestBurst, fromExample.accountRequestsPerSecond,
                      fromExample.accountBurst),
             std::tie(d.requestsPerSecond, d.requestBurst, d.accountRequestsPerSecond, d.accountBurst));
@@ -127,9 +127,11 @@ TEST(ServerPolicyFile, BadFilesAreRefusedWithTheReasonAndChangeNothing) {
        "2\n[[shop.offer]]\nname = \"Nilo\"\nprice = 3",
        "three different"},
       {"[[shop.offer]]\nname = \"Robot\"\nprice = 1", "flag key"},
+      {"[[shop.offer]]\nname = \"Kazo\"\nprice = 400", "\"Kazo\" cannot be offered: the game's shop has no model"},
       {"[[promo]]\ncode = \"X\"\ncoins = 5\nexpires = \"2027-02-30\"", "YYYY-MM-DD"},
       {"[[promo]]\ncode = \"\"\ncoins = 5", "non-empty code"},
-      {"[limits]\nhttp_threads = 0", "http_threads"},
+      {"[limits]\nhttp_threads = -1", "http_threads"},
+      {"[limits]\nstore_threads = 0", "store_threads"},
       {"[limits]\nhttp_threads = 4.0", "http_threads"},
       {"[start]\ncoins = 1e300", "start.coins"},  // no float is taken for an integer, however large
       {"this is = not toml [", "policy file"},

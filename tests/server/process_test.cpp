@@ -209,6 +209,7 @@ TEST_F(ServerProgram, AdminCommandsWorkWhileTheServerRuns) {
 
 TEST_F(ServerProgram, BadCommandLinesAreRefusedWithAMessage) {
   std::ofstream(dir_ / "bad.toml") << "[boxes]\ngold_price = -5\n";
+  std::ofstream(dir_ / "kazo.toml") << "[[shop.offer]]\nname = \"Kazo\"\nprice = 400\n";
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -221,6 +222,7 @@ TEST_F(ServerProgram, BadCommandLinesAreRefusedWithAMessage) {
       {{"admin", "--db", db_, "promo-add", "CODE", "5", "--expires", "tomorrow"}, 2, "YYYY-MM-DD"},
       {{"admin", "--db", db_, "promo-add", "CODE", "5", "--uses", "0"}, 2, "--uses"},
       {{"--config", (dir_ / "bad.toml").string(), "--db", db_, "--port", "0"}, 2, "gold_price"},
+      {{"--config", (dir_ / "kazo.toml").string(), "--db", db_, "--port", "0"}, 2, "shop has no model for it"},
       {{"--settings", (dir_ / "missing.toml").string(), "--db", db_, "--port", "0"}, 2, "missing.toml"},
       {{"--db", (dir_ / "settings.toml" / "x.db").string(), "--port", "0"}, 1, "cannot open database"},
   };

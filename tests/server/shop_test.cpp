@@ -1,6 +1,8 @@
 // The character shop: the three daily offers and purchases.
+#include <algorithm>
 #include <set>
 
+#include "core/roster.h"
 #include "platform/text/utf.h"
 #include "server/shop_offers.h"
 #include "server_fixture.h"
@@ -37,6 +39,40 @@ TEST_F(ServerShop, SlotPathsNameTheOffersOfTheDay) {
   }
   EXPECT_EQ(characters.size(), 3u);
   EXPECT_EQ(client_->get("/shop/characters_slot4/name").status, 404);
+}
+
+TEST_F(ServerShop, BoxPricePathsAnswerThePolicysPrices) {
+  for (auto [gold, gems] :
+       {std::pair{openPolicy().bigBoxGoldPrice, openPolicy().bigBoxGemsPrice}, std::pair{750, 75}}) {
+    Policy policy = openPolicy();
+    policy.bigBoxGoldPrice = gold;
+    policy.bigBoxGemsPrice = gems;
+    start(policy);
+    Sent coins = client_->get("/shop/big_gold/cost");
+    Sent gemsReply = client_->get("/shop/big_gems/cost");
+    EXPECT_EQ(coins.status, 200);
+    EXPECT_EQ(coins.body, std::to_string(gold));
+    EXPECT_EQ(gemsReply.status, 200);
+    EXPECT_EQ(gemsReply.body, std::to_string(gems));
+  }
+  EXPECT_EQ(openPolicy().bigBoxGoldPrice, 500);
+  EXPECT_EQ(openPolicy().bigBoxGemsPrice, 50);
+  EXPECT_EQ(client_->post("/shop/big_gold/cost", {}).status, 404);
+}
+
+TEST_F(ServerShop, TheDefaultRotationOffersOnlyCharactersTheGameCanShow) {
+  auto shown = shopModelNames();
+  std::set<std::string> offered;
+  for (int day = 0; day < 120; ++day) {
+    for (int slot = 1; slot <= 3; ++slot) {
+      Sent name = client_->get("/shop/characters_slot" + std::to_string(slot) + "/name");
+      ASSERT_EQ(name.status, 200);
+      offered.insert(name.body);
+      EXPECT_NE(std::find(shown.begin(), shown.end(), fromUtf8(name.body)), shown.end()) << name.body << " day " << day;
+    }
+    clock_.advance(86400);
+  }
+  EXPECT_EQ(offered.size(), Policy::defaults().shopOffers.size());
 }
 
 TEST(ServerShopRotation, SameDaySameOffersAndEveryOfferComesRound) {

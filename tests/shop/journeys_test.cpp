@@ -110,9 +110,10 @@ const std::string kToShop = "load-scene ShopScene\nuntil-scene ShopScene 5\nfram
 const std::string kTouchToShop = "touch down 100 100\nuntil-scene ShopScene 10\ntouch up\nframes 3\n";
 
 TEST_F(Journey, TheFreeBoxPaysOnceAndThenShowsTheServersReason) {
-  play(kToShop + "press FreeOpenButton\nuntil-scene BoxBigOpenScene 300\nframes 2\n" + dumpScene("reward") +
-       kTouchToShop + "press FreeOpenButton\nframes 90\n" + dumpScene("refused"));
+  play(kToShop + "press FreeOpenButton\nuntil-scene BoxOpenScene 300\nframes 2\n" + dumpScene("reward") + kTouchToShop +
+       "press FreeOpenButton\nframes 90\n" + dumpScene("refused"));
   EXPECT_EQ(text("reward", "Amount"), "40");
+  EXPECT_EQ(text("reward", "Title"), "Free box opened!") << "the free box's own screen";
   EXPECT_EQ(text("refused", "GoldCount"), "640") << "the shop shows the credited balance";
   EXPECT_TRUE(shown("refused", "PanelErrorBoxOpen"));
   EXPECT_EQ(text("refused", "TextPanel").rfind("The box opens again in ", 0), 0u) << text("refused", "TextPanel");
@@ -127,6 +128,7 @@ TEST_F(Journey, TheBigBoxIsBoughtForCoinsAndRefusedWithoutThem) {
   play(kToShop + "press GoldButton\nuntil-scene BoxBigOpenScene 300\nframes 2\n" + dumpScene("bought") + kTouchToShop +
        "press GoldButton\nframes 90\n" + dumpScene("short"));
   EXPECT_EQ(text("bought", "Amount"), "200");
+  EXPECT_EQ(text("bought", "Title"), "Big box opened!");
   // The device credits the prize and never takes the price; the server did both.
   EXPECT_EQ(stored("Reason"), "");
   EXPECT_TRUE(shown("short", "PanelErrorBoxOpen"));
@@ -178,7 +180,7 @@ uint64_t seedFor(bool characterDraw, int index) {
 
 TEST_F(Journey, AFinishedAdvertOpensTheRewardScreenOrDrawsACharacter) {
   // The reward screen, which pays the last box's prize again: here the free box's 40.
-  play(kToShop + "press FreeOpenButton\nuntil-scene BoxBigOpenScene 300\n" + kTouchToShop +
+  play(kToShop + "press FreeOpenButton\nuntil-scene BoxOpenScene 300\n" + kTouchToShop +
            "advert finished\npress FreeAdvertButton\nuntil-scene BoxOpenScene 30\nframes 2\n" + dumpScene("free") +
            kTouchToShop + "advert finished\npress BigAdvertButton\nuntil-scene BoxBigOpenScene 30\nframes 2\n" +
            dumpScene("big"),
@@ -198,6 +200,11 @@ TEST_F(Journey, AFinishedAdvertOpensTheRewardScreenOrDrawsACharacter) {
   EXPECT_EQ(run.out.find("scene BoxOpenScene"), std::string::npos) << run.out;
   EXPECT_EQ(stored("Tarko"), "False");
   EXPECT_TRUE(shown("drawn", "FreeOpenButton")) << "still on the shop";
+
+  // While an advert plays, its Skip button is drawn as the game's own buttons are.
+  play(kToShop + "press FreeAdvertButton\nframes 150\n" + dumpScene("playing"));
+  EXPECT_NE(object("playing", "SkipButton").find("\"picture\": \"button/grey\""), std::string::npos)
+      << object("playing", "SkipButton");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "core/roster.h"
 #include "platform/text/utf.h"
 #include "platform/ui/elements.h"
 #include "shop/shop_character_load.h"
@@ -69,6 +70,14 @@ TEST_F(ShopSlots, NamesSelectTheirPositionsAndNoNameSelectsThree) {
       {u"Kazo", 0}, {u"tikk", 0},   {u"", 0},      {u"Zuda ", 0}, {u"3", 0},
   };
   for (const auto& [name, position] : cases) EXPECT_EQ(ShopCharacterLoad::positionOf(name), position) << toUtf8(name);
+}
+
+TEST_F(ShopSlots, EveryNameTheServerMayOfferHasAModelOfItsOwn) {
+  // The server offers only these names; one falling through to the first model would show
+  // Tikk in a slot that sells someone else.
+  std::set<int> positions;
+  for (auto name : shopModelNames()) positions.insert(ShopCharacterLoad::positionOf(name));
+  EXPECT_EQ(positions.size(), shopModelNames().size());
 }
 
 TEST_F(ShopSlots, EachSlotShowsItsModelOnItsLayerAndItsPrice) {

@@ -191,5 +191,47 @@ TEST_F(Ui, TypedTextReachesTheFocusedFieldWithinItsLimit) {
   EXPECT_FALSE(field.focused);
 }
 
+TEST_F(Ui, AFieldWithARuleTakesOnlyTheCharactersItAccepts) {
+  Object& fieldObject = element("name", {0.5f, 0.5f}, {400, 80}, {0, 0});
+  auto& field = fieldObject.addComponent<InputField>();
+  field.characterLimit = 4;
+  field.acceptsCharacter = [](char32_t c) { return c != U'x' && c != U'\U0001F600'; };
+  // Refused characters leave no room taken: the limit counts what is kept.
+  field.setText(u"axb\U0001F600cde");
+  EXPECT_EQ(field.text(), u"abcd");
+  field.setText(u"");
+  tap({960, 540});
+  engine.input().typeText(u"x\U0001F600y\U0001F601");
+  engine.step();
+  EXPECT_EQ(field.text(), u"y\U0001F601");
+}
+
+TEST_F(Ui, TheCharacterLimitNeverCutsACharacterInHalf) {
+  const std::u16string smile = u"\U0001F600";  // two code units
+  const struct {
+    std::u16string text, kept;
+  } cases[] = {
+      {std::u16string(15, u'a') + smile, std::u16string(15, u'a')},
+      {std::u16string(14, u'a') + smile, std::u16string(14, u'a') + smile},
+      {std::u16string(14, u'a') + smile + u"b", std::u16string(14, u'a') + smile},
+      {u"a" + smile + smile + smile + smile + smile + smile + smile + smile,
+       u"a" + smile + smile + smile + smile + smile + smile + smile},
+  };
+  Object& fieldObject = element("name", {0.5f, 0.5f}, {400, 80}, {0, 0});
+  auto& field = fieldObject.addComponent<InputField>();
+  field.characterLimit = 16;
+  for (const auto& c : cases) {
+    field.setText(u"");
+    field.setText(c.text);
+    EXPECT_EQ(field.text(), c.kept);
+  }
+  // Typed at the fifteenth unit, a two-unit character does not fit and is not taken.
+  field.setText(std::u16string(15, u'a'));
+  tap({960, 540});
+  engine.input().typeText(smile);
+  engine.step();
+  EXPECT_EQ(field.text(), std::u16string(15, u'a'));
+}
+
 }  // namespace
 }  // namespace skarm

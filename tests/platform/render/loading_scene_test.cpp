@@ -109,5 +109,21 @@ TEST_F(LoadingSceneLook, ProgressAndEveryPanelAreReadable) {
   }
 }
 
+// Retry is drawn like every other button of the game: a rounded picture, so its corner shows
+// the panel behind it while its face carries the button's colour.
+TEST_F(LoadingSceneLook, RetryLooksLikeTheGamesOtherButtons) {
+  app->tick();
+  drawWith("NoConnectionPanel", "retry.png");
+  Object* retry = findAnywhere("RetryButton");
+  ASSERT_NE(retry, nullptr);
+  const UiRect r = retry->getComponent<RectTransform>()->screenRect();
+  const Rgb corner = pixel(static_cast<int>(r.x + 1), static_cast<int>(r.y + r.height - 2));
+  const Rgb face = pixel(static_cast<int>(r.x + r.width * 0.12f), static_cast<int>(r.y + r.height * 0.5f));
+  EXPECT_LT(corner.r + corner.g + corner.b, 120) << "the corner is rounded off: " << corner.r << "," << corner.g;
+  EXPECT_GT(face.r, 180) << "a yellow face";
+  EXPECT_GT(face.g, 120);
+  EXPECT_LT(face.b, 120);
+}
+
 }  // namespace
 }  // namespace skarm::test

@@ -1,0 +1,29 @@
+// What a battle shows whoever watches it from outside the scene (the replay recorder and
+// player): which scenes are battles, how a battle ended, and a digest of its fighters.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/engine/engine.h"
+
+namespace skarm {
+
+// An engine system the program may install to hear how each battle ends.
+class BattleWatch : public EngineSystem {
+ public:
+  // In the ending tick, before the scene switch that follows it.
+  virtual void onBattleEnd(Engine& engine, bool won, int32_t trophyChange) = 0;
+};
+
+// Tells the installed watch, if any.
+void noteBattleEnd(Engine& engine, bool won, int32_t trophyChange);
+
+// The scenes the menu's battle action opens, one per mode.
+bool isBattleScene(std::string_view scene);
+
+// Every fighter's placement, hit points and whether it still fights, in the order the scene
+// made them: two runs of one battle agree on it tick for tick, or they went apart.
+uint64_t fightersDigest(const Engine& engine);
+
+}  // namespace skarm

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "app/game.h"
+#include "app/replay_tool.h"
+#include "core/settings.h"
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "platform/ui/rect_transform.h"
+#include "replay/replay_folder.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace skarm {
+namespace {
+
+// A player with two thumbs, as on a phone: one drags the stick towards the nearest bot, the
+// other taps the attack button when it is close. Everything goes through the input system's
+// touches (and, if asked, the keyboard axes), which is all a replay holds.
+class ThumbPilot {
+ public:
+  ThumbPilot(Engine& engine, bool axes) : engine_(engine), axes_(axes) {}
+
+  void act() {
+    ++tick_;
+    Input& input = engine_.input();
+    Object* player = engine_.findWithTag("Player");
+    Object* target = nullptr;
+    float best = 1e30f;
+    if (player)
+      for (Object* bot : engine_.findAllWithTag("Bot")) {
+        const float d = glm::length(bot->transform().position() - player->transform().position());
+        if (d < best) best = d, target = bot;
+      }
+    Vec3 to(0, 0, 0);
+    if (player && target) to = target->transform().position() - player->transform().position();
+    to.y = 0;
+    const float flat = glm::length(to);
+    const Vec3 dir = flat > 1.5f ? to / flat : Vec3(0, 0, 0);
+    if (axes_) {
+      input.setAxis("Horizontal", dir.x * 0.8f);
+      input.setAxis("Vertical", dir.z * 0.8f);
+    } else if (Vec2 stick; centreOf("Joystick", stick)) {
+      // The thumb wobbles a little, as thumbs do.
+      const float wobble = static_cast<float>(tick_ % 7) * 1.25f;
+      const Vec2 at = stick + Vec2(dir.x, dir.z) * 120.0f + Vec2(wobble, -wobble);
+      if (!stickDown_) input.fingerDown(0, stick), stickDown_ = true;
+      else input.fingerMove(0, at);
+    }
+    if (flat < 4.0f && tick_ % 13 == 0) {
+      if (Vec2 button; centreOf("AttackButton", button)) input.fingerDown(1, button);
+    } else if (tick_ % 13 == 1) {
+      input.fingerUp(1);
+    }
+  }
+
+ private:
+  bool centreOf(const char* name, Vec2& at) const {
+    Object* o = engine_.find(name);
+    RectTransform* rect = o ? o->getComponent<RectTransform>() : nullptr;
+    if (!rect) return false;
+    at = rect->screenRect().center();
+    return true;
+  }
+
+  Engine& engine_;
+  bool axes_;
+  bool stickDown_ = false;
+  long tick_ = 0;
+};
+
+// One recorded battle: a game that has been to the menu first (so the battle is not the first
+// thing the engine and the collision world ever saw), then fights until the battle ends or
+// `maxTicks` pass, when it leaves for the menu.
+struct Recording {
+  Replay replay;
+  std::string path;
+  std::string error;
+};
+
+Recording recordBattle(const char* scene, const char16_t* fighter, bool axes, long maxTicks, uint64_t seed) {
+  Recording out;
+  test::TempDir folder;
+  test::ScriptedServer server;
+  server.script("/event", {"ok"});
+  GameSetup setup;
+  setup.dataDir = folder.path() + "/data";
+  setup.serverUrl = server.baseUrl();
+  setup.seed = seed;
+  setup.recordDir = folder.path() + "/replays";
+  {
+    auto game = Game::create(setup, out.error);
+    if (!game) return out;
+    Engine& engine = game->engine();
+    engine.setLogSink([](const std::string&) {});
+    StoredPrefs prefs(game->store());
+    prefs.setString(keys::SkarmerBattle, fighter);
+    prefs.setInt(keys::Trophies, 40);
+    prefs.setString(keys::Camera3D, axes ? u"True" : u"False");
+    engine.loadSceneNow("MenuScene");
+    for (int i = 0; i < 30; ++i) engine.step();
+    engine.loadScene(scene);
+    engine.step();
+    ThumbPilot pilot(engine, axes);
+    for (long t = 0; t < maxTicks && engine.activeSceneName() == scene; ++t) {
+      pilot.act();
+      engine.step();
+    }
+    if (engine.activeSceneName() == scene) {
+      engine.loadScene("MenuScene");
+      engine.step();
+    }
+  }
+  useSettings(Settings::defaults());
+  out.path = newestReplayFile(folder.path() + "/replays");
+  if (out.path.empty()) out.error = "no replay was written";
+  else readReplayFile(out.path, out.replay, out.error);
+  return out;
+}
+
+struct ModeCase {
+  const char* scene;
+  const char16_t* fighter;
+  bool axes;
+};
+
+class RecordAndReplay : public testing::TestWithParam<ModeCase> {};
+
+// Every mode: the re-run passes every checkpoint and comes to the recorded outcome.
+TEST_P(RecordAndReplay, TheReRunMatchesEveryCheckpointAndTheOutcome) {
+  const ModeCase c = GetParam();
+  const Recording rec = recordBattle(c.scene, c.fighter, c.axes, 4000, 7);
+  ASSERT_TRUE(rec.error.empty()) << rec.error;
+  EXPECT_EQ(rec.replay.scene, c.scene);
+  EXPECT_GT(rec.replay.inputs.size(), 100u) << "the pilot should have moved and shot";
+  EXPECT_EQ(rec.replay.checkpoints.size(), rec.replay.ticks / kReplayCheckpointTicks);
+  const ReplayRunResult run = rerunReplay(rec.replay);
+  ASSERT_TRUE(run.ran) << run.error;
+  EXPECT_TRUE(run.mismatches.empty()) << "first at tick " << run.mismatches.front().tick;
+  EXPECT_EQ(run.result, rec.replay.result);
+  EXPECT_EQ(run.trophyChange, rec.replay.trophyChange);
+  EXPECT_EQ(run.ticks, rec.replay.ticks);
+  EXPECT_TRUE(run.matched);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RecordAndReplay,
+                         testing::Values(ModeCase{"CrystorScene", u"tarko", false},
+                                         ModeCase{"VarlaScene", u"varla", false},
+                                         ModeCase{"SkarmBallBeachScene", u"quenna", false},
+                                         ModeCase{"LastfallScene", u"nilo", true}),
+                         [](const testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.scene); });
+
+// A replay changed in any way that matters no longer re-runs to what it claims.
+TEST(ReplayTampering, AnyChangeThatMattersFailsTheReRun) {
+  const Recording rec = recordBattle("CrystorScene", u"tarko", false, 4000, 11);
+  ASSERT_TRUE(rec.error.empty()) << rec.error;
+  ASSERT_GT(rec.replay.inputs.size(), 10u);
+  struct Case {
+    const char* what;
+    void (*spoil)(Replay&);
+  } cases[] = {
+      {"one input moved",
+       [](Replay& r) {
+         ReplayInput& in = r.inputs[r.inputs.size() / 3];
+         for (ReplayTouch& t : in.touches) t.x += 400 * kReplayPositionSteps;
+         in.horizontal = in.horizontal > 0 ? -kReplayAxisSteps : kReplayAxisSteps;
+       }},
+      {"another outcome claimed",
+       [](Replay& r) {
+         r.result = r.result == ReplayResult::Won ? ReplayResult::Lost : ReplayResult::Won;
+         r.trophyChange = r.result == ReplayResult::Won ? 10 : -6;
+       }},
+      {"another seed", [](Replay& r) { r.randomState[0] ^= 0x9e3779b97f4a7c15ull; }},
+      {"a checkpoint edited", [](Replay& r) { r.checkpoints[r.checkpoints.size() / 2] ^= 1; }},
+  };
+  for (const Case& c : cases) {
+    Replay r = rec.replay;
+    c.spoil(r);
+    const ReplayRunResult run = rerunReplay(r);
+    EXPECT_TRUE(run.ran) << c.what << ": " << run.error;
+    EXPECT_FALSE(run.matched) << c.what;
+  }
+  Replay otherBuild = rec.replay;
+  otherBuild.buildId = "0.9+0000000000000000";
+  const ReplayRunResult run = rerunReplay(otherBuild);
+  EXPECT_FALSE(run.ran);
+  EXPECT_NE(run.error.find("recorded on build 0.9"), std::string::npos) << run.error;
+}
+
+}  // namespace
+}  // namespace skarm

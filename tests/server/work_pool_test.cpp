@@ -1,0 +1,138 @@
+// The HTTP server's pools for handlers that wait: while every pool thread is held, requests
+// that need no pool are answered on the I/O threads, a full queue is answered "try later" at
+// once, and a stop lets the replies under way leave.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "server/http_server.h"
+
+namespace skarm::server::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A gate the pool's handlers wait at until the test opens it.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool waitFor(int n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return waiting_ >= n; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+class WorkPools : public ::testing::Test {
+ protected:
+  void start(int poolThreads, int queued) {
+    HttpLimits limits;
+    limits.threads = 2;
+    server_ = std::make_unique<HttpServer>(limits);
+    WorkPoolLimits pool;
+    pool.threads = poolThreads;
+    pool.maxQueued = queued;
+    pool.maxWait = 10s;
+    const int slow = server_->addPool("test", pool);
+    server_->route(
+        "GET", "/slow",
+        [this](const HttpRequest&) {
+          gate_.wait();
+          return Reply{200, "slow.", false};
+        },
+        slow);
+    server_->route("GET", "/quick", [](const HttpRequest&) { return Reply{200, "quick.", false}; });
+    std::string error;
+    ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
+    serving_ = std::thread([this] { server_->serve(); });
+  }
+  void TearDown() override {
+    gate_.open();
+    if (server_) server_->stop();
+    if (serving_.joinable()) serving_.join();
+    for (auto& f : slow_) f.wait();
+  }
+
+  // A request to /slow on a connection of its own, answered some time later.
+  void sendSlow() {
+    slow_.push_back(std::async(std::launch::async, [port = server_->port()] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(20, 0);
+      auto res = c.Get("/slow");
+      return res ? std::to_string(res->status) + " " + res->body : std::string("no answer");
+    }));
+  }
+  httplib::Result get(const char* path) {
+    httplib::Client c("127.0.0.1", server_->port());
+    c.set_read_timeout(5, 0);
+    return c.Get(path);
+  }
+
+  Gate gate_;
+  std::unique_ptr<HttpServer> server_;
+  std::thread serving_;
+  std::vector<std::future<std::string>> slow_;
+};
+
+TEST_F(WorkPools, AHeldPoolLeavesTheIoThreadsFreeAndAFullQueueIsToldToTryLater) {
+  start(2, 1);
+  for (int i = 0; i < 3; ++i) sendSlow();  // two running, one queued
+  ASSERT_TRUE(gate_.waitFor(2));
+  std::this_thread::sleep_for(100ms);  // the third reaches the queue
+  // More I/O-thread requests than there are I/O threads, one after the other.
+  for (int i = 0; i < 8; ++i) {
+    auto quick = get("/quick");
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->body, "quick.");
+  }
+  auto refused = get("/slow");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_EQ(refused->body, "try later.");
+  gate_.open();
+  for (auto& f : slow_) EXPECT_EQ(f.get(), "200 slow.");
+  slow_.clear();
+}
+
+TEST_F(WorkPools, AStopLetsTheRepliesUnderWayLeave) {
+  start(2, 0);
+  sendSlow();
+  ASSERT_TRUE(gate_.waitFor(1));
+  std::thread opener([this] {
+    std::this_thread::sleep_for(300ms);
+    gate_.open();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  server_->stop();
+  serving_.join();
+  opener.join();
+  EXPECT_EQ(slow_[0].get(), "200 slow.");
+  slow_.clear();
+  // The stop waited for that reply, not for its whole grace.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+}
+
+}  // namespace
+}  // namespace skarm::server::testing
