@@ -10,6 +10,7 @@
 #include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "core/trophy_rule.h"
 #include "net/event_report.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_system.h"
@@ -25,8 +26,6 @@
 namespace skarm {
 
 namespace {
-constexpr int kTrophiesForWin = 10;
-constexpr int kTrophiesForLoss = 6;
 constexpr int kCoinsPerSpeedRaise = 10;
 constexpr int kLastSpeedRaise = 100;
 
@@ -84,20 +83,14 @@ void hero::finishBattle(bool won) {
   playSound(engine(), won ? sounds::Win : sounds::Loss);
   StoredPrefs prefs(prefStore(engine()), utils);
   const int32_t t = prefs.getInt(keys::Trophies);
-  int result;
-  if (won) {
-    prefs.setInt(keys::Trophies, addCapped(t, kTrophiesForWin));
-    result = kTrophiesForWin;
-  } else {
-    // A low count is never pushed below zero, but the report still says what a loss costs.
-    prefs.setInt(keys::Trophies, t >= kTrophiesForLoss ? t - kTrophiesForLoss : t);
-    result = -kTrophiesForLoss;
-  }
+  // A low count is never pushed below zero, but the report still says what a loss costs.
+  prefs.setInt(keys::Trophies, won ? trophies::afterWin(t) : trophies::afterLoss(t));
+  const std::u16string_view report = won ? trophies::kWinReport : trophies::kLossReport;
   prefs.save();
-  noteBattleEnd(engine(), won, result);
+  noteBattleEnd(engine(), won, won ? trophies::kForWin : -trophies::kForLoss);
   // The scene ends after this frame; only the hero's own routines would die with it, the
   // request itself is already on its way.
-  startRoutine(SendEvent(std::u16string(protocol::events::AddTrophies), formatInt(result)));
+  startRoutine(SendEvent(std::u16string(protocol::events::AddTrophies), std::u16string(report)));
   // One ending per battle, even if the loaded scene were refused.
   enabled = false;
 }

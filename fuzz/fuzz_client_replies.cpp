@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Replies arrive as bytes and are read as UTF-8 text, as the HTTP client does.
   const std::u16string text = fromUtf8(bytes);
   SKARM_FUZZ_CHECK(fromUtf8(toUtf8(text)) == text);
+  // Both programs check UTF-8 by one rule: well-formed is what reads back without a change.
+  SKARM_FUZZ_CHECK(isUtf8(bytes) == (toUtf8(text) == bytes));
   roundTrip<Account>(text, readAccount, writeAccount);
   roundTrip<Box>(text, readBox, writeBox);
   roundTrip<Shop>(text, readShop, writeShop);

@@ -1,10 +1,12 @@
-// The server's records read from and written as JSON text, member by member.
+// The server's records read from JSON text, member by member; the writers are shared with the
+// server (core/record_writers.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/record_writers.h"
 #include "core/records.h"
 
 namespace skarm {
@@ -14,10 +16,5 @@ namespace skarm {
 std::optional<Account> readAccount(std::u16string_view text);
 std::optional<Box> readBox(std::u16string_view text);
 std::optional<Shop> readShop(std::u16string_view text);
-
-// Members in the order the server writes them.
-std::string writeAccount(const Account& account);
-std::string writeBox(const Box& box);
-std::string writeShop(const Shop& shop);
 
 }  // namespace skarm

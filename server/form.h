@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/utf.h"
+
 namespace skarm::server {
 
 struct Form {
@@ -19,8 +21,8 @@ struct Form {
 // nullopt for a malformed body: a bad %-escape, or a name or value that is not UTF-8.
 std::optional<Form> parseForm(std::string_view body);
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isUtf8(std::string_view bytes);
+// Well-formed UTF-8, by the rule the game reads replies with.
+using skarm::isUtf8;
 
 std::string urlEncode(std::string_view bytes);
 std::string encodeForm(const std::vector<std::pair<std::string, std::string>>& fields);

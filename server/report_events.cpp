@@ -1,35 +1,36 @@
 #include "server/report_events.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/roster.h"
+#include "core/trophy_rule.h"
 
 namespace skarm::server {
 
 std::string applyTrophies(StoredAccount& a, std::u16string_view value, int64_t now, const Policy& policy) {
-  if (value == u"10") {
+  if (value == trophies::kWinReport) {
     // Battles take longer than this; a faster stream of wins is a replay, not play.
     if (a.lastTrophyWin != 0 && now >= a.lastTrophyWin && now - a.lastTrophyWin < policy.trophyWinMinIntervalSeconds)
       return "win reported too soon after the last one";
-    a.trophies = a.trophies > INT32_MAX - 10 ? INT32_MAX : std::max(0, a.trophies) + 10;
+    a.trophies = trophies::afterWin(a.trophies);
     a.lastTrophyWin = now;
     return {};
   }
-  if (value == u"-6") {
-    // The game lowers its count only from 6 up and keeps 1 to 5 as they are; the next login
-    // copies this count onto the device, so the two must agree.
-    if (a.trophies >= 6) a.trophies -= 6;
+  if (value == trophies::kLossReport) {
+    a.trophies = trophies::afterLoss(a.trophies);
     return {};
   }
   return "trophy change is neither 10 nor -6";
 }
 
-std::string applyName(StoredAccount& a, std::u16string_view value) {
+std::string applyName(StoredAccount& a, std::u16string_view value, std::span<const std::u16string> developerNames) {
   if (value.empty() || value.size() > kMaxNameUnits) return "name of " + std::to_string(value.size()) + " code units";
   // A lone surrogate cannot be stored as UTF-8 and would come back changed; the other
   // refused characters are the shared name rule's.
   if (const char* why = unfitNameText(value)) return why;
+  // The game opens its developer panel for these names, whoever carries them.
+  if (!a.developer && std::find(developerNames.begin(), developerNames.end(), value) != developerNames.end())
+    return "a developer name, and the account is not marked as a developer's";
   a.name = value;
   return {};
 }

@@ -10,6 +10,7 @@
 
 #include "platform/text/utf.h"
 #include "server/log.h"
+#include "server/promo_rule.h"
 #include "server/sqlite_sync_counter.h"
 
 namespace skarm::server {
@@ -30,7 +31,7 @@ class Statement {
   Statement(SqliteConnection& c, const char* sql) : db_(c.db) {
     sqlite3_stmt*& cached = c.statements[sql];
     if (!cached && sqlite3_prepare_v2(db_, sql, -1, &cached, nullptr) != SQLITE_OK) {
-      logLine(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db_));
+      logRefusal(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db_));
       cached = nullptr;
     }
     stmt_ = cached;
@@ -60,7 +61,7 @@ class Statement {
   int step() {
     if (!stmt_) return SQLITE_ERROR;
     int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) logLine(std::string("database: ") + sqlite3_errmsg(db_));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) logRefusal(std::string("database: ") + sqlite3_errmsg(db_));
     return rc;
   }
   bool run() { return step() == SQLITE_DONE; }
@@ -89,7 +90,7 @@ class Transaction {
  public:
   explicit Transaction(SqliteConnection& c, const char* begin = "BEGIN IMMEDIATE") : c_(c) {
     begun_ = control(c_, begin);
-    if (!begun_) logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c_.db));
+    if (!begun_) logRefusal(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c_.db));
   }
   ~Transaction() {
     // SQLite may have rolled back already (a full disk, an I/O error).
@@ -101,7 +102,7 @@ class Transaction {
   bool commit() {
     if (!begun_) return false;
     if (!control(c_, "COMMIT")) {
-      logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c_.db));
+      logRefusal(std::string("database: commit failed: ") + sqlite3_errmsg(c_.db));
       return false;
     }
     done_ = true;
@@ -155,9 +156,14 @@ CREATE TABLE promo_redemptions (
 ) WITHOUT ROWID;
 )sql";
 
+// The operator's developer mark.
+const char* kSchemaV2 = R"sql(
+ALTER TABLE accounts ADD COLUMN developer INTEGER NOT NULL DEFAULT 0;
+)sql";
+
 // The operator's console: its audit trail, and the indexes its searches by name and by
 // device need among a million accounts.
-const char* kSchemaV2 = R"sql(
+const char* kSchemaV3 = R"sql(
 CREATE TABLE audit (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   made_at INTEGER NOT NULL,
@@ -226,7 +232,7 @@ class SqliteAccountStore::ReadLease {
     std::string error;
     connection_ = connect(store_.path_, false, error);
     if (!connection_) {
-      logLine("database: " + error);
+      logRefusal("database: " + error);
       std::lock_guard again(store_.readMutex_);
       --store_.openReaders_;
       store_.readFree_.notify_one();
@@ -387,7 +393,7 @@ void SqliteAccountStore::writerLoop() {
 void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
   SqliteConnection& c = *writer_;
   if (!control(c, "BEGIN IMMEDIATE")) {
-    logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c.db));
+    logRefusal(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c.db));
     return;
   }
   for (Pending* p : batch) {
@@ -407,7 +413,7 @@ void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
     control(c, "RELEASE job");
   }
   if (!control(c, "COMMIT")) {
-    logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c.db));
+    logRefusal(std::string("database: commit failed: ") + sqlite3_errmsg(c.db));
     if (!sqlite3_get_autocommit(c.db)) control(c, "ROLLBACK");
     for (Pending* p : batch) p->ok = false;
     return;
@@ -444,6 +450,10 @@ bool SqliteAccountStore::migrate(std::string& error) {
     return false;
   }
   if (version < 2 && !exec(c, kSchemaV2)) {
+    error = std::string("cannot add the developer mark: ") + sqlite3_errmsg(c.db);
+    return false;
+  }
+  if (version < 3 && !exec(c, kSchemaV3)) {
     error = std::string("cannot add the console's tables: ") + sqlite3_errmsg(c.db);
     return false;
   }
@@ -540,7 +550,7 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
   Statement s(c,
               "SELECT trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
               "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, "
-              "os_version FROM accounts WHERE id = ?");
+              "os_version, developer FROM accounts WHERE id = ?");
   s.bind(1, id);
   const int rc = s.step();
   if (rc == SQLITE_DONE) return {};
@@ -559,6 +569,7 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
   a.lastAdvertUnlock = s.integer(9);
   a.lastTrophyWin = s.integer(10);
   a.device = {s.text(11), s.text(12), s.text(13), s.text(14), s.text(15)};
+  a.developer = s.integer(16) != 0;
   Statement chars(c, "SELECT flag_key FROM account_characters WHERE account_id = ?");
   chars.bind(1, id);
   int step = SQLITE_ROW;
@@ -570,10 +581,10 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
 bool SqliteAccountStore::write(SqliteConnection& c, const StoredAccount& a, const std::set<std::u16string>& before) {
   Statement s(c,
               "UPDATE accounts SET trophies=?, coins=?, gems=?, name=?, icon=?, banned=?, last_free_box=?, "
-              "last_big_box=?, last_advert_unlock=?, last_trophy_win=? WHERE id=?");
+              "last_big_box=?, last_advert_unlock=?, last_trophy_win=?, developer=? WHERE id=?");
   s.bind(1, a.trophies).bind(2, a.coins).bind(3, a.gems).bindText(4, toUtf8(a.name)).bindText(5, toUtf8(a.icon));
   s.bind(6, a.banned ? 1 : 0).bind(7, a.lastFreeBox).bind(8, a.lastBigBox).bind(9, a.lastAdvertUnlock);
-  s.bind(10, a.lastTrophyWin).bind(11, a.id);
+  s.bind(10, a.lastTrophyWin).bind(11, a.developer ? 1 : 0).bind(12, a.id);
   if (!s.run()) return false;
   for (const auto& key : before) {
     if (a.owned.count(key)) continue;
@@ -621,11 +632,9 @@ PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code
       Statement p(c, "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = ?");
       p.bindBlob(1, code);
       if (p.step() != SQLITE_ROW) return (outcome = PromoOutcome::Unknown), true;
-      grant = p.int32(0);
-      const int32_t maxUses = p.int32(1), used = p.int32(3);
-      const int64_t expiresAt = p.integer(2);
-      if (expiresAt != 0 && now >= expiresAt) return (outcome = PromoOutcome::Expired), true;
-      if (maxUses > 0 && used >= maxUses) return (outcome = PromoOutcome::UsedUp), true;
+      const PromoCode promo{code, p.int32(0), p.int32(1), p.integer(2), p.int32(3)};
+      grant = promo.coins;
+      if (auto refused = promoRefusal(promo, now)) return (outcome = *refused), true;
     }
     {
       Statement r(c, "SELECT 1 FROM promo_redemptions WHERE code = ? AND account_id = ?");

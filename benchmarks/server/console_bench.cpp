@@ -53,9 +53,9 @@ SELECT i, lpad(i::text, 64, '0'), i % 3000, 100 + i % 977, 10,
        convert_to('P' || lpad(to_hex(((i::bigint * 2654435761) % 4294967296)), 8, '0'), 'UTF8'), convert_to('Varla', 'UTF8'),
        1800000000 + i, convert_to('device-' || (i / 500), 'UTF8'), convert_to('English', 'UTF8'),
        convert_to('1.0', 'UTF8'), convert_to('Bench Phone', 'UTF8'), convert_to('Android 13', 'UTF8')
-FROM generate_series(1, %d) AS i;
+FROM generate_series(1, ACCOUNTS) AS i;
 INSERT INTO account_characters (account_id, flag_key) SELECT id, convert_to('Varla', 'UTF8') FROM accounts;
-SELECT setval(pg_get_serial_sequence('accounts', 'id'), %d);
+SELECT setval(pg_get_serial_sequence('accounts', 'id'), ACCOUNTS);
 ANALYZE accounts;
 ANALYZE account_characters;
 )sql";
@@ -97,9 +97,10 @@ bool fill(const std::string& db, int accounts, PgCluster* cluster, std::string& 
   }
   if (cluster) {
     const std::string schema = db.substr(db.rfind("search_path%3D") + 14);
-    std::vector<char> sql(strlen(kPostgresFill) + 64);
-    std::snprintf(sql.data(), sql.size(), kPostgresFill, accounts, accounts);
-    return cluster->sql("SET search_path = " + schema + "; " + sql.data(), error);
+    std::string sql = kPostgresFill;
+    for (size_t at = sql.find("ACCOUNTS"); at != std::string::npos; at = sql.find("ACCOUNTS"))
+      sql.replace(at, 8, std::to_string(accounts));
+    return cluster->sql("SET search_path = " + schema + "; " + sql, error);
   }
   sqlite3* handle = nullptr;
   if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) return false;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/text/json_string.h"
+
 namespace skarm {
 
 class JsonRecord {
@@ -29,9 +31,5 @@ class JsonRecord {
   using Member = std::variant<int32_t, std::u16string, Other>;
   std::map<std::string, Member, std::less<>> members_;
 };
-
-// The JSON string literal of a game text, quotes included, as UTF-8. Control characters and
-// U+0000 are escaped; a lone surrogate becomes U+FFFD, as everywhere text leaves as UTF-8.
-std::string jsonQuote(std::u16string_view text);
 
 }  // namespace skarm

@@ -32,6 +32,39 @@ void appendUtf16(std::u16string& out, char32_t cp) {
     out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
   }
 }
+
+// One multi-byte sequence starting at `i` (its lead byte is not ASCII): its code point and
+// length, or, when it is malformed, how many bytes to replace with one U+FFFD.
+struct Utf8Sequence {
+  char32_t cp = 0;
+  size_t length = 1;
+  bool valid = false;
+};
+
+Utf8Sequence readSequence(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  int extra;
+  char32_t cp;
+  char32_t minimum;
+  if ((c & 0xE0) == 0xC0) {
+    extra = 1, cp = c & 0x1F, minimum = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    extra = 2, cp = c & 0x0F, minimum = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    extra = 3, cp = c & 0x07, minimum = 0x10000;
+  } else {
+    return {};
+  }
+  size_t j = i + 1;
+  for (int k = 0; k < extra; ++k, ++j) {
+    // A sequence cut short replaces only its lead byte; what follows is read again.
+    if (j >= text.size() || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
+  }
+  // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8.
+  const bool valid = cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+  return {cp, j - i, valid};
+}
 }  // namespace
 
 std::string toUtf8(std::u16string_view text) {
@@ -58,43 +91,32 @@ std::u16string fromUtf8(std::string_view text) {
   size_t i = 0;
   const size_t n = text.size();
   while (i < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra;
-    char32_t cp;
-    char32_t minimum;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       out += static_cast<char16_t>(c);
       ++i;
       continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, cp = c & 0x1F, minimum = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, cp = c & 0x0F, minimum = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, cp = c & 0x07, minimum = 0x10000;
-    } else {
-      out += static_cast<char16_t>(kReplacement);
+    }
+    const Utf8Sequence s = readSequence(text, i);
+    if (s.valid) appendUtf16(out, s.cp);
+    else out += static_cast<char16_t>(kReplacement);
+    i += s.length;
+  }
+  return out;
+}
+
+bool isUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;
     }
-    size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
-    }
-    if (!ok || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += static_cast<char16_t>(kReplacement);
-      i = ok ? j : i + 1;
-      continue;
-    }
-    appendUtf16(out, cp);
-    i = j;
+    const Utf8Sequence s = readSequence(bytes, i);
+    if (!s.valid) return false;
+    i += s.length;
   }
-  return out;
+  return true;
 }
 
 std::string toBytes16(std::u16string_view text) {

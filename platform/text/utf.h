@@ -13,6 +13,10 @@ std::string toUtf8(std::u16string_view text);
 // UTF-8 to UTF-16. Malformed bytes become U+FFFD each; the conversion never fails.
 std::u16string fromUtf8(std::string_view text);
 
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF; exactly the
+// texts that fromUtf8 reads without a replacement.
+bool isUtf8(std::string_view bytes);
+
 // Exact, lossless byte form of a code-unit text (two bytes per unit, little endian) and back.
 // Used where any code unit, U+0000 and lone surrogates included, must survive storage.
 std::string toBytes16(std::u16string_view text);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <climits>
 #include <functional>
+#include <span>
 
 #include "core/roster.h"
 #include "core/utils_my.h"
@@ -188,6 +189,9 @@ Json auditJson(const AuditEntry& e) {
 struct Plan {
   std::string action;
   std::function<void(StoredAccount&, Json& before, Json& after)> apply;
+  // Why the account as it is now refuses the change; empty: it does not.
+  std::function<std::string(const StoredAccount&)> refuse;
+  std::span<const std::u16string> developerNames;  // the names only a developer's account takes
 };
 
 // Each reads the request's body into a plan, or returns why it cannot.
@@ -254,9 +258,16 @@ std::string planRename(const Json& body, Plan& plan) {
   auto name = stringMember(body, "name");
   if (!name) return "send the new name";
   const std::u16string wanted = fromUtf8(*name);
+  // The game's own rule for names, so the console cannot store one the game refuses; the
+  // reserved names are checked again on the account itself, which may be a developer's.
   StoredAccount probe;
-  // The game's own rule for names, so the console cannot store one the game refuses.
-  if (std::string why = applyName(probe, wanted); !why.empty()) return "refused: " + why;
+  probe.developer = true;
+  if (std::string why = applyName(probe, wanted, plan.developerNames); !why.empty()) return "refused: " + why;
+  plan.refuse = [wanted, names = plan.developerNames](const StoredAccount& a) {
+    StoredAccount copy = a;
+    std::string why = applyName(copy, wanted, names);
+    return why.empty() ? why : "refused: " + why;
+  };
   plan.apply = [wanted](StoredAccount& a, Json& before, Json& after) {
     before = {{"name", toUtf8(a.name)}};
     a.name = wanted;
@@ -521,6 +532,7 @@ FullReply Console::showPlayer(Call&, int32_t id) {
                  {"gems", a.gems},
                  {"trophies", a.trophies},
                  {"banned", a.banned},
+                 {"developer", a.developer},
                  {"createdAt", a.createdAt},
                  {"now", now},
                  {"boxes",
@@ -576,20 +588,24 @@ FullReply Console::changePlayer(Call& call, int32_t id, const std::string& what)
   const auto planner = std::find_if(std::begin(kPlanners), std::end(kPlanners),
                                     [&](const auto& p) { return p.first == what; });
   if (planner == std::end(kPlanners)) return failure(404, "no such change");
-  Plan plan{what, {}};
+  Plan plan{what, {}, {}, developerNames_};
   if (std::string refusal = planner->second(call.body, plan); !refusal.empty()) return failure(400, refusal);
   // `before` and `after` are what the change's last run saw and made: the store may run it
   // more than once.
   Json before, after;
   bool found = false;
+  std::string refusal;
   auto change = [&](StoredAccount& a) {
     found = true;
+    refusal = plan.refuse ? plan.refuse(a) : std::string();
+    if (!refusal.empty()) return false;
     plan.apply(a, before, after);
     return true;
   };
   if (!store_.updateAccount(id, change))
     return found ? unavailable() : failure(404, "no player with id " + std::to_string(id));
   if (!found) return failure(404, "no player with id " + std::to_string(id));
+  if (!refusal.empty()) return failure(400, refusal);
   const bool recorded = record(call, plan.action, playerTarget(id), dump(before), dump(after));
   logLine("console: " + call.session.name + " made " + plan.action + " on " + playerTarget(id));
   Json out = {{"done", plan.action}, {"before", before}, {"after", after}, {"recorded", recorded}};

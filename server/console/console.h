@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/account_store.h"
 #include "server/clock.h"
@@ -22,6 +23,9 @@ class Console {
   // `operatorsFile` empty: the console only says how to make one.
   Console(AccountStore& store, const Policy& policy, const Clock& clock, const Metrics& metrics,
           std::string operatorsFile);
+
+  // The names only an account marked as a developer's may take (the settings' DeveloperNames).
+  void setDeveloperNames(std::vector<std::u16string> names) { developerNames_ = std::move(names); }
 
   // Routes every path under /console on the admin server.
   void attach(HttpServer& admin);
@@ -54,6 +58,7 @@ class Console {
   Sessions sessions_;
   RateLimiter signInsPerAddress_;
   RateLimiter signInsPerName_;
+  std::vector<std::u16string> developerNames_;
 };
 
 }  // namespace skarm::server::console

@@ -93,6 +93,7 @@ class ConsoleApi : public ServerFixture {
   void startConsole(const std::string& operatorsFile) {
     stopConsole();
     console_ = std::make_unique<console::Console>(*store_, service_->policy(), clock_, metrics_, operatorsFile);
+    console_->setDeveloperNames({u"DevSkarm"});
     HttpLimits limits;
     limits.threads = 2;
     admin_ = std::make_unique<HttpServer>(limits);
@@ -295,6 +296,15 @@ TEST_F(ConsoleApi, EditsReachTheGameAndTheAudit) {
   EXPECT_EQ(account(token).lastBigBox, 0);
   EXPECT_EQ(lastAudit(o, "reset-boxes")["before"], (Json{{"lastFreeBox", 1000}, {"lastBigBox", 2000}}));
 
+  ASSERT_TRUE(store_->updateAccount(id, [](StoredAccount& a) {
+    a.developer = true;
+    return true;
+  }));
+  ASSERT_EQ(o.post(player + "/rename", Json{{"name", "DevSkarm"}}).status, 200) << "a developer's account";
+  ASSERT_TRUE(store_->updateAccount(id, [](StoredAccount& a) {
+    a.developer = false;
+    return true;
+  }));
   ASSERT_EQ(o.post(player + "/rename", Json{{"name", "Новый"}}).status, 200);
   EXPECT_EQ(account(token).name, u"Новый");
   EXPECT_EQ(lastAudit(o, "rename")["after"], (Json{{"name", "Новый"}}));
@@ -308,6 +318,7 @@ TEST_F(ConsoleApi, EditsReachTheGameAndTheAudit) {
   EXPECT_EQ(o.post(player + "/fighter", Json{{"key", "Nobody"}, {"owned", true}}).status, 400);
   EXPECT_EQ(o.post(player + "/rename", Json{{"name", std::string("a\x01") + "b"}}).status, 400);
   EXPECT_EQ(o.post(player + "/rename", Json{{"name", std::string(17, 'x')}}).status, 400);
+  EXPECT_EQ(o.post(player + "/rename", Json{{"name", "DevSkarm"}}).status, 400) << "not a developer's account";
   EXPECT_EQ(o.send("POST", "/console/api/" + player + "/balances", "{not json").status, 400);
   EXPECT_EQ(o.post("players/999999/balances", Json{{"coins", 1}}).status, 404);
   EXPECT_EQ(account(token).coins, 777);
