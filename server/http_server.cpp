@@ -22,12 +22,6 @@
 
 namespace skarm::server {
 
-std::string_view HttpRequest::header(std::string_view name) const {
-  for (const auto& [n, v] : headers)
-    if (n == name) return v;
-  return {};
-}
-
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -155,7 +149,6 @@ class WorkPool {
 
 struct Route {
   HttpHandler handler;
-  FullHandler full;  // instead of `handler`, for a route that sets its own headers
   int pool = HttpServer::kOnIoThread;
 };
 
@@ -205,15 +198,15 @@ struct HttpServerCore {
   // The route of a request, or null with the answer in `early` (the gate's, or 404).
   const Route* routeOf(const HttpRequest& request, Reply& early) const;
   // Runs a handler; a failure is logged and answered 500.
-  FullReply run(const Route& route, const HttpRequest& request) const;
+  Reply run(const HttpHandler& handler, const HttpRequest& request) const;
   void accept();
   void admit(tcp::socket socket);
   void forget(Session* session, const std::string& group);
   void tickLater();
 
   HttpLimits limits;
-  std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;  // path, method
-  std::vector<std::pair<std::string, Route>> prefixRoutes;
+  std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;            // path, method
+  std::vector<std::pair<std::string, std::unordered_map<std::string, Route>>> prefixRoutes;  // longest first
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
   std::function<void(bool, const std::string&)> logSink;
   std::function<void(const HttpRequest&, const Reply&, std::chrono::nanoseconds)> observer;
@@ -364,15 +357,17 @@ class Session : public std::enable_shared_from_this<Session> {
     if (mark != std::string_view::npos) r.query = std::string(target.substr(mark + 1));
     r.body = std::move(request.body());
     r.client = client_;
+    r.headers.reserve(static_cast<std::size_t>(std::distance(request.begin(), request.end())));
     for (const auto& field : request) {
       std::string name(field.name_string());
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
       r.headers.emplace_back(std::move(name), std::string(field.value()));
     }
     Reply early;
     const Route* route = core_.routeOf(r, early);
     if (!route) return finish(r, early);
-    if (route->pool == HttpServer::kOnIoThread) return finish(r, core_.run(*route, r));
+    if (route->pool == HttpServer::kOnIoThread) return finish(r, core_.run(route->handler, r));
     // The handler waits (for a commit, for the database) on a pool thread; this I/O thread
     // goes on with other connections, and the reply comes back on this session's strand.
     state_ = State::Answering;
@@ -383,43 +378,62 @@ class Session : public std::enable_shared_from_this<Session> {
     auto strand = net::prefer(executor(), net::execution::outstanding_work.tracked);
     WorkPool::Job job;
     job.queued = Clock::now();
-    job.run = [self, shared, strand, route] {
-      FullReply reply = self->core_.run(*route, *shared);
+    job.run = [self, shared, strand, handler = &route->handler] {
+      Reply reply = self->core_.run(*handler, *shared);
       net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
     };
     job.refuse = [self, shared, strand] { net::post(strand, [self, shared] { self->finish(*shared, busyReply()); }); };
     if (!core_.pools[static_cast<size_t>(route->pool)]->submit(std::move(job))) finish(*shared, busyReply());
   }
 
-  void finish(const HttpRequest& r, const Reply& reply) { finish(r, FullReply{reply, {}, {}}); }
-
-  void finish(const HttpRequest& r, const FullReply& reply) {
-    if (core_.observer) core_.observer(r, reply.reply, Clock::now() - firstByte_);
+  void finish(const HttpRequest& r, const Reply& reply) {
+    if (core_.observer) core_.observer(r, reply, Clock::now() - firstByte_);
     send(reply, parser_->get().keep_alive() && !core_.stopping);
   }
 
-  void send(const Reply& reply, bool keepAlive) { send(FullReply{reply, {}, {}}, keepAlive); }
-
-  void send(const FullReply& full, bool keepAlive) {
-    const Reply& reply = full.reply;
+  void send(const Reply& reply, bool keepAlive) {
+    if (reply.sharedBody) return sendShared(reply, keepAlive);
     response_ = {};
-    response_.version(11);
-    response_.result(static_cast<unsigned>(reply.status));
-    if (!full.contentType.empty()) response_.set(http::field::content_type, full.contentType);
-    else
-      response_.set(http::field::content_type,
-                    reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
-    for (const auto& [name, value] : full.headers) response_.insert(name, value);
+    head(response_, reply, keepAlive);
     response_.body() = reply.body;
-    response_.keep_alive(keepAlive);
-    // An HTTP/1.0 client keeps its connection only when the reply says so; without the
-    // header it waits for a close that comes only after the idle time.
-    if (keepAlive && parser_ && parser_->get().version() < 11) response_.set(http::field::connection, "keep-alive");
     response_.prepare_payload();
-    state_ = State::Writing;
-    stream_.expires_after(core_.limits.writeDeadline);
+    startWriting(response_.body().size());
     http::async_write(stream_, response_,
                       beast::bind_front_handler(&Session::onWritten, shared_from_this(), keepAlive));
+  }
+
+  // A file is sent from the cache's copy, which this session keeps alive until it has left.
+  void sendShared(const Reply& reply, bool keepAlive) {
+    sharedBody_ = reply.sharedBody;
+    fileResponse_ = {};
+    head(fileResponse_, reply, keepAlive);
+    fileResponse_.body() = http::span_body<const char>::value_type(sharedBody_->data(), sharedBody_->size());
+    fileResponse_.prepare_payload();
+    startWriting(sharedBody_->size());
+    http::async_write(stream_, fileResponse_,
+                      beast::bind_front_handler(&Session::onWritten, shared_from_this(), keepAlive));
+  }
+
+  template <class Response>
+  void head(Response& response, const Reply& reply, bool keepAlive) const {
+    response.version(11);
+    response.result(static_cast<unsigned>(reply.status));
+    if (!reply.contentType.empty()) response.set(http::field::content_type, reply.contentType);
+    else
+      response.set(http::field::content_type,
+                   reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+    for (const auto& [name, value] : reply.headers) response.set(name, value);
+    response.keep_alive(keepAlive);
+    // An HTTP/1.0 client keeps its connection only when the reply says so; without the
+    // header it waits for a close that comes only after the idle time.
+    if (keepAlive && parser_ && parser_->get().version() < 11) response.set(http::field::connection, "keep-alive");
+  }
+
+  // A large reply to a slow phone gets time in proportion to its size, never without end.
+  void startWriting(std::size_t bytes) {
+    state_ = State::Writing;
+    const auto rate = std::max<std::size_t>(1, core_.limits.slowestReplyBytesPerSecond);
+    stream_.expires_after(core_.limits.writeDeadline + std::chrono::seconds(bytes / rate));
   }
 
   void onWritten(bool keepAlive, beast::error_code ec, std::size_t) {
@@ -458,6 +472,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
+  http::response<http::span_body<const char>> fileResponse_;
+  std::shared_ptr<const std::string> sharedBody_;
   std::unique_ptr<http::response<http::empty_body>> continue_;
   std::array<char, 4096> scratch_{};
   std::size_t drained_ = 0;
@@ -482,25 +498,30 @@ const Route* HttpServerCore::routeOf(const HttpRequest& request, Reply& early) c
     return nullptr;
   }
   early = Reply{404, "not found.", false};
-  for (const auto& [prefix, route] : prefixRoutes)
-    if (request.path.compare(0, prefix.size(), prefix) == 0) return &route;
-  auto path = routes.find(request.path);
-  if (path == routes.end()) return nullptr;
-  auto method = path->second.find(request.method);
-  if (method == path->second.end()) return nullptr;
+  const std::unordered_map<std::string, Route>* methods = nullptr;
+  if (auto path = routes.find(request.path); path != routes.end()) methods = &path->second;
+  if (!methods) {
+    for (const auto& [prefix, handlers] : prefixRoutes) {
+      if (request.path.compare(0, prefix.size(), prefix) != 0) continue;
+      methods = &handlers;
+      break;
+    }
+  }
+  if (!methods) return nullptr;
+  auto method = methods->find(request.method);
+  if (method == methods->end()) return nullptr;
   return &method->second;
 }
 
-FullReply HttpServerCore::run(const Route& route, const HttpRequest& request) const {
+Reply HttpServerCore::run(const HttpHandler& handler, const HttpRequest& request) const {
   try {
-    if (route.full) return route.full(request);
-    return FullReply{route.handler(request), {}, {}};
+    return handler(request);
   } catch (const std::exception& e) {
     log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
   } catch (...) {
     log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
   }
-  return FullReply{Reply{500, "try later.", false}, {}, {}};
+  return Reply{500, "try later.", false};
 }
 
 void HttpServerCore::accept() {
@@ -579,6 +600,12 @@ void HttpServerCore::tickLater() {
 
 }  // namespace detail
 
+std::string_view HttpRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (key == name) return value;
+  return {};
+}
+
 HttpServer::HttpServer(HttpLimits limits) : core_(std::make_unique<detail::HttpServerCore>(limits)) {}
 
 HttpServer::~HttpServer() = default;
@@ -590,12 +617,19 @@ int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
 
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool) {
   if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
-  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), {}, pool};
+  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool};
 }
 
-void HttpServer::routePrefix(std::string prefix, FullHandler handler, int pool) {
+void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHandler handler, int pool) {
   if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
-  core_->prefixRoutes.emplace_back(std::move(prefix), Route{{}, std::move(handler), pool});
+  auto& prefixes = core_->prefixRoutes;
+  auto at = std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first == prefix; });
+  if (at == prefixes.end()) {
+    at = prefixes.emplace(
+        std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first.size() < prefix.size(); }),
+        prefix, std::unordered_map<std::string, Route>{});
+  }
+  at->second[std::string(method)] = Route{std::move(handler), pool};
 }
 
 void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {

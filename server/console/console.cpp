@@ -32,7 +32,7 @@ constexpr std::string_view kCookie = "skarm_console";
 constexpr int kPageSize = 20;
 
 // Every console answer: never cached, never framed, never sniffed into another type.
-void secure(FullReply& reply) {
+void secure(Reply& reply) {
   reply.headers.emplace_back("Cache-Control", "no-store");
   reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
   reply.headers.emplace_back("X-Frame-Options", "DENY");
@@ -43,15 +43,15 @@ void secure(FullReply& reply) {
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-FullReply json(int status, const Json& body) {
-  FullReply reply{Reply{status, dump(body), true}, {}, {}};
+Reply json(int status, const Json& body) {
+  Reply reply(status, dump(body), true);
   secure(reply);
   return reply;
 }
 
-FullReply failure(int status, const std::string& message) { return json(status, Json{{"error", message}}); }
+Reply failure(int status, const std::string& message) { return json(status, Json{{"error", message}}); }
 
-FullReply unavailable() { return failure(503, "the database does not answer; nothing was changed"); }
+Reply unavailable() { return failure(503, "the database does not answer; nothing was changed"); }
 
 // The value of one cookie of the Cookie header.
 std::string cookieValue(std::string_view header, std::string_view name) {
@@ -334,20 +334,22 @@ void Console::attach(HttpServer& admin) {
   limits.maxQueued = 64;
   limits.maxWait = std::chrono::milliseconds(5000);
   const int pool = admin.addPool("skarm-console", limits);
-  admin.routePrefix(
-      "/console", [this](const HttpRequest& request) { return answer(request); }, pool);
+  for (const char* method : {"GET", "POST", "DELETE"})
+    admin.routePrefix(
+        method, "/console", [this](const HttpRequest& request) { return answer(request); }, pool);
 }
 
-FullReply Console::setupPage() const {
+Reply Console::setupPage() const {
   std::string body(pageBody("setup.html"));
-  FullReply reply{Reply{503, body, false}, "text/html; charset=utf-8", {}};
+  Reply reply(503, body);
+  reply.contentType = "text/html; charset=utf-8";
   secure(reply);
   // The page stands alone (nothing else is served), so its style is inline.
   reply.headers.back().second = "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'";
   return reply;
 }
 
-FullReply Console::staticPage(const std::string& path) const {
+Reply Console::staticPage(const std::string& path) const {
   std::string name = path == "/console" || path == "/console/" ? "index.html"
                                                                : path.substr(std::string("/console/").size());
   const std::string_view body = pageBody(name);
@@ -355,12 +357,13 @@ FullReply Console::staticPage(const std::string& path) const {
   std::string type = "text/html; charset=utf-8";
   if (name.size() > 3 && name.substr(name.size() - 3) == ".js") type = "text/javascript; charset=utf-8";
   if (name.size() > 4 && name.substr(name.size() - 4) == ".css") type = "text/css; charset=utf-8";
-  FullReply reply{Reply{200, std::string(body), false}, type, {}};
+  Reply reply(200, std::string(body));
+  reply.contentType = type;
   secure(reply);
   return reply;
 }
 
-FullReply Console::answer(const HttpRequest& request) {
+Reply Console::answer(const HttpRequest& request) {
   struct stat info {};
   // Without operators nobody could sign in; the console then only says how to add one.
   if (operatorsFile_.empty() || stat(operatorsFile_.c_str(), &info) != 0) {
@@ -375,7 +378,7 @@ FullReply Console::answer(const HttpRequest& request) {
   return staticPage(request.path);
 }
 
-FullReply Console::signIn(const HttpRequest& request) {
+Reply Console::signIn(const HttpRequest& request) {
   Json body = Json::parse(request.body, nullptr, false);
   auto name = body.is_object() ? stringMember(body, "name") : std::nullopt;
   auto password = body.is_object() ? stringMember(body, "password") : std::nullopt;
@@ -383,7 +386,7 @@ FullReply Console::signIn(const HttpRequest& request) {
   const std::string shownName = validOperatorName(*name) ? *name : std::string("(not a name)");
   if (!signInsPerAddress_.allow(request.client) || !signInsPerName_.allow(shownName)) {
     logLine("console: sign-in of " + shownName + " from " + request.client + " refused: too many tries");
-    FullReply reply = failure(429, "too many sign-in tries; wait a minute");
+    Reply reply = failure(429, "too many sign-in tries; wait a minute");
     reply.headers.emplace_back("Retry-After", "60");
     return reply;
   }
@@ -405,14 +408,14 @@ FullReply Console::signIn(const HttpRequest& request) {
   Session session;
   if (!sessions_.start(found->name, found->role, id, session)) return failure(503, "no secure random numbers now");
   logLine("console: " + found->name + " signed in from " + request.client);
-  FullReply reply = json(200, Json{{"name", session.name}, {"role", roleName(session.role)}, {"csrf", session.csrf}});
+  Reply reply = json(200, Json{{"name", session.name}, {"role", roleName(session.role)}, {"csrf", session.csrf}});
   reply.headers.emplace_back("Set-Cookie", std::string(kCookie) + "=" + id +
                                                "; Path=/console; HttpOnly; SameSite=Strict; Max-Age=" +
                                                std::to_string(Sessions::kLifetimeSeconds));
   return reply;
 }
 
-FullReply Console::api(const HttpRequest& request, const std::string& path) {
+Reply Console::api(const HttpRequest& request, const std::string& path) {
   if (path == "session" && request.method == "POST") return signIn(request);
   const std::string id = cookieValue(request.header("cookie"), kCookie);
   auto session = sessions_.use(id);
@@ -432,7 +435,8 @@ FullReply Console::api(const HttpRequest& request, const std::string& path) {
   }
   if (path == "session") return sessionCall(call, id);
   if (path == "metrics" && !change) {
-    FullReply reply{Reply{200, metrics_.render(store_.counters()), false}, "text/plain; version=0.0.4", {}};
+    Reply reply(200, metrics_.render(store_.counters()));
+    reply.contentType = "text/plain; version=0.0.4";
     secure(reply);
     return reply;
   }
@@ -443,10 +447,10 @@ FullReply Console::api(const HttpRequest& request, const std::string& path) {
   return failure(404, "no such call");
 }
 
-FullReply Console::sessionCall(Call& call, const std::string& id) {
+Reply Console::sessionCall(Call& call, const std::string& id) {
   if (call.request.method == "DELETE") {
     sessions_.end(id);
-    FullReply reply = json(200, Json{{"signedOut", true}});
+    Reply reply = json(200, Json{{"signedOut", true}});
     reply.headers.emplace_back("Set-Cookie",
                                std::string(kCookie) + "=; Path=/console; HttpOnly; SameSite=Strict; Max-Age=0");
     return reply;
@@ -460,7 +464,7 @@ bool Console::record(Call& call, const std::string& action, const std::string& t
   return recordAudit(store_, clock_.nowSeconds(), "console:" + call.session.name, action, target, before, after);
 }
 
-FullReply Console::players(Call& call, const std::string& rest) {
+Reply Console::players(Call& call, const std::string& rest) {
   const bool get = call.request.method == "GET";
   if (rest.empty()) return get ? searchPlayers(call) : failure(404, "no such call");
   const std::string tail = rest.substr(1);
@@ -475,7 +479,7 @@ FullReply Console::players(Call& call, const std::string& rest) {
   return failure(404, "no such call");
 }
 
-FullReply Console::searchPlayers(Call& call) {
+Reply Console::searchPlayers(Call& call) {
   const std::string q = queryValue(call.request.query, "q");
   std::string by = queryValue(call.request.query, "by");
   const auto page = parseInt32(std::string_view(queryValue(call.request.query, "page")));
@@ -511,7 +515,7 @@ FullReply Console::searchPlayers(Call& call) {
   return json(200, Json{{"by", by}, {"page", pageNumber}, {"more", more}, {"players", list}});
 }
 
-FullReply Console::showPlayer(Call&, int32_t id) {
+Reply Console::showPlayer(Call&, int32_t id) {
   auto account = store_.loadAccount(id);
   if (!account) return failure(404, "no player with id " + std::to_string(id));
   const StoredAccount& a = *account;
@@ -565,7 +569,7 @@ FullReply Console::showPlayer(Call&, int32_t id) {
   return json(200, player);
 }
 
-FullReply Console::exportPlayer(Call& call, int32_t id) {
+Reply Console::exportPlayer(Call& call, int32_t id) {
   auto account = store_.loadAccount(id);
   if (!account) return failure(404, "no player with id " + std::to_string(id));
   Json changes = Json::array();
@@ -579,12 +583,12 @@ FullReply Console::exportPlayer(Call& call, int32_t id) {
               {"tag", toUtf8(UtilsMy::IdToTag(id))},
               {"operatorChanges", changes}};
   record(call, "export", playerTarget(id), "{}", "{}");
-  FullReply reply = json(200, out);
+  Reply reply = json(200, out);
   reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"player-" + std::to_string(id) + ".json\"");
   return reply;
 }
 
-FullReply Console::changePlayer(Call& call, int32_t id, const std::string& what) {
+Reply Console::changePlayer(Call& call, int32_t id, const std::string& what) {
   const auto planner = std::find_if(std::begin(kPlanners), std::end(kPlanners),
                                     [&](const auto& p) { return p.first == what; });
   if (planner == std::end(kPlanners)) return failure(404, "no such change");
@@ -613,7 +617,7 @@ FullReply Console::changePlayer(Call& call, int32_t id, const std::string& what)
   return json(200, out);
 }
 
-FullReply Console::deletePlayer(Call& call, int32_t id) {
+Reply Console::deletePlayer(Call& call, int32_t id) {
   // The id typed again, so that a stray click cannot delete a player.
   std::string error;
   auto confirm = integerMember(call.body, "confirm", 1, INT32_MAX, error);
@@ -626,7 +630,7 @@ FullReply Console::deletePlayer(Call& call, int32_t id) {
   return json(200, Json{{"done", "delete"}, {"recorded", recorded}});
 }
 
-FullReply Console::promos(Call& call, const std::string& rest) {
+Reply Console::promos(Call& call, const std::string& rest) {
   if (call.request.method == "GET" && rest.empty()) {
     auto list = store_.listPromos();
     if (!list) return unavailable();
@@ -657,7 +661,7 @@ FullReply Console::promos(Call& call, const std::string& rest) {
   return json(200, Json{{"done", action}, {"before", before}, {"after", after}, {"recorded", recorded}});
 }
 
-FullReply Console::shop(Call&) {
+Reply Console::shop(Call&) {
   const int64_t now = clock_.nowSeconds();
   Json days = Json::array();
   for (int day = 0; day <= 30; ++day) {
@@ -695,7 +699,7 @@ FullReply Console::shop(Call&) {
                           {"boxCharacters", characters}}}});
 }
 
-FullReply Console::audit(Call& call) {
+Reply Console::audit(Call& call) {
   const std::string q = queryValue(call.request.query, "q");
   const std::string beforeText = queryValue(call.request.query, "before");
   int64_t before = 0;

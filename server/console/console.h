@@ -29,24 +29,24 @@ class Console {
 
   // Routes every path under /console on the admin server.
   void attach(HttpServer& admin);
-  FullReply answer(const HttpRequest& request);
+  Reply answer(const HttpRequest& request);
 
  private:
   struct Call;
-  FullReply setupPage() const;
-  FullReply staticPage(const std::string& path) const;
-  FullReply signIn(const HttpRequest& request);
-  FullReply api(const HttpRequest& request, const std::string& path);
-  FullReply sessionCall(Call& call, const std::string& id);
-  FullReply players(Call& call, const std::string& rest);
-  FullReply searchPlayers(Call& call);
-  FullReply showPlayer(Call& call, int32_t id);
-  FullReply exportPlayer(Call& call, int32_t id);
-  FullReply changePlayer(Call& call, int32_t id, const std::string& what);
-  FullReply deletePlayer(Call& call, int32_t id);
-  FullReply promos(Call& call, const std::string& rest);
-  FullReply shop(Call& call);
-  FullReply audit(Call& call);
+  Reply setupPage() const;
+  Reply staticPage(const std::string& path) const;
+  Reply signIn(const HttpRequest& request);
+  Reply api(const HttpRequest& request, const std::string& path);
+  Reply sessionCall(Call& call, const std::string& id);
+  Reply players(Call& call, const std::string& rest);
+  Reply searchPlayers(Call& call);
+  Reply showPlayer(Call& call, int32_t id);
+  Reply exportPlayer(Call& call, int32_t id);
+  Reply changePlayer(Call& call, int32_t id, const std::string& what);
+  Reply deletePlayer(Call& call, int32_t id);
+  Reply promos(Call& call, const std::string& rest);
+  Reply shop(Call& call);
+  Reply audit(Call& call);
   bool record(Call& call, const std::string& action, const std::string& target, const std::string& before,
               const std::string& after);
 
