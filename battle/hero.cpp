@@ -21,6 +21,7 @@
 #include "platform/physics/character_controller.h"
 #include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
+#include "platform/ui/banner_note.h"
 #include "platform/ui/elements.h"
 
 namespace skarm {
@@ -84,7 +85,14 @@ void hero::finishBattle(bool won) {
   StoredPrefs prefs(prefStore(engine()), utils);
   const int32_t t = prefs.getInt(keys::Trophies);
   // A low count is never pushed below zero, but the report still says what a loss costs.
-  prefs.setInt(keys::Trophies, won ? trophies::afterWin(t) : trophies::afterLoss(t));
+  const int32_t after = won ? trophies::afterWin(t) : trophies::afterLoss(t);
+  prefs.setInt(keys::Trophies, after);
+  // The banner tells what this count really did, which at the edges is less than the rule's.
+  const int64_t change = int64_t(after) - t;
+  const std::u16string signedChange = change > 0   ? u"+" + formatInt(change)
+                                      : change < 0 ? u"\u2212" + formatInt(-change)
+                                                   : formatInt(0);
+  leaveMenuBanner((won ? u"Victory! " : u"Defeated: ") + signedChange + u" trophies");
   const std::u16string_view report = won ? trophies::kWinReport : trophies::kLossReport;
   prefs.save();
   noteBattleEnd(engine(), won, won ? trophies::kForWin : -trophies::kForLoss);

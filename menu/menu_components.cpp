@@ -4,6 +4,7 @@
 #include "menu/info_screen.h"
 #include "menu/loading.h"
 #include "menu/menu.h"
+#include "menu/menu_banner.h"
 #include "menu/menu_load.h"
 #include "menu/panel_logic.h"
 #include "menu/registration.h"
@@ -19,6 +20,7 @@ namespace skarm {
 void registerMenuComponents(ComponentRegistry& registry) {
   registry.add<Loading>().action("Retry", &Loading::Retry);
   registry.add<MenuLoad>();
+  registry.add<MenuBanner>();
   registry.add<ResourcesLoad>();
   registry.add<Menu>()
       .action("skarmerEdit", &Menu::skarmerEdit)

@@ -18,8 +18,9 @@ struct Range {
 };
 
 // What the game's texts use: ASCII, Latin-1 and Extended-A for names, all of Cyrillic, and
-// dashes, quotes, the ellipsis and the euro sign.
-constexpr Range kRanges[] = {{0x20, 0x7F - 0x20}, {0xA0, 0x180 - 0xA0}, {0x400, 0x100}, {0x2010, 0x18}, {0x20AC, 1}};
+// dashes, quotes, the ellipsis, the euro sign and the minus of the menu's trophy banner.
+constexpr Range kRanges[] = {{0x20, 0x7F - 0x20}, {0xA0, 0x180 - 0xA0}, {0x400, 0x100},
+                             {0x2010, 0x18},      {0x20AC, 1},          {0x2212, 1}};
 
 struct Baked {
   char32_t codePoint;

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "platform/ui/banner_note.h"
 #include "platform/ui/elements.h"
 #include "scenes/look/character_models.h"
 #include "tests/support/window_game.h"
@@ -64,6 +65,28 @@ TEST_F(MenuLook, SixteenWideLettersStayOnTheNamesLineAboveTheTag) {
   EXPECT_GT(count(name, white), 400) << "the name is drawn";
   EXPECT_EQ(count(tag, white), 0) << "no letter of the name over the tag";
   EXPECT_GT(count(tag, yellow), 100) << "the tag is readable";
+}
+
+// A battle's result over the menu: in yellow, minus sign and all, clear of the profile.
+TEST_F(MenuLook, TheResultBannerIsDrawnWithItsMinusAndLeavesTheProfileFree) {
+  prefs().setString(keys::NamePlayer, u"Skarmy");
+  const auto yellowIn = [&](const std::u16string& message, const char* file) {
+    leaveMenuBanner(message);
+    show("MenuScene", 2, file);
+    return count(rectOf("ResultBanner"), yellow);
+  };
+  const int unsignedInk = yellowIn(u"Defeated: 6 trophies", "menu_result_banner_plain.png");
+  const int signedInk = yellowIn(u"Defeated: \u22126 trophies", "menu_result_banner.png");
+  EXPECT_GT(unsignedInk, 300) << "the message is drawn";
+  EXPECT_GT(signedInk, unsignedInk + 20) << "the minus sign has its glyph";
+  const UiRect banner = rectOf("ResultBanner");
+  EXPECT_TRUE(onScreen(banner));
+  for (const char* other : {"PlayerName", "TagText", "Trophies", "PlayerIcon"}) {
+    const UiRect r = rectOf(other);
+    const bool apart = r.x >= banner.x + banner.width || banner.x >= r.x + r.width || r.y >= banner.y + banner.height ||
+                       banner.y >= r.y + r.height;
+    EXPECT_TRUE(apart) << other;
+  }
 }
 
 // The policy's paragraphs fill their box line by line and end above Accept.

@@ -1,0 +1,15 @@
+// A short message for the menu's next entry, left by a screen that is gone by then (a
+// battle's result). It lives in memory only: the store keeps what the Parts write, and a
+// message nobody shows ends with the run.
+#pragma once
+
+#include <string>
+
+namespace skarm {
+
+// Replaces any message not yet shown: only the latest result is worth a banner.
+void leaveMenuBanner(std::u16string message);
+// The message left since the last take, or empty; taking it clears it.
+std::u16string takeMenuBanner();
+
+}  // namespace skarm
