@@ -9,6 +9,8 @@ bash "$here/scripts/setup.sh" --test
 
 # Layout first: it takes seconds, and a difference from .clang-format fails the run.
 bash "$here/scripts/format.sh"
+# No include goes up a layer (docs/architecture.md); the compiler sees the whole tree.
+python3 "$here/scripts/check_layers.py" "$here"
 
 # SKARM_TESTS is said each time: scripts/play.sh builds the same folder without the tests.
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_TESTS=ON
