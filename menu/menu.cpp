@@ -42,19 +42,6 @@ void Menu::choose(std::u16string_view battleId) {
   engine().loadScene("MenuScene");
 }
 
-void Menu::loadNiloScene() { choose(u"nilo"); }
-void Menu::loadNebbScene() { choose(u"nebb"); }
-void Menu::loadGorvScene() { choose(u"gorv"); }
-void Menu::loadOzziScene() { choose(u"ozzi"); }
-void Menu::loadVarlaScene() { choose(u"varla"); }
-void Menu::loadTIKKScene() { choose(u"tikk"); }
-void Menu::loadTarkoScene() { choose(u"tarko"); }
-void Menu::loadZudaScene() { choose(u"zuda"); }
-void Menu::loadPimiScene() { choose(u"pimi"); }
-void Menu::loadQuennaScene() { choose(u"quenna"); }
-void Menu::loadRavikScene() { choose(u"ravik"); }
-void Menu::loadKazoBrownScene() { choose(u"kazobrown"); }
-void Menu::loadTIKKVirusScene() { choose(u"tikkvirus"); }
 
 // Only the browser opens: the game stays in its scene and the store is untouched.
 void Menu::OpenGroupVk() { openUrl(currentSettings().SocialGroupUrl); }

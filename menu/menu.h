@@ -1,5 +1,6 @@
 // The navigation actions that the buttons of the menu and of the other screens are bound to:
-// most load one scene, thirteen store the chosen battle character and reload the menu, one
+// most load one scene, one per fighter (stamped out of the roster) stores the chosen battle
+// character and reloads the menu, one
 // picks the battle of the chosen mode, and one opens the game's social-group page.
 #pragma once
 
@@ -25,19 +26,6 @@ class Menu : public ComponentOf<Menu> {
   void loadBoxOpenScene();
   void loadEventSelectScene();
   void loadBoxBigOpenScene();
-  void loadNiloScene();
-  void loadNebbScene();
-  void loadGorvScene();
-  void loadOzziScene();
-  void loadVarlaScene();
-  void loadTIKKScene();
-  void loadTarkoScene();
-  void loadZudaScene();
-  void loadPimiScene();
-  void loadQuennaScene();
-  void loadRavikScene();
-  void loadKazoBrownScene();
-  void loadTIKKVirusScene();
   void loadGameScene();
   void loadShopScene();
   void loadInfoScene();
@@ -48,7 +36,8 @@ class Menu : public ComponentOf<Menu> {
   // The battle scene of a stored "GameMode" value.
   static std::string_view battleSceneFor(std::u16string_view mode);
 
- private:
+  // Stores the chosen battle character and reloads the menu: the action of every fighter's
+  // selection button, one per row of the roster (registerMenuComponents).
   void choose(std::u16string_view battleId);
 };
 
