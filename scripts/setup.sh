@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: scripts/setup.sh [--test]
 #   (no argument)  what building and playing the game and the server need (scripts/play.sh);
-#   --test         that and everything the test command needs (scripts/test.sh).
+#   --web          that and what the browser build needs (scripts/play.sh --web);
+#   --test         all that and everything the test command needs (scripts/test.sh).
 # Safe to run again: apt only installs what is missing.
 set -euo pipefail
 
@@ -21,8 +22,16 @@ PLAY_PACKAGES=(
   libsodium-dev
 )
 
+# The browser build (scripts/build-web.sh): Emscripten, the tools that unpack Debian's source
+# packages of its libraries and make SQLite's single source file, and the compressor of the
+# served files.
+WEB_PACKAGES=(
+  emscripten dpkg-dev tcl brotli
+)
+
 # The tests, benchmarks, fuzzing, sanitizers, format and lint checks, the real-browser tests.
 TEST_PACKAGES=(
+  "${WEB_PACKAGES[@]}"
   git sqlite3
   postgresql
   libcpp-httplib-dev zlib1g-dev libbrotli-dev
@@ -30,8 +39,8 @@ TEST_PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 glslang-tools
   xvfb xauth
   python3
-  # The browser build and the real-browser tests (the game's pages and the console).
-  emscripten chromium brotli dpkg-dev
+  # The real-browser tests (the game's pages and the console).
+  chromium
   # Replays: the arm64 determinism check under qemu.
   g++-aarch64-linux-gnu qemu-user-static
   # A compiler cache, so rebuilding several build folders costs little.
@@ -41,9 +50,10 @@ TEST_PACKAGES=(
 PACKAGES=("${PLAY_PACKAGES[@]}")
 case "${1:-}" in
   "") ;;
+  --web) PACKAGES+=("${WEB_PACKAGES[@]}") ;;
   --test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
   *)
-    echo "usage: scripts/setup.sh [--test]" >&2
+    echo "usage: scripts/setup.sh [--web|--test]" >&2
     exit 2
     ;;
 esac

@@ -23,6 +23,10 @@ bash "$here/scripts/lint.sh"
 # (scripts/trials.sh runs more).
 bash "$here/scripts/trials.sh" 3 "$here/build"
 
+# The browser build into build-web/play (its libraries are built once into a cache outside
+# the build folders; see docs/web-build.md).
+bash "$here/scripts/build-web.sh"
+
 # The window build needs a GPU driver that the sanitizers cannot see into; the sanitizer run
 # covers everything else.
 bash "$here/scripts/build.sh" "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DSKARM_SANITIZE=ON \

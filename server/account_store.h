@@ -30,6 +30,7 @@ struct StoredAccount {
   std::u16string icon;
   std::set<std::u16string> owned;  // flag keys
   bool banned = false;
+  bool developer = false;  // the operator's mark: may take a name of the settings' DeveloperNames
   int64_t createdAt = 0;
   int64_t lastFreeBox = 0;  // Unix seconds of the last opening; 0 = never
   int64_t lastBigBox = 0;

@@ -1,7 +1,11 @@
 #include "server/admin.h"
 
+#include <climits>
+#include <optional>
+
 #include "platform/text/numbers.h"
 #include "server/game_service.h"
+#include "server/log.h"
 #include "server/policy.h"
 #include "server/record_json.h"
 
@@ -25,6 +29,7 @@ std::string adminAccountJson(const StoredAccount& a) {
   std::string record = accountJson(accountRecord(a));
   record.pop_back();  // reopen the object for the bookkeeping members
   record += ",\"banned\":" + std::string(a.banned ? "true" : "false");
+  record += ",\"developer\":" + std::string(a.developer ? "true" : "false");
   record += ",\"createdAt\":" + std::to_string(a.createdAt);
   record += ",\"lastFreeBox\":" + std::to_string(a.lastFreeBox);
   record += ",\"lastBigBox\":" + std::to_string(a.lastBigBox);
@@ -56,6 +61,30 @@ int adminBan(AccountStore& store, const std::string& idText, bool banned, std::o
   return 0;
 }
 
+int adminDeveloper(AccountStore& store, const std::string& idText, const std::string& onOff, std::ostream& out,
+                   std::ostream& err) {
+  int32_t id = 0;
+  if (!parseId(idText, id, err)) return 2;
+  if (onOff != "on" && onOff != "off") {
+    err << "skarm-server admin: developer takes \"on\" or \"off\", not \"" << onOff << "\"\n";
+    return 2;
+  }
+  bool found = false;
+  if (!store.updateAccount(id,
+                           [&](StoredAccount& a) {
+                             found = true;
+                             a.developer = onOff == "on";
+                             return true;
+                           }) ||
+      !found) {
+    err << "skarm-server admin: no account with ID " << id << "\n";
+    return 1;
+  }
+  logLine("admin marked account " + std::to_string(id) + (onOff == "on" ? " as" : " as not") + " a developer's");
+  out << "account " << id << (onOff == "on" ? " may" : " may not") << " take a developer name\n";
+  return 0;
+}
+
 int adminShow(AccountStore& store, const std::string& idText, std::ostream& out, std::ostream& err) {
   int32_t id = 0;
   if (!parseId(idText, id, err)) return 2;
@@ -65,6 +94,60 @@ int adminShow(AccountStore& store, const std::string& idText, std::ostream& out,
     return 1;
   }
   out << adminAccountJson(*account) << "\n";
+  return 0;
+}
+
+int adminGrant(AccountStore& store, const std::string& idText, const std::vector<std::string>& amounts,
+               std::ostream& out, std::ostream& err) {
+  int32_t id = 0;
+  if (!parseId(idText, id, err)) return 2;
+  std::optional<int32_t> coins, gems;
+  const bool paired = !amounts.empty() && amounts.size() % 2 == 0;
+  for (size_t i = 0; paired && i < amounts.size(); i += 2) {
+    std::optional<int32_t>* slot = amounts[i] == "coins" ? &coins : amounts[i] == "gems" ? &gems : nullptr;
+    if (!slot || slot->has_value()) {
+      err << "skarm-server admin: grant takes \"coins N\", \"gems N\" or both, not \"" << amounts[i] << "\"\n";
+      return 2;
+    }
+    auto n = parseInt32(std::string_view(amounts[i + 1]));
+    if (!n || *n <= 0 || *n > 1000000000) {
+      err << "skarm-server admin: " << amounts[i] << " must be a number from 1 to 1000000000, not \"" << amounts[i + 1]
+          << "\"\n";
+      return 2;
+    }
+    *slot = *n;
+  }
+  if (!paired) {
+    err << "skarm-server admin: grant takes \"coins N\", \"gems N\" or both\n";
+    return 2;
+  }
+  bool found = false, fits = true;
+  int32_t nowCoins = 0, nowGems = 0;
+  const bool stored = store.updateAccount(id, [&](StoredAccount& a) {
+    found = true;
+    // A balance past 32 bits cannot reach the game: the grant is refused whole.
+    fits = int64_t{a.coins} + coins.value_or(0) <= INT32_MAX && int64_t{a.gems} + gems.value_or(0) <= INT32_MAX;
+    if (!fits) return false;
+    a.coins += coins.value_or(0);
+    a.gems += gems.value_or(0);
+    nowCoins = a.coins;
+    nowGems = a.gems;
+    return true;
+  });
+  if (!stored || !found) {
+    err << "skarm-server admin: " << (found ? "the grant could not be stored for account " : "no account with ID ")
+        << id << "\n";
+    return 1;
+  }
+  if (!fits) {
+    err << "skarm-server admin: the grant would take account " << id << "'s balance past 2147483647; nothing granted\n";
+    return 1;
+  }
+  const std::string what = std::to_string(coins.value_or(0)) + " coins and " + std::to_string(gems.value_or(0)) +
+                           " gems to account " + std::to_string(id) + ", now " + std::to_string(nowCoins) +
+                           " coins and " + std::to_string(nowGems) + " gems";
+  logLine("admin granted " + what);
+  out << "granted " << what << "\n";
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "server/account_store.h"
 
@@ -15,6 +16,13 @@ std::string adminAccountJson(const StoredAccount& account);
 // Each returns the process exit code and writes its message to `out` or `err`.
 int adminBan(AccountStore& store, const std::string& id, bool banned, std::ostream& out, std::ostream& err);
 int adminShow(AccountStore& store, const std::string& id, std::ostream& out, std::ostream& err);
+// `amounts`: "coins N", "gems N" or both, in either order; each N from 1 to a billion. Both
+// are added in one change of the account, which is also written to the log.
+int adminGrant(AccountStore& store, const std::string& id, const std::vector<std::string>& amounts, std::ostream& out,
+               std::ostream& err);
+// Marks the account as a developer's ("on"), who may take a developer name, or not ("off").
+int adminDeveloper(AccountStore& store, const std::string& id, const std::string& onOff, std::ostream& out,
+                   std::ostream& err);
 int adminPromoAdd(AccountStore& store, const std::string& code, const std::string& coins, const std::string& uses,
                   const std::string& expires, std::ostream& out, std::ostream& err);
 

@@ -285,7 +285,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
   const int64_t now = clock_.nowSeconds();
   std::function<std::string(StoredAccount&)> apply;
   if (event == ev::AddTrophies) apply = [&](StoredAccount& a) { return applyTrophies(a, value, now, policy_); };
-  if (event == ev::EditName) apply = [&](StoredAccount& a) { return applyName(a, value); };
+  if (event == ev::EditName) apply = [&](StoredAccount& a) { return applyName(a, value, settings_.DeveloperNames); };
   if (event == ev::EditIcon) apply = [&](StoredAccount& a) { return applyIcon(a, value); };
   if (event == ev::SkarmersUnlock) apply = [&](StoredAccount& a) { return applyAdvertPrize(a, value, now, policy_); };
   const std::string eventName = toUtf8(event).substr(0, 40);
@@ -340,7 +340,7 @@ Reply GameService::promo(const Form& form, const std::string& client) {
     case PromoOutcome::NoAccount: logRefusal("refused /shop/promo of " + who(*id) + ": no account"); break;
     case PromoOutcome::Banned: logRefusal("refused /shop/promo of " + who(*id) + ": banned"); break;
     case PromoOutcome::Unavailable:
-      logLine("refused /shop/promo of " + who(*id) + ": the database could not be reached");
+      logRefusal("refused /shop/promo of " + who(*id) + ": the database could not be reached");
       break;
   }
   return text(no);

@@ -10,9 +10,9 @@ namespace skarm::server {
 void logLine(std::string_view text);
 void setLogQuiet(bool quiet);  // benchmarks switch the per-request lines off
 
-// A refused request or connection: rate-bounded and summed up per line and interval (see
-// refusal_log.h). flushRefusals writes the summary of an interval that is over, or with
-// `force` the one under way (at a stop).
+// A refused request or connection, or a database error (an outage repeats the same errors
+// for every request): rate-bounded and summed up per line and interval (see refusal_log.h). flushRefusals writes the
+// summary of an interval that is over, or with `force` the one under way (at a stop).
 void logRefusal(std::string_view line);
 void flushRefusals(bool force);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "core/settings.h"
 #include "server/admin.h"
@@ -150,6 +151,14 @@ int runCommandLine(int argc, char** argv) {
   unban->add_option("ID", id, "the account's numeric ID")->required();
   auto* show = admin->add_subcommand("show", "print an account as JSON");
   show->add_option("ID", id, "the account's numeric ID")->required();
+  std::vector<std::string> amounts;
+  auto* grant = admin->add_subcommand("grant", "add coins and gems to an account: grant ID coins N gems N");
+  grant->add_option("ID", id, "the account's numeric ID")->required();
+  grant->add_option("AMOUNTS", amounts, "\"coins N\", \"gems N\" or both")->required();
+  std::string onOff;
+  auto* developer = admin->add_subcommand("developer", "mark an account as a developer's (on) or not (off)");
+  developer->add_option("ID", id, "the account's numeric ID")->required();
+  developer->add_option("STATE", onOff, "on or off")->required();
   auto* promoAdd = admin->add_subcommand("promo-add", "add or change a promo code");
   promoAdd->add_option("CODE", code, "the code exactly as players type it")->required();
   promoAdd->add_option("COINS", coins, "coins it grants")->required();
@@ -163,10 +172,15 @@ int runCommandLine(int argc, char** argv) {
   auto store = openStore(dbPath, 2);
   if (!store) return 1;
   setLogQuiet(false);
-  if (ban->parsed()) return adminBan(*store, id, true, std::cout, std::cerr);
-  if (unban->parsed()) return adminBan(*store, id, false, std::cout, std::cerr);
-  if (show->parsed()) return adminShow(*store, id, std::cout, std::cerr);
-  return adminPromoAdd(*store, code, coins, uses, expires, std::cout, std::cerr);
+  int exitCode = 0;
+  if (ban->parsed()) exitCode = adminBan(*store, id, true, std::cout, std::cerr);
+  else if (unban->parsed()) exitCode = adminBan(*store, id, false, std::cout, std::cerr);
+  else if (show->parsed()) exitCode = adminShow(*store, id, std::cout, std::cerr);
+  else if (grant->parsed()) exitCode = adminGrant(*store, id, amounts, std::cout, std::cerr);
+  else if (developer->parsed()) exitCode = adminDeveloper(*store, id, onOff, std::cout, std::cerr);
+  else exitCode = adminPromoAdd(*store, code, coins, uses, expires, std::cout, std::cerr);
+  flushRefusals(true);  // the database errors held back to be summed up
+  return exitCode;
 }
 
 }  // namespace

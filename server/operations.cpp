@@ -13,7 +13,8 @@ Operations::~Operations() { stop(); }
 
 Reply Operations::health() {
   if (store_.ping()) return Reply{200, "ok.", false};
-  logLine("health check: the database does not answer");
+  // Load balancers ask every few seconds, and all the more while the database is down.
+  logRefusal("health check: the database does not answer");
   return Reply{503, "database unavailable.", false};
 }
 
@@ -40,6 +41,13 @@ void Operations::attach(HttpServer& game) {
     // Refusals of malformed, oversized or too frequent requests are summed up by the
     // refusal log instead; a flood of them must not become a flood of lines.
     if (reply.status == 400 || reply.status == 413 || reply.status == 429 || reply.status == 431) return;
+    // While the database is down every request of every player is a 503: those are summed
+    // up too, without the time taken, so that repeats are the same line.
+    if (reply.status == 503) {
+      logRefusal("request endpoint=" + std::string(Metrics::endpointOf(req.path)) +
+                 " status=503 client=" + req.client.substr(0, 64));
+      return;
+    }
     char line[160];
     std::snprintf(line, sizeof line,
                   "request endpoint=%s status=%d ms=%.3f client=", std::string(Metrics::endpointOf(req.path)).c_str(),

@@ -13,6 +13,7 @@
 #include "platform/text/utf.h"
 #include "server/log.h"
 #include "server/promo_rule.h"
+#include "server/store_open.h"
 
 namespace skarm::server {
 
@@ -50,21 +51,22 @@ constexpr NamedSql kStatements[] = {
     {"load_by_id",
      "SELECT a.id, trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
      "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version, "
-     "c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id WHERE a.id = $1"},
+     "developer, c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id WHERE a.id = $1"},
     {"load_by_token",
      "SELECT a.id, trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
      "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version, "
-     "c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id WHERE a.token_hash = $1"},
+     "developer, c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id WHERE a.token_hash = "
+     "$1"},
     // The change's own read: the row lock first, then the characters, which change only
     // under that lock, in a statement that starts after it was taken.
     {"lock_account",
      "SELECT id, trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
-     "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version "
-     "FROM accounts WHERE id = $1 FOR UPDATE"},
+     "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version, "
+     "developer FROM accounts WHERE id = $1 FOR UPDATE"},
     {"characters", "SELECT flag_key FROM account_characters WHERE account_id = $1"},
     {"write",
      "UPDATE accounts SET trophies=$2, coins=$3, gems=$4, name=$5, icon=$6, banned=$7, last_free_box=$8, "
-     "last_big_box=$9, last_advert_unlock=$10, last_trophy_win=$11 WHERE id=$1"},
+     "last_big_box=$9, last_advert_unlock=$10, last_trophy_win=$11, developer=$12 WHERE id=$1"},
     {"add_character", "INSERT INTO account_characters (account_id, flag_key) VALUES ($1, $2)"},
     {"drop_character", "DELETE FROM account_characters WHERE account_id = $1 AND flag_key = $2"},
     {"promo", "SELECT coins, max_uses, expires_at, used FROM promos WHERE code = $1"},
@@ -122,6 +124,11 @@ CREATE TABLE promo_redemptions (
   redeemed_at bigint NOT NULL,
   PRIMARY KEY (code, account_id)
 );
+)sql";
+
+// The operator's developer mark.
+const char* kSchemaV2 = R"sql(
+ALTER TABLE accounts ADD COLUMN developer boolean NOT NULL DEFAULT false;
 )sql";
 
 // The advisory lock that lets only one process at a time look at and change the schema.
@@ -287,7 +294,7 @@ Result run(PgConnection& c, const char* name, const Params& p = Params()) {
     if (PQstatus(c.conn) == CONNECTION_BAD) c.lost = true;
     c.lastState = r.state();
     // A conflict is retried and counted; only other failures are worth a line.
-    if (!c.lost && !isConflict(r.state())) logLine(std::string("database: ") + name + ": " + PQerrorMessage(c.conn));
+    if (!c.lost && !isConflict(r.state())) logRefusal(std::string("database: ") + name + ": " + PQerrorMessage(c.conn));
   }
   return r;
 }
@@ -357,7 +364,7 @@ std::vector<Result> pipelined(PgConnection& c, const std::vector<Queued>& queue)
     if (results[i].ok() || PQresultStatus(results[i].get()) == PGRES_PIPELINE_ABORTED) continue;
     c.lastState = results[i].state();
     if (!c.lost && !isConflict(c.lastState))
-      logLine(std::string("database: ") + queue[i].statement + ": " + PQerrorMessage(c.conn));
+      logRefusal(std::string("database: ") + queue[i].statement + ": " + PQerrorMessage(c.conn));
     break;
   }
   return results;
@@ -381,7 +388,7 @@ std::unique_ptr<PgConnection> connect(const std::string& url, SteadyClock::time_
   auto fail = [&](const std::string& why) {
     std::string message = why;
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    error = "cannot connect to the database: " + message;
+    error = "cannot connect to the database: " + withoutPasswords(message, url);
     return nullptr;
   };
   if (!c->conn) return fail("out of memory");
@@ -439,6 +446,7 @@ StoredAccount accountFrom(const Result& r, int row) {
   a.lastAdvertUnlock = r.integer(row, 10);
   a.lastTrophyWin = r.integer(row, 11);
   a.device = {r.bytes(row, 12), r.bytes(row, 13), r.bytes(row, 14), r.bytes(row, 15), r.bytes(row, 16)};
+  a.developer = r.boolean(row, 17);
   return a;
 }
 
@@ -447,7 +455,7 @@ std::optional<StoredAccount> joinedAccount(const Result& r) {
   if (!r.ok() || r.rows() == 0) return std::nullopt;
   StoredAccount a = accountFrom(r, 0);
   for (int row = 0; row < r.rows(); ++row)
-    if (!r.null(row, 17)) a.owned.insert(fromUtf8(r.bytes(row, 17)));
+    if (!r.null(row, 18)) a.owned.insert(fromUtf8(r.bytes(row, 18)));
   return a;
 }
 
@@ -458,6 +466,7 @@ std::vector<Queued> writeOf(const StoredAccount& a, const std::set<std::u16strin
   Params p;
   p.num(a.id).num(a.trophies).num(a.coins).num(a.gems).str(a.name).str(a.icon).text(a.banned ? "true" : "false");
   p.num(a.lastFreeBox).num(a.lastBigBox).num(a.lastAdvertUnlock).num(a.lastTrophyWin);
+  p.text(a.developer ? "true" : "false");
   queue.push_back({"write", std::move(p)});
   for (const auto& key : before)
     if (!a.owned.count(key)) queue.push_back({"drop_character", Params().num(a.id).str(key)});
@@ -500,7 +509,7 @@ class PostgresAccountStore::Lease {
     if (connection_ && (!limitWaits(*connection_, error) || !prepare(*connection_, error))) connection_.reset();
     if (!connection_) {
       timedOut_ = SteadyClock::now() >= deadline || error.find("no answer") != std::string::npos;
-      logLine("database: " + error);
+      logRefusal("database: " + error);
       release();
     }
   }
@@ -584,6 +593,7 @@ bool PostgresAccountStore::migrate(std::string& error) {
     return false;
   }
   if (version < 1 && !plain(*c, kSchemaV1).ok()) return fail("cannot create the schema");
+  if (version < 2 && !plain(*c, kSchemaV2).ok()) return fail("cannot add the developer mark");
   // Later schema versions add their steps here, each from the version before it.
   if (version < kSchemaVersion) {
     const std::string record = "DELETE FROM skarm_schema; INSERT INTO skarm_schema VALUES (" +
@@ -610,11 +620,11 @@ Attempt commit(PgConnection& c, const char* what, StoreCounters& counters) {
   }
   if (c.lost || PQstatus(c.conn) == CONNECTION_BAD) {
     c.lost = true;
-    logLine(std::string("database: connection lost while committing ") + what + "; not retried");
+    logRefusal(std::string("database: connection lost while committing ") + what + "; not retried");
     return Attempt::GiveUp;
   }
   if (isConflict(r.state())) return Attempt::Again;
-  logLine(std::string("database: commit of ") + what + " failed: " + PQerrorMessage(c.conn));
+  logRefusal(std::string("database: commit of ") + what + " failed: " + PQerrorMessage(c.conn));
   return Attempt::GiveUp;
 }
 
@@ -625,13 +635,14 @@ Attempt afterFailure(PgConnection& c, const char* what, bool inTransaction) {
   // A database that did not answer in time is not asked again: the request is answered "try
   // again" now, and the player's own retry comes later.
   if (c.timedOut) {
-    logLine(std::string("database: no answer in time for ") + what + (c.committing ? "; its commit is not known" : ""));
+    logRefusal(std::string("database: no answer in time for ") + what +
+               (c.committing ? "; its commit is not known" : ""));
     return Attempt::GiveUp;
   }
   if (c.lost || PQstatus(c.conn) == CONNECTION_BAD) {
     c.lost = true;
     if (!c.committing) return Attempt::Again;
-    logLine(std::string("database: connection lost while committing ") + what + "; not retried");
+    logRefusal(std::string("database: connection lost while committing ") + what + "; not retried");
     return Attempt::GiveUp;
   }
   if (inTransaction) plain(c, "ROLLBACK");
@@ -694,7 +705,7 @@ bool PostgresAccountStore::transact(const char* what, const Body& body, Framing 
     if (outcome == Attempt::GiveUp) break;
   }
   ++counters_.errors;
-  logLine(std::string("database: gave up on ") + what);
+  logRefusal(std::string("database: gave up on ") + what);
   return false;
 }
 

@@ -37,7 +37,7 @@ class PostgresAccountStore final : public AccountStore {
   bool ping() override;
   void stopping() override;
 
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
   // Attempts of one transaction before it is refused.
   static constexpr int kAttempts = 4;
   // What the database gets before a call is answered "try again": a statement, a row lock,

@@ -23,11 +23,14 @@ std::string applyTrophies(StoredAccount& a, std::u16string_view value, int64_t n
   return "trophy change is neither 10 nor -6";
 }
 
-std::string applyName(StoredAccount& a, std::u16string_view value) {
+std::string applyName(StoredAccount& a, std::u16string_view value, std::span<const std::u16string> developerNames) {
   if (value.empty() || value.size() > kMaxNameUnits) return "name of " + std::to_string(value.size()) + " code units";
   // A lone surrogate cannot be stored as UTF-8 and would come back changed; the other
   // refused characters are the shared name rule's.
   if (const char* why = unfitNameText(value)) return why;
+  // The game opens its developer panel for these names, whoever carries them.
+  if (!a.developer && std::find(developerNames.begin(), developerNames.end(), value) != developerNames.end())
+    return "a developer name, and the account is not marked as a developer's";
   a.name = value;
   return {};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,9 @@ namespace skarm::server {
 
 // Each returns why the report was refused, or an empty text when `account` was changed.
 std::string applyTrophies(StoredAccount& account, std::u16string_view value, int64_t now, const Policy& policy);
-std::string applyName(StoredAccount& account, std::u16string_view value);
+// `developerNames`: the names only an account the operator marked as a developer's may take.
+std::string applyName(StoredAccount& account, std::u16string_view value,
+                      std::span<const std::u16string> developerNames);
 std::string applyIcon(StoredAccount& account, std::u16string_view value);
 std::string applyAdvertPrize(StoredAccount& account, std::u16string_view value, int64_t now, const Policy& policy);
 

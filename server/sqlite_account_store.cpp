@@ -31,7 +31,7 @@ class Statement {
   Statement(SqliteConnection& c, const char* sql) : db_(c.db) {
     sqlite3_stmt*& cached = c.statements[sql];
     if (!cached && sqlite3_prepare_v2(db_, sql, -1, &cached, nullptr) != SQLITE_OK) {
-      logLine(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db_));
+      logRefusal(std::string("database: cannot prepare statement: ") + sqlite3_errmsg(db_));
       cached = nullptr;
     }
     stmt_ = cached;
@@ -61,7 +61,7 @@ class Statement {
   int step() {
     if (!stmt_) return SQLITE_ERROR;
     int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) logLine(std::string("database: ") + sqlite3_errmsg(db_));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) logRefusal(std::string("database: ") + sqlite3_errmsg(db_));
     return rc;
   }
   bool run() { return step() == SQLITE_DONE; }
@@ -90,7 +90,7 @@ class Transaction {
  public:
   explicit Transaction(SqliteConnection& c, const char* begin = "BEGIN IMMEDIATE") : c_(c) {
     begun_ = control(c_, begin);
-    if (!begun_) logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c_.db));
+    if (!begun_) logRefusal(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c_.db));
   }
   ~Transaction() {
     // SQLite may have rolled back already (a full disk, an I/O error).
@@ -102,7 +102,7 @@ class Transaction {
   bool commit() {
     if (!begun_) return false;
     if (!control(c_, "COMMIT")) {
-      logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c_.db));
+      logRefusal(std::string("database: commit failed: ") + sqlite3_errmsg(c_.db));
       return false;
     }
     done_ = true;
@@ -154,6 +154,11 @@ CREATE TABLE promo_redemptions (
   redeemed_at INTEGER NOT NULL,
   PRIMARY KEY (code, account_id)
 ) WITHOUT ROWID;
+)sql";
+
+// The operator's developer mark.
+const char* kSchemaV2 = R"sql(
+ALTER TABLE accounts ADD COLUMN developer INTEGER NOT NULL DEFAULT 0;
 )sql";
 
 int32_t clampedAdd(int32_t a, int64_t b) {
@@ -211,7 +216,7 @@ class SqliteAccountStore::ReadLease {
     std::string error;
     connection_ = connect(store_.path_, false, error);
     if (!connection_) {
-      logLine("database: " + error);
+      logRefusal("database: " + error);
       std::lock_guard again(store_.readMutex_);
       --store_.openReaders_;
       store_.readFree_.notify_one();
@@ -372,7 +377,7 @@ void SqliteAccountStore::writerLoop() {
 void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
   SqliteConnection& c = *writer_;
   if (!control(c, "BEGIN IMMEDIATE")) {
-    logLine(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c.db));
+    logRefusal(std::string("database: cannot begin a transaction: ") + sqlite3_errmsg(c.db));
     return;
   }
   for (Pending* p : batch) {
@@ -392,7 +397,7 @@ void SqliteAccountStore::commitBatch(std::vector<Pending*>& batch) {
     control(c, "RELEASE job");
   }
   if (!control(c, "COMMIT")) {
-    logLine(std::string("database: commit failed: ") + sqlite3_errmsg(c.db));
+    logRefusal(std::string("database: commit failed: ") + sqlite3_errmsg(c.db));
     if (!sqlite3_get_autocommit(c.db)) control(c, "ROLLBACK");
     for (Pending* p : batch) p->ok = false;
     return;
@@ -426,6 +431,10 @@ bool SqliteAccountStore::migrate(std::string& error) {
   }
   if (version < 1 && !exec(c, kSchemaV1)) {
     error = std::string("cannot create the schema: ") + sqlite3_errmsg(c.db);
+    return false;
+  }
+  if (version < 2 && !exec(c, kSchemaV2)) {
+    error = std::string("cannot add the developer mark: ") + sqlite3_errmsg(c.db);
     return false;
   }
   // Later schema versions add their steps here, each from the version before it.
@@ -521,7 +530,7 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
   Statement s(c,
               "SELECT trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
               "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, "
-              "os_version FROM accounts WHERE id = ?");
+              "os_version, developer FROM accounts WHERE id = ?");
   s.bind(1, id);
   const int rc = s.step();
   if (rc == SQLITE_DONE) return {};
@@ -540,6 +549,7 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
   a.lastAdvertUnlock = s.integer(9);
   a.lastTrophyWin = s.integer(10);
   a.device = {s.text(11), s.text(12), s.text(13), s.text(14), s.text(15)};
+  a.developer = s.integer(16) != 0;
   Statement chars(c, "SELECT flag_key FROM account_characters WHERE account_id = ?");
   chars.bind(1, id);
   int step = SQLITE_ROW;
@@ -551,10 +561,10 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
 bool SqliteAccountStore::write(SqliteConnection& c, const StoredAccount& a, const std::set<std::u16string>& before) {
   Statement s(c,
               "UPDATE accounts SET trophies=?, coins=?, gems=?, name=?, icon=?, banned=?, last_free_box=?, "
-              "last_big_box=?, last_advert_unlock=?, last_trophy_win=? WHERE id=?");
+              "last_big_box=?, last_advert_unlock=?, last_trophy_win=?, developer=? WHERE id=?");
   s.bind(1, a.trophies).bind(2, a.coins).bind(3, a.gems).bindText(4, toUtf8(a.name)).bindText(5, toUtf8(a.icon));
   s.bind(6, a.banned ? 1 : 0).bind(7, a.lastFreeBox).bind(8, a.lastBigBox).bind(9, a.lastAdvertUnlock);
-  s.bind(10, a.lastTrophyWin).bind(11, a.id);
+  s.bind(10, a.lastTrophyWin).bind(11, a.developer ? 1 : 0).bind(12, a.id);
   if (!s.run()) return false;
   for (const auto& key : before) {
     if (a.owned.count(key)) continue;

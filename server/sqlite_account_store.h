@@ -41,7 +41,7 @@ class SqliteAccountStore final : public AccountStore {
   std::optional<PromoCode> findPromo(const std::string& code) override;
   bool ping() override;
 
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
  private:
   class ReadLease;

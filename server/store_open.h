@@ -16,7 +16,12 @@ bool isDatabaseUrl(const std::string& location);
 // most a PostgreSQL store opens at once (one per request being served is enough).
 std::unique_ptr<AccountStore> openAccountStore(const std::string& location, int connections, std::string& error);
 
-// The location as a log line may show it: a URL's password is replaced.
+// The location as a log line may show it: a URL's password (in its user part, or as a
+// `password=` parameter) is replaced by "***".
 std::string shownLocation(const std::string& location);
+
+// `text` with every password the URL `location` carries, as written or decoded, replaced
+// by "***": for the database library's messages, which may quote the URL.
+std::string withoutPasswords(std::string text, const std::string& location);
 
 }  // namespace skarm::server

@@ -1,7 +1,5 @@
 #include "platform/browser/browser.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <utility>
 
@@ -29,12 +27,6 @@ bool openUrl(const std::string& url) {
     return true;
   }
   return currentOpener()(url);
-}
-
-bool openUrlInSystemBrowser(const std::string& url) {
-  if (SDL_OpenURL(url.c_str()) == 0) return true;
-  std::fprintf(stderr, "skarm: could not open %s: %s\n", url.c_str(), SDL_GetError());
-  return false;
 }
 
 }  // namespace skarm

@@ -35,16 +35,25 @@ void bakeDistanceFields(const stbtt_fontinfo& info, float scale, const std::vect
   // 128 on the outline; one texel away changes the value by 128 / kPadding.
   constexpr unsigned char kOnEdge = 128;
   constexpr float kDistanceScale = 128.0f / GlyphAtlas::kPadding;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  const size_t workers = 1;  // a page without threads, whatever the processor has
+#else
   const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+#endif
+  auto bake = [&](size_t first, size_t step) {
+    for (size_t i = first; i < baked.size(); i += step) {
+      Baked& b = baked[i];
+      b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyphIndex[i], GlyphAtlas::kPadding, kOnEdge, kDistanceScale, &b.width,
+                                   &b.height, &b.xoff, &b.yoff);
+    }
+  };
+  // With one core the letters are baked here, without a thread.
+  if (workers == 1) {
+    bake(0, 1);
+    return;
+  }
   std::vector<std::thread> threads;
-  for (size_t w = 0; w < workers; ++w)
-    threads.emplace_back([&, w] {
-      for (size_t i = w; i < baked.size(); i += workers) {
-        Baked& b = baked[i];
-        b.bitmap = stbtt_GetGlyphSDF(&info, scale, glyphIndex[i], GlyphAtlas::kPadding, kOnEdge, kDistanceScale,
-                                     &b.width, &b.height, &b.xoff, &b.yoff);
-      }
-    });
+  for (size_t w = 0; w < workers; ++w) threads.emplace_back(bake, w, workers);
   for (auto& t : threads) t.join();
 }
 

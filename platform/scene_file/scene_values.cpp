@@ -1,5 +1,6 @@
 #include "platform/scene_file/scene_values.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>

@@ -11,6 +11,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/store/write_through.h"
 #include "platform/text/utf.h"
 
 namespace skarm {
@@ -72,6 +73,11 @@ std::string blobBytes(sqlite3_stmt* stmt, int column) {
   return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
 }
 
+bool isFolder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
 // The store holds the account's token: folders it creates are the user's alone (0700), whatever
 // the umask. A folder that was there already (a --data folder the player chose) keeps its mode.
 bool makePrivateFolders(const std::filesystem::path& folder, std::string& error) {
@@ -80,8 +86,8 @@ bool makePrivateFolders(const std::filesystem::path& folder, std::string& error)
     at /= part;
     if (::mkdir(at.c_str(), 0700) == 0) {
       ::chmod(at.c_str(), 0700);
-    } else if (errno != EEXIST) {
-      error = "cannot create the store folder " + folder.string() + ": " + std::strerror(errno);
+    } else if (const int why = errno; why != EEXIST && !isFolder(at)) {  // some systems say EINVAL for "/"
+      error = "cannot create the store folder " + folder.string() + ": " + std::strerror(why);
       return false;
     }
   }
@@ -204,6 +210,7 @@ PrefStore::PrefStore(sqlite3* db) : db_(db) {}
 
 PrefStore::~PrefStore() {
   if (!pending_.empty()) save();
+  alive_.reset();
   sqlite3_close_v2(db_);
 }
 
@@ -283,17 +290,36 @@ bool PrefStore::commitPending() {
 bool PrefStore::save() {
   if (pending_.empty()) return true;
   std::vector<Entry> changes;
-  if (saveListener_) {
-    for (const auto& [key, value] : pending_) changes.push_back(entryOf(key, value));
-    saveListener_(SaveStage::Starting, changes);
-  }
+  for (const auto& [key, value] : pending_) changes.push_back(entryOf(key, value));
+  if (saveListener_) saveListener_(SaveStage::Starting, changes);
   const bool committed = commitPending();
-  if (saveListener_) saveListener_(committed ? SaveStage::Committed : SaveStage::Failed, changes);
-  if (!committed) return false;
+  if (!committed) {
+    if (saveListener_) saveListener_(SaveStage::Failed, changes);
+    return false;
+  }
   pending_.clear();
   lastError_.clear();
   storageFull_ = false;
+  const char* file = sqlite3_db_filename(db_, "main");
+  writeThrough(file ? file : "", [alive = std::weak_ptr<Alive>(alive_), listener = saveListener_, changes](
+                                     bool ok, const std::string& why, bool full) {
+    if (listener) listener(ok ? SaveStage::Committed : SaveStage::Failed, changes);
+    if (auto store = alive.lock(); store && !ok) store->store->writeThroughFailed(changes, why, full);
+  });
   return true;
+}
+
+void PrefStore::writeThroughFailed(const std::vector<Entry>& changes, const std::string& why, bool full) {
+  // The file has them; what was not kept is what the next save must carry again, unless the
+  // game has written a newer value meanwhile.
+  for (const Entry& change : changes) {
+    if (pending_.count(change.key)) continue;
+    if (change.isInt) pending_[change.key] = change.number;
+    else pending_[change.key] = change.text;
+  }
+  lastError_ = why;
+  storageFull_ = full;
+  lateError_ = why;
 }
 
 bool PrefStore::proveWritable() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,7 +34,10 @@ class PrefStore {
   bool hasKey(std::u16string_view key) const;
 
   // Commits all unsaved changes in one transaction. On failure the changes stay pending,
-  // lastError() says why, and a later save() tries again.
+  // lastError() says why, and a later save() tries again. Where the commit is kept only once
+  // it has been written through (a browser's IndexedDB), the save is reported Committed once
+  // it has; a write-through that fails reports the save Failed, puts its changes back as
+  // unsaved (so the next save tries again) and leaves its cause for takeLateError().
   bool save();
   bool hasUnsavedChanges() const;
   const std::string& lastError() const { return lastError_; }
@@ -66,6 +70,10 @@ class PrefStore {
   // They are left untouched on disk and not offered as entries.
   const std::vector<std::string>& openWarnings() const { return openWarnings_; }
 
+  // Why a save that had committed was not kept after all (its write-through failed), once;
+  // "" when none failed since the last call.
+  std::string takeLateError() { return std::exchange(lateError_, std::string()); }
+
  private:
   using Value = std::variant<std::u16string, int32_t>;
   explicit PrefStore(sqlite3* db);
@@ -74,6 +82,11 @@ class PrefStore {
   bool failSave(std::string why);
   bool commitPending();
   static Entry entryOf(const std::u16string& key, const Value& value);
+  void writeThroughFailed(const std::vector<Entry>& changes, const std::string& why, bool full);
+  // What a write-through still running when the store closes must not reach.
+  struct Alive {
+    PrefStore* store;
+  };
 
   sqlite3* db_;
   std::map<std::u16string, Value, std::less<>> values_;
@@ -82,6 +95,8 @@ class PrefStore {
   bool storageFull_ = false;
   std::vector<std::string> openWarnings_;
   SaveListener saveListener_;
+  std::string lateError_;
+  std::shared_ptr<Alive> alive_ = std::make_shared<Alive>(Alive{this});
 };
 
 }  // namespace skarm

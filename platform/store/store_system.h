@@ -28,6 +28,10 @@ class StoreSystem : public EngineSystem {
   // A failed save keeps the changes pending and is tried again next frame; the log says so
   // once per cause rather than sixty times a second.
   void commit(Engine& engine) {
+    if (const std::string late = store_->takeLateError(); !late.empty() && late != lastLogged_) {
+      lastLogged_ = late;
+      engine.logError(late);
+    }
     if (!store_->hasUnsavedChanges()) return;
     if (store_->save()) {
       lastLogged_.clear();

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
-#include <thread>
 
 #include "platform/engine/engine.h"
 #include "platform/render/renderer.h"
@@ -13,6 +12,7 @@
 #include "platform/text/utf.h"
 #include "platform/ui/event_system.h"
 #include "platform/window/axis_smoothing.h"
+#include "platform/window/frame_loop.h"
 #include "platform/window/tick_scheduler.h"
 
 namespace skarm {
@@ -128,8 +128,13 @@ struct WindowApp::State {
 
   void handleWindowEvent(Uint8 event) {
     if (event == SDL_WINDOWEVENT_CLOSE) quit = true;
-    if (event == SDL_WINDOWEVENT_FOCUS_LOST || event == SDL_WINDOWEVENT_MINIMIZED) setAway(true);
-    if (event == SDL_WINDOWEVENT_FOCUS_GAINED || event == SDL_WINDOWEVENT_RESTORED) setAway(false);
+    const bool focusCounts = focusLossMeansAway();
+    if ((focusCounts && event == SDL_WINDOWEVENT_FOCUS_LOST) || event == SDL_WINDOWEVENT_MINIMIZED ||
+        event == SDL_WINDOWEVENT_HIDDEN)
+      setAway(true);
+    if ((focusCounts && event == SDL_WINDOWEVENT_FOCUS_GAINED) || event == SDL_WINDOWEVENT_RESTORED ||
+        event == SDL_WINDOWEVENT_SHOWN)
+      setAway(false);
     if (event == SDL_WINDOWEVENT_SIZE_CHANGED || event == SDL_WINDOWEVENT_RESIZED) {
       const Vec2 d = drawableSize();
       if (d.x > 0 && d.y > 0) engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
@@ -235,13 +240,15 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& 
     }
   }
   auto state = std::make_unique<State>(engine, options);
+  int width = options.width, height = options.height;
+  chooseWindowSize(width, height);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  state->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                   options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  state->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!state->window) {
     error = sdlError("cannot open the window");
     return nullptr;
@@ -330,59 +337,56 @@ bool WindowApp::saveScreenshot(const std::string& path) {
   return true;
 }
 
-namespace {
-
-// With working vsync the swap has waited already, and a sleep could only miss the next
-// refresh. Some drivers accept vsync without waiting (offscreen, Xvfb): a frame done in
-// under half the budget shows that, and then the loop waits for the display's rate.
-void waitForDisplay(std::chrono::steady_clock::time_point frameStart, std::chrono::duration<double> frameBudget) {
-  const auto spent = std::chrono::steady_clock::now() - frameStart;
-  const bool vsyncWaits = SDL_GL_GetSwapInterval() != 0 && spent >= frameBudget * 0.5;
-  if (!vsyncWaits && spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
-}
-
-}  // namespace
-
 int WindowApp::run(const std::function<bool()>& beforeTick) {
   using Clock = std::chrono::steady_clock;
   State& s = *state_;
   const double tickSeconds = Engine::kTickSeconds;
-  const auto frameBudget = std::chrono::duration<double>(1.0 / std::max(1, s.refreshRate));
   const int screenshotAt = s.options.screenshotPath.empty() ? -1 : s.options.screenshotAfterFrames;
-  int ticks = 0;
-  auto shoot = [&] { return saveScreenshot(s.options.screenshotPath) ? 0 : 1; };
-  if (screenshotAt == 0) return shoot();
+  if (screenshotAt == 0) return saveScreenshot(s.options.screenshotPath) ? 0 : 1;
 
-  TickScheduler scheduler(tickSeconds, kMaxTicksPerFrame);
-  auto last = Clock::now();
+  struct Loop {
+    std::function<bool()> beforeTick;
+    TickScheduler scheduler;
+    Clock::time_point last = Clock::now();
+    int ticks = 0;
+    int code = 0;
+  };
+  // Kept beyond this call: in a browser the frames run after run() has returned to the page.
+  auto loop = std::make_shared<Loop>(Loop{beforeTick, TickScheduler(tickSeconds, kMaxTicksPerFrame)});
   // A displayed frame: device events -> the ticks real time owes (at most kMaxTicksPerFrame,
-  // each being the engine's own frame order) -> draw -> present -> wait for the display.
-  while (pumpEvents()) {
-    if (s.away) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      continue;
-    }
-    if (s.cameBack) {
-      // The time away is not owed: the first frame back runs one tick, as a first frame does.
-      s.cameBack = false;
-      scheduler = TickScheduler(tickSeconds, kMaxTicksPerFrame);
-      last = Clock::now();
-    }
-    const auto frameStart = Clock::now();
-    const int due = s.options.fixedStep ? 1
-                                        : scheduler.ticksFor(std::chrono::duration<double>(frameStart - last).count());
-    last = frameStart;
-    for (int i = 0; i < due; ++i) {
-      if (beforeTick && !beforeTick()) return 0;
-      tick();
-      ++ticks;
-      if (ticks == screenshotAt) return shoot();
-    }
-    drawFrame();
-    present();
-    if (!s.options.fixedStep) waitForDisplay(frameStart, frameBudget);
-  }
-  return 0;
+  // each being the engine's own frame order) -> draw -> present; the frame loop waits for
+  // the display.
+  runFrameLoop(
+      [this, loop, screenshotAt, tickSeconds]() {
+        State& st = *state_;
+        if (!pumpEvents()) return FrameOutcome::Finished;
+        if (st.away) return FrameOutcome::Away;
+        if (st.cameBack) {
+          // The time away is not owed: the first frame back runs one tick, as a first frame does.
+          st.cameBack = false;
+          loop->scheduler = TickScheduler(tickSeconds, kMaxTicksPerFrame);
+          loop->last = Clock::now();
+        }
+        const auto frameStart = Clock::now();
+        const int due = st.options.fixedStep
+                            ? 1
+                            : loop->scheduler.ticksFor(std::chrono::duration<double>(frameStart - loop->last).count());
+        loop->last = frameStart;
+        for (int i = 0; i < due; ++i) {
+          if (loop->beforeTick && !loop->beforeTick()) return FrameOutcome::Finished;
+          tick();
+          ++loop->ticks;
+          if (loop->ticks == screenshotAt) {
+            loop->code = saveScreenshot(st.options.screenshotPath) ? 0 : 1;
+            return FrameOutcome::Finished;
+          }
+        }
+        drawFrame();
+        present();
+        return FrameOutcome::Drawn;
+      },
+      s.refreshRate, !s.options.fixedStep);
+  return loop->code;
 }
 
 }  // namespace skarm

@@ -1,7 +1,11 @@
 // "/event": the checks every report passes, and the report-only events.
+#include <algorithm>
+#include <mutex>
+
 #include "core/event_checksum.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
+#include "server/log.h"
 #include "server_fixture.h"
 
 namespace skarm::server::testing {
@@ -156,6 +160,32 @@ TEST_F(ServerEvents, NamesAreStoredLiterallyAndLimitedToSixteenUnits) {
   }
 }
 
+TEST_F(ServerEvents, DeveloperNamesAreOnlyForAccountsTheOperatorMarked) {
+  settings_.DeveloperNames = {u"Тестер", u"DevSkarm"};
+  start(openPolicy());
+  const std::string other = client_->create("device-2");
+  for (const std::u16string name : {u"Тестер", u"DevSkarm"}) {
+    EXPECT_EQ(client_->event(token_, u"edit_name", name).body, "no.") << toUtf8(name);
+    EXPECT_EQ(account(token_).name, u"null");
+  }
+  // Only the exact names are the game's developer names.
+  EXPECT_EQ(client_->event(token_, u"edit_name", u"DevSkarm2").body, "ok.");
+  EXPECT_EQ(client_->event(token_, u"edit_name", u"devskarm").body, "ok.");
+
+  ASSERT_TRUE(store_->updateAccount(idOf(token_), [](StoredAccount& a) {
+    a.developer = true;
+    return true;
+  }));
+  EXPECT_EQ(client_->event(token_, u"edit_name", u"DevSkarm").body, "ok.");
+  EXPECT_EQ(account(token_).name, u"DevSkarm");
+  EXPECT_TRUE(account(token_).developer);
+  // The mark is the account's alone, and a later change of the account keeps it.
+  EXPECT_EQ(client_->event(other, u"edit_name", u"Тестер").body, "no.");
+  EXPECT_EQ(client_->event(token_, u"add_trophies", u"10").body, "ok.");
+  EXPECT_TRUE(account(token_).developer);
+  EXPECT_FALSE(account(other).developer);
+}
+
 TEST_F(ServerEvents, IconMustBeOneOfTheNine) {
   for (std::u16string icon :
        {u"Varla", u"Tarko", u"Kazo", u"IconQuenna", u"IconRavik", u"Zuda", u"IconPimi", u"TIKK", u"Tuvo"}) {
@@ -204,6 +234,24 @@ TEST_F(ServerEvents, UnknownEventsAreIgnored) {
   EXPECT_EQ(client_->event(token_, u"give_me_coins", u"99999").body, "ignored.");
   EXPECT_EQ(client_->event(token_, u"", u"").body, "ignored.");
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ServerEvents, OutsideTextInTheLogHasItsControlsAndSeparatorsEscaped) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  setLogSink([&](std::string_view line) {
+    std::lock_guard lock(mutex);
+    lines.emplace_back(line);
+  });
+  const std::u16string name = u"a\u2028b\u2029c\u0085d\x1B[31m\te\u00A0f\\g\u200Bh\r\nx: y";
+  EXPECT_EQ(client_->event(token_, name, u"1").body, "ignored.");
+  setLogSink(nullptr);
+  std::lock_guard lock(mutex);
+  const std::string expected =
+      "skarm-server: ignored unknown event "
+      "\"a\\u2028b\\u2029c\\u0085d\\u001B[31m\\u0009e\\u00A0f\\\\g\\u200Bh\\u000D\\u000Ax: y\" of account " +
+      std::to_string(idOf(token_));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << ::testing::PrintToString(lines);
 }
 
 TEST_F(ServerEvents, MalformedOrOversizedRequestsGetAClearRefusal) {

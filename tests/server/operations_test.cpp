@@ -3,6 +3,7 @@
 // database goes away under a running server and comes back.
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -160,6 +161,7 @@ TEST_F(ServerOperations, ADatabaseThatGoesAwayIsAnsweredTryAgainAndComesBack) {
     ASSERT_EQ(token.size(), 30u);
 
     ASSERT_TRUE(outage.begin());
+    const size_t logBeforeOutage = slurp(dir_ / "server.log").size();
     EXPECT_EQ(get(server->port, "/healthz").status, 503);
     EXPECT_EQ(get(admin, "/healthz").body, "database unavailable.");
     const long long errorsBeforeLogin = metric(admin, "skarm_store_errors_total");
@@ -176,6 +178,15 @@ TEST_F(ServerOperations, ADatabaseThatGoesAwayIsAnsweredTryAgainAndComesBack) {
     EXPECT_NE(box.find("\"Reason\":\"The server could not do that just now. Please try again.\""), std::string::npos)
         << box;
     EXPECT_EQ(client.promo("WELCOME", token).body, "no.");
+    // Every player keeps asking while the database is away; the log sums that up instead of
+    // writing the same errors for each request (within the address's burst of 60).
+    for (int i = 0; i < 15; ++i) {
+      EXPECT_EQ(client.login(token).status, 503);
+      EXPECT_EQ(client.event(token, u"add_trophies", u"-6").status, 503);
+      EXPECT_EQ(get(server->port, "/healthz").status, 503);
+    }
+    const std::string outageLog = slurp(dir_ / "server.log").substr(logBeforeOutage);
+    EXPECT_LT(std::count(outageLog.begin(), outageLog.end(), '\n'), 30) << outageLog;
 
     ASSERT_TRUE(outage.end());
     EXPECT_EQ(get(server->port, "/healthz").status, 200) << slurp(dir_ / "server.log");
@@ -188,6 +199,7 @@ TEST_F(ServerOperations, ADatabaseThatGoesAwayIsAnsweredTryAgainAndComesBack) {
     const std::string log = slurp(dir_ / "server.log");
     EXPECT_NE(log.find("refused /login from 127.0.0.1: the database could not be reached"), std::string::npos) << log;
     EXPECT_EQ(log.find("unknown token"), std::string::npos) << log;
+    EXPECT_NE(log.find("request endpoint=/login status=503 client=127.0.0.1 (and "), std::string::npos) << log;
   }
 }
 

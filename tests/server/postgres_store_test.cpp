@@ -1,5 +1,7 @@
 // The PostgreSQL store on its own: schema versions, a database that is not there, and
 // connections that break under it.
+#include <tuple>
+
 #include "pg_cluster.h"
 #include "server/postgres_account_store.h"
 #include "server_fixture.h"
@@ -32,6 +34,43 @@ TEST_F(PostgresStore, RefusesANewerSchemaAndADatabaseThatIsNotThere) {
   EXPECT_FALSE(openStore("postgresql:///postgres?host=/nonexistent/socket&user=postgres", error));
   EXPECT_NE(error.find("cannot connect to the database"), std::string::npos) << error;
   EXPECT_NE(error.find("/nonexistent/socket"), std::string::npos) << error;
+}
+
+TEST_F(PostgresStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
+  std::string error;
+  StoredAccount start;
+  start.name = u"Old Hand";
+  start.coins = 7;
+  start.owned = {u"Varla", u"Nebb"};
+  {
+    auto store = PostgresAccountStore::open(url_, 2, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_EQ(store->createAccount("h", start), 1);
+  }
+  // The first schema: the same tables without the developer column.
+  const std::string schema = url_.substr(url_.find("%3D") + 3);
+  ASSERT_TRUE(cluster_->sql(
+      "ALTER TABLE " + schema + ".accounts DROP COLUMN developer; UPDATE " + schema + ".skarm_schema SET version = 1",
+      error))
+      << error;
+  for (bool mark : {true, false}) {
+    auto store = PostgresAccountStore::open(url_, 2, error);
+    ASSERT_TRUE(store) << error;
+    auto a = store->loadAccount(1);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(std::tie(a->name, a->coins, a->owned), std::tie(start.name, start.coins, start.owned));
+    EXPECT_EQ(a->developer, !mark) << "the mark starts off and then holds over a reopening";
+    ASSERT_TRUE(store->updateAccount(1, [&](StoredAccount& account) {
+      account.developer = mark;
+      return true;
+    }));
+  }
+  // A newer schema is still refused, so the version was recorded as this one.
+  ASSERT_TRUE(cluster_->sql("UPDATE " + schema + ".skarm_schema SET version = version + 1", error)) << error;
+  EXPECT_FALSE(PostgresAccountStore::open(url_, 2, error));
+  EXPECT_NE(error.find("schema version " + std::to_string(PostgresAccountStore::kSchemaVersion + 1) + " is newer"),
+            std::string::npos)
+      << error;
 }
 
 TEST_F(PostgresStore, LostConnectionsAreRetried) {

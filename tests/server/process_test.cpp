@@ -11,9 +11,11 @@
 #include <fstream>
 #include <thread>
 
+#include "build_settings.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 #include "raw_connection.h"
+#include "server/store_open.h"
 #include "server_fixture.h"
 #include "server_program.h"
 
@@ -199,12 +201,92 @@ TEST_F(ServerProgram, AdminCommandsWorkWhileTheServerRuns) {
   EXPECT_NE(show.out.find(R"("banned":false)"), std::string::npos);
   EXPECT_EQ(show.out.find(token), std::string::npos);
 
+  Ran grant = run({"admin", "--db", db_, "grant", "1", "gems", "7", "coins", "250"});
+  EXPECT_EQ(grant.exitCode, 0) << grant.err;
+  EXPECT_EQ(grant.out, "granted 250 coins and 7 gems to account 1, now 350 coins and 17 gems\n");
+  EXPECT_NE(grant.err.find("skarm-server: admin granted 250 coins and 7 gems to account 1, now 350 coins and 17 gems"),
+            std::string::npos)
+      << grant.err;
+  EXPECT_NE(client.login(token).body.find(R"("coins":350,"gems":17,)"), std::string::npos);
+  EXPECT_EQ(run({"admin", "--db", db_, "grant", "1", "coins", "1000000000"}).exitCode, 0);
+  EXPECT_EQ(run({"admin", "--db", db_, "grant", "1", "coins", "1000000000"}).exitCode, 0);
+  // A third billion would not fit the game's 32 bits: refused whole, the gems too.
+  Ran tooMuch = run({"admin", "--db", db_, "grant", "1", "coins", "1000000000", "gems", "1"});
+  EXPECT_EQ(tooMuch.exitCode, 1);
+  EXPECT_NE(tooMuch.err.find("past 2147483647; nothing granted"), std::string::npos) << tooMuch.err;
+  EXPECT_NE(client.login(token).body.find(R"("coins":2000000350,"gems":17,)"), std::string::npos);
+
   Ran add = run({"admin", "--db", db_, "promo-add", "' OR ''='", "25", "--uses", "1", "--expires", "2099-12-31"});
   EXPECT_EQ(add.exitCode, 0) << add.err;
   EXPECT_EQ(client.promo("' OR ''='", token).body, "25");
   EXPECT_EQ(client.promo("WELCOME", token).body, "100");  // the other codes are still there
   std::string second = client.create("device-2");
   EXPECT_EQ(client.promo("' OR ''='", second).body, "no.");  // one use over all accounts
+}
+
+TEST(ServerDatabaseUrl, PasswordsAreReplacedWhereverTheUrlCarriesThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://skarm:pw@db.internal/skarm", "postgresql://skarm:***@db.internal/skarm"},
+      {"postgresql:///skarm?host=/run/postgresql&password=pw", "postgresql:///skarm?host=/run/postgresql&password=***"},
+      {"postgres://u@h/db?%70assword=pw&sslmode=require", "postgres://u@h/db?%70assword=***&sslmode=require"},
+      {"postgresql://u:a@b@h/db?password=x&password=y", "postgresql://u:***@h/db?password=***&password=***"},
+      {"postgresql://u@[::1]:5432/db?user=v", "postgresql://u@[::1]:5432/db?user=v"},
+      {"postgresql://h/db?passwordx=1", "postgresql://h/db?passwordx=1"},
+      {"data/skarm:pw@x.db", "data/skarm:pw@x.db"},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(shownLocation(url), shown) << url;
+  EXPECT_EQ(
+      withoutPasswords(R"(invalid percent-encoded token: "hun%zz" in hun%zz)", "postgresql:///db?password=hun%zz"),
+      R"(invalid percent-encoded token: "***" in ***)");
+  EXPECT_EQ(withoutPasswords("auth failed for s3cret!", "postgresql:///db?password=s3cret%21"), "auth failed for ***");
+}
+
+TEST_F(ServerProgram, TheDatabasePasswordIsNeverPrinted) {
+  // Nobody listens on port 1; the bad percent-encoding makes the library quote the value.
+  for (const std::string url : {"postgresql://skarm:userpw@127.0.0.1:1/skarm?password=querypw&connect_timeout=2",
+                                "postgresql://127.0.0.1:1/skarm?password=query%zzpw"}) {
+    Ran r = run({"--port", "0", "--db", url});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("database postgresql://"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("userpw"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("querypw"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("query%zzpw"), std::string::npos) << r.err;
+  }
+  if (!onPostgres()) return;
+  // A password the database does not ask for is sent nowhere and shown nowhere.
+  db_ += (db_.find('?') == std::string::npos ? "?" : "&") + std::string("password=querypw");
+  auto server = launch();
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+  std::ifstream in(dir_ / "server.log");
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(log.find("password=***"), std::string::npos) << log;
+  EXPECT_EQ(log.find("querypw"), std::string::npos) << log;
+}
+
+TEST_F(ServerProgram, DeveloperNamesAreReservedForAccountsTheOperatorMarks) {
+  {
+    // Without DeveloperNames in its settings file, the server reserves the build's own.
+    auto server = launch();
+    GameClient client(server->port, settings_);
+    const std::string token = client.create();
+    const std::u16string buildName = fromUtf8(build::kDeveloperName1);
+    EXPECT_EQ(client.event(token, u"edit_name", buildName).body, "no.");
+    Ran on = run({"admin", "--db", db_, "developer", "1", "on"});
+    EXPECT_EQ(on.exitCode, 0) << on.err;
+    EXPECT_NE(on.err.find("admin marked account 1 as a developer's"), std::string::npos) << on.err;
+    EXPECT_EQ(client.event(token, u"edit_name", buildName).body, "ok.");
+    EXPECT_NE(run({"admin", "--db", db_, "show", "1"}).out.find(R"("developer":true)"), std::string::npos);
+    EXPECT_EQ(run({"admin", "--db", db_, "developer", "1", "off"}).exitCode, 0);
+    EXPECT_EQ(client.event(token, u"edit_name", fromUtf8(build::kDeveloperName2)).body, "no.");
+    EXPECT_EQ(server->stop(SIGTERM), 0);
+  }
+  std::ofstream(dir_ / "settings.toml", std::ios::app) << "DeveloperNames = [\"Босс\", \"Chief\"]\n";
+  auto server = launch();
+  GameClient client(server->port, settings_);
+  const std::string token = client.create("device-2");
+  EXPECT_EQ(client.event(token, u"edit_name", u"Босс").body, "no.");
+  EXPECT_EQ(client.event(token, u"edit_name", u"Chief").body, "no.");
+  EXPECT_EQ(client.event(token, u"edit_name", fromUtf8(build::kDeveloperName1)).body, "ok.");
 }
 
 TEST_F(ServerProgram, BadCommandLinesAreRefusedWithAMessage) {
@@ -219,6 +301,14 @@ TEST_F(ServerProgram, BadCommandLinesAreRefusedWithAMessage) {
       {{"admin", "--db", db_, "ban", "seven"}, 2, "not an account ID"},
       {{"admin", "--db", db_, "unban", "-1"}, 2, "not an account ID"},
       {{"admin", "--db", db_, "promo-add", "CODE", "lots"}, 2, "COINS"},
+      {{"admin", "--db", db_, "grant", "1", "coins"}, 2, "grant takes"},
+      {{"admin", "--db", db_, "grant", "1", "rubies", "5"}, 2, "not \"rubies\""},
+      {{"admin", "--db", db_, "grant", "1", "coins", "5", "coins", "6"}, 2, "not \"coins\""},
+      {{"admin", "--db", db_, "grant", "1", "gems", "0"}, 2, "gems must be a number from 1"},
+      {{"admin", "--db", db_, "grant", "1", "coins", "5000000000"}, 2, "coins must be a number from 1"},
+      {{"admin", "--db", db_, "grant", "7", "coins", "5"}, 1, "no account with ID 7"},
+      {{"admin", "--db", db_, "developer", "7", "on"}, 1, "no account with ID 7"},
+      {{"admin", "--db", db_, "developer", "1", "yes"}, 2, "\"on\" or \"off\""},
       {{"admin", "--db", db_, "promo-add", "CODE", "5", "--expires", "tomorrow"}, 2, "YYYY-MM-DD"},
       {{"admin", "--db", db_, "promo-add", "CODE", "5", "--uses", "0"}, 2, "--uses"},
       {{"--config", (dir_ / "bad.toml").string(), "--db", db_, "--port", "0"}, 2, "gold_price"},

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "server/sqlite_account_store.h"
 #include "server_fixture.h"
@@ -56,6 +57,42 @@ TEST_F(ServerStore, ReopeningKeepsAccountsAndSchema) {
   EXPECT_EQ(store->loadAccount(1)->owned, start.owned);
   EXPECT_FALSE(store->loadAccount(2));
   EXPECT_FALSE(store->updateAccount(2, [](StoredAccount&) { return true; }));
+}
+
+TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
+  const auto path = dir_ / "v1.db";
+  std::string error;
+  StoredAccount start;
+  start.name = u"Old Hand";
+  start.coins = 7;
+  start.owned = {u"Varla", u"Nebb"};
+  {
+    auto store = SqliteAccountStore::open(path.string(), error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_EQ(store->createAccount("h", start), 1);
+  }
+  // The first schema: the same tables without the developer column.
+  execSql(path, "ALTER TABLE accounts DROP COLUMN developer; PRAGMA user_version = 1");
+  for (bool mark : {true, false}) {
+    auto store = SqliteAccountStore::open(path.string(), error);
+    ASSERT_TRUE(store) << error;
+    auto a = store->loadAccount(1);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(std::tie(a->name, a->coins, a->owned), std::tie(start.name, start.coins, start.owned));
+    EXPECT_EQ(a->developer, !mark) << "the mark starts off and then holds over a reopening";
+    ASSERT_TRUE(store->updateAccount(1, [&](StoredAccount& account) {
+      account.developer = mark;
+      return true;
+    }));
+  }
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(s, 0), SqliteAccountStore::kSchemaVersion);
+  sqlite3_finalize(s);
+  sqlite3_close(h);
 }
 
 TEST_F(ServerStore, HandEditedRowsReadAsSaneValues) {
