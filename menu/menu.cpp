@@ -42,7 +42,6 @@ void Menu::choose(std::u16string_view battleId) {
   engine().loadScene("MenuScene");
 }
 
-
 // Only the browser opens: the game stays in its scene and the store is untouched.
 void Menu::OpenGroupVk() { openUrl(currentSettings().SocialGroupUrl); }
 

@@ -43,10 +43,10 @@ class ComponentRegistry {
     // that a table stamps out (one per fighter):
     //   menu.action(c.selectAction, [id = c.battleId](Menu& m) { m.choose(id); });
     template <class F>
-      requires std::is_invocable_v<F&, T&>
     Declaration& action(std::string_view name, F callable) {
+      static_assert(std::is_invocable_v<F&, T&>, "an action is called with its component");
       entry_.actions[std::string(name)] = [callable = std::move(callable)](Component& c) mutable {
-        callable(static_cast<T&>(c));
+        std::invoke(callable, static_cast<T&>(c));
       };
       return *this;
     }
