@@ -4,10 +4,12 @@
 // picks the battle of the chosen mode, and one opens the game's social-group page.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/utils_my.h"
 #include "platform/engine/component.h"
+#include "platform/engine/routine.h"
 
 namespace skarm {
 
@@ -39,6 +41,11 @@ class Menu : public ComponentOf<Menu> {
   // Stores the chosen battle character and reloads the menu: the action of every fighter's
   // selection button, one per row of the roster (registerMenuComponents).
   void choose(std::u16string_view battleId);
+  // Leaves for `scene`, or, while a purchase of this screen is on its way, once its answer is
+  // in (it may lead to the prize's own screen instead) or the client has given up on it.
+  void leaveTo(std::string_view scene);
+  Routine leaveWhenAnswered(std::string scene);
+  bool leaving_ = false;
 };
 
 }  // namespace skarm

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/protocol.h"
+#include "menu/menu.h"
 #include "platform/text/utf.h"
 #include "tests/boxes/box_screen.h"
 #include "tests/boxes/controller_fixture.h"
@@ -214,6 +215,36 @@ TEST_F(BoxOpening, ASecondPressOfAPaidButtonWhileItsPurchaseIsOnItsWayIsIgnored)
   // Answered, the button buys again.
   pressGold(screen);
   ASSERT_TRUE(settle(3));
+}
+
+// Back during a purchase on its way waits for its answer: a prize is shown on its own screen
+// (here a fighter's reveal), a refusal lets the player leave once it is in.
+TEST_F(BoxOpening, LeavingDuringAPurchaseWaitsForItsAnswer) {
+  const struct {
+    std::string reply, scene;
+  } cases[] = {
+      {boxReply(2, 0, 0, u"Nilo"), "charactersDropped"},
+      {boxReply(3, 0, 0, u"", u"short"), "ShopScene"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    stage([this](Engine& e) { screen.build(e); });
+    runFrames(1);
+    Button& gold = engine.createObject("GoldButton").addComponent<Button>();
+    screen.big->goldButton = gold;
+    Menu& menu = engine.createObject("MenuController").addComponent<Menu>();
+    server.script("/event", {c.reply});
+    const size_t before = server.requests().size();
+    pressGold(screen);
+    menu.loadShopScene();
+    runFrames(1);
+    EXPECT_EQ(engine.activeSceneName(), "Stage") << "still waiting for the answer";
+    ASSERT_TRUE(settle(before + 1));
+    EXPECT_TRUE(reachesScene(c.scene, 30));
+    if (c.scene == "charactersDropped") {
+      EXPECT_EQ(toUtf8(prefs().getString(keys::NewSkarmer)), "Nilo");
+    }
+  }
 }
 
 TEST_F(BoxOpening, TwoQuickPressesPostTwoReports) {
