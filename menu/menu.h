@@ -41,6 +41,8 @@ class Menu : public ComponentOf<Menu> {
   // Stores the chosen battle character and reloads the menu: the action of every fighter's
   // selection button, one per row of the roster (registerMenuComponents).
   void choose(std::u16string_view battleId);
+
+ private:
   // Leaves for `scene`, or, while a purchase of this screen is on its way, once its answer is
   // in (it may lead to the prize's own screen instead) or the client has given up on it.
   void leaveTo(std::string_view scene);
