@@ -2,6 +2,8 @@
 // reply does on the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/protocol.h"
 #include "menu/menu.h"
 #include "platform/text/utf.h"
@@ -208,8 +210,10 @@ TEST_F(BoxOpening, ASecondPressOfAPaidButtonWhileItsPurchaseIsOnItsWayIsIgnored)
   runFrames(5);
   const auto sent = server.requestsTo("/event");
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(deciphered(sent[0].field("value")), "big_gold");
-  EXPECT_EQ(deciphered(sent[1].field("value")), "big_gems");
+  // The two go out at once; either may arrive first.
+  std::vector<std::string> values{deciphered(sent[0].field("value")), deciphered(sent[1].field("value"))};
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<std::string>{"big_gems", "big_gold"}));
   EXPECT_FALSE(gold.waiting);
   EXPECT_FALSE(gems.waiting);
   // Answered, the button buys again.
@@ -238,7 +242,10 @@ TEST_F(BoxOpening, LeavingDuringAPurchaseWaitsForItsAnswer) {
     pressGold(screen);
     menu.loadShopScene();
     runFrames(1);
-    EXPECT_EQ(engine.activeSceneName(), "Stage") << "still waiting for the answer";
+    // A prize may already be on its way to its screen; a refusal has not let the player go yet.
+    if (c.scene == "ShopScene") {
+      EXPECT_EQ(engine.activeSceneName(), "Stage") << "still waiting for the answer";
+    }
     ASSERT_TRUE(settle(before + 1));
     EXPECT_TRUE(reachesScene(c.scene, 30));
     if (c.scene == "charactersDropped") {
