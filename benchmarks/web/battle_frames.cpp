@@ -3,14 +3,18 @@
 // (nobody falls, ten seconds in, then 1200 timed frames), and a whole seeded battle of an idle
 // player until the bots have felled them and the menu loads. Frames are timed on the thread's
 // CPU clock, as the other benchmarks do, so a busy neighbour on the machine does not make a
-// native frame look slow; a browser has no CPU clock, and Emscripten reads performance.now()
-// for it (the page is cross-origin isolated for its fine resolution). Prints one line:
+// native frame look slow; a browser has no CPU clock, so there it is performance.now() (the
+// page is cross-origin isolated for its fine resolution). Prints one line:
 //
 //   battle-frames {"reference_us":..,"swing":{..},"to_menu":{..}}
 //
 // with mean, p99 and worst in microseconds, the frame counts, and proof of the work done (the
 // trigger contacts, the bots standing, the frame at which the menu loaded: with the same seed
 // and the same build inputs it must be the same frame in both builds).
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +39,9 @@ namespace skarm {
 namespace {
 
 double nowMicros() {
+#ifdef __EMSCRIPTEN__
+  return emscripten_get_now() * 1000.0;  // performance.now(), milliseconds
+#endif
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;

@@ -143,6 +143,15 @@ try {
       `${fmt(a.worst_us, 0)} us, native ${fmt(b.mean_us, 0)}/${fmt(b.p99_us, 0)}/${fmt(b.worst_us, 0)} us ` +
       `(mean/p99/worst), ${a.frames} and ${b.frames} frames`);
   }
+  // The browser has only a wall clock, so a busy machine slows its frames and its reference
+  // loop alike; each build's frames per its own reference loop cancel that out.
+  for (const part of ['swing', 'to_menu']) {
+    const a = w[part], b = n[part];
+    const per = (x, ref) => x / ref;
+    lines.push(`  per reference loop (${part}): browser/native mean ${fmt(ratio(per(a.mean_us, w.reference_us),
+      per(b.mean_us, n.reference_us)))}x, p99 ${fmt(ratio(per(a.p99_us, w.reference_us), per(b.p99_us,
+      n.reference_us)))}x, worst ${fmt(ratio(per(a.worst_us, w.reference_us), per(b.worst_us, n.reference_us)))}x`);
+  }
   lines.push(`  proof: contacts ${w.swing.contacts} browser, ${n.swing.contacts} native; bots ${w.swing.bots}/` +
     `${n.swing.bots}; the seeded battle reached the menu at frame ${w.to_menu.frames_to_menu} in the browser and ` +
     `${n.to_menu.frames_to_menu} natively (${w.to_menu.frames_to_menu === n.to_menu.frames_to_menu ? 'the same' : 'DIFFERENT'})`);
