@@ -48,6 +48,13 @@ std::string clientOf(const tcp::endpoint& endpoint) {
   return address.to_string();
 }
 
+std::string groupOf(const net::ip::address& address) {
+  if (!address.is_v6()) return address.to_string();
+  auto bytes = address.to_v6().to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return net::ip::address_v6(bytes).to_string() + "/64";
+}
+
 int openFileLimit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
@@ -146,6 +153,26 @@ struct Route {
 
 }  // namespace
 
+std::string connectionGroupOf(const std::string& client) {
+  beast::error_code ec;
+  const auto address = net::ip::make_address(client, ec);
+  return ec ? client : groupOf(address);
+}
+
+bool raiseOpenFileLimit(long& before, long& after) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  const auto shown = [](rlim_t v) { return v == RLIM_INFINITY ? -1L : static_cast<long>(v); };
+  before = shown(limit.rlim_cur);
+  if (limit.rlim_cur != limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  after = shown(limit.rlim_cur);
+  return true;
+}
+
 int ioThreadsFor(int threads) {
   if (threads > 0) return threads;
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -159,6 +186,8 @@ struct HttpServerCore {
     limits.threads = ioThreadsFor(limits.threads);
     // Past the process's descriptor limit accept() fails anyway; keep room for the database.
     limits.maxConnections = std::max(1, std::min(limits.maxConnections, openFileLimit() - 64));
+    if (limits.reservedConnections < 0) limits.reservedConnections = limits.maxConnections / 8;
+    limits.reservedConnections = std::min(limits.reservedConnections, limits.maxConnections - 1);
   }
 
   void log(bool refusal, const std::string& line) const {
@@ -171,7 +200,7 @@ struct HttpServerCore {
   Reply run(const HttpHandler& handler, const HttpRequest& request) const;
   void accept();
   void admit(tcp::socket socket);
-  void forget(Session* session, const std::string& client);
+  void forget(Session* session, const std::string& group);
   void tickLater();
 
   HttpLimits limits;
@@ -185,7 +214,7 @@ struct HttpServerCore {
   // each of them counts itself out here.
   mutable std::mutex mutex;
   std::condition_variable drained;
-  std::unordered_map<std::string, int> perAddress;
+  std::unordered_map<std::string, int> perAddress;  // by connectionGroupOf
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   int open = 0;
   std::atomic<bool> stopping{false};
@@ -210,9 +239,9 @@ namespace {
 // Everything a session does runs on its own strand, one step at a time.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, detail::HttpServerCore& core, std::string client)
-      : stream_(std::move(socket)), core_(core), client_(std::move(client)) {}
-  ~Session() { core_.forget(this, client_); }
+  Session(tcp::socket socket, detail::HttpServerCore& core, std::string client, std::string group)
+      : stream_(std::move(socket)), core_(core), client_(std::move(client)), group_(std::move(group)) {}
+  ~Session() { core_.forget(this, group_); }
 
   net::any_io_executor executor() { return stream_.get_executor(); }
 
@@ -359,6 +388,9 @@ class Session : public std::enable_shared_from_this<Session> {
                   reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
     response_.body() = reply.body;
     response_.keep_alive(keepAlive);
+    // An HTTP/1.0 client keeps its connection only when the reply says so; without the
+    // header it waits for a close that comes only after the idle time.
+    if (keepAlive && parser_ && parser_->get().version() < 11) response_.set(http::field::connection, "keep-alive");
     response_.prepare_payload();
     state_ = State::Writing;
     stream_.expires_after(core_.limits.writeDeadline);
@@ -398,6 +430,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   detail::HttpServerCore& core_;
   std::string client_;
+  std::string group_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
@@ -465,19 +498,25 @@ void HttpServerCore::admit(tcp::socket socket) {
   const tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return;
   const std::string client = clientOf(peer);
+  const std::string group = connectionGroupOf(client);
   std::string refusal;
   {
     std::lock_guard lock(mutex);
-    auto& fromClient = perAddress[client];
+    auto& fromClient = perAddress[group];
     if (open >= limits.maxConnections) {
       refusal = "too many connections";
     } else if (fromClient >= limits.connectionsPerAddress) {
-      refusal = "too many connections from this address";
+      refusal = group == client ? "too many connections from this address"
+                                : "too many connections from this address's /64";
+    } else if (open >= limits.maxConnections - limits.reservedConnections && fromClient >= limits.fewConnections) {
+      // The last slots go only to addresses that hold few, so that a handful of busy ones
+      // cannot lock everybody else out.
+      refusal = "too many connections; the last ones are kept for other addresses";
     } else {
       ++fromClient;
       ++open;
     }
-    if (fromClient == 0) perAddress.erase(client);
+    if (fromClient == 0) perAddress.erase(group);
   }
   if (!refusal.empty()) {
     log(true, "refused connection from " + client + ": " + refusal);
@@ -486,7 +525,7 @@ void HttpServerCore::admit(tcp::socket socket) {
   }
   // Without it every small reply waits for the peer's delayed ACK.
   socket.set_option(tcp::no_delay(true), ec);
-  auto session = std::make_shared<Session>(std::move(socket), *this, client);
+  auto session = std::make_shared<Session>(std::move(socket), *this, client, group);
   {
     std::lock_guard lock(mutex);
     sessions[session.get()] = session;
@@ -494,10 +533,10 @@ void HttpServerCore::admit(tcp::socket socket) {
   session->start();
 }
 
-void HttpServerCore::forget(Session* session, const std::string& client) {
+void HttpServerCore::forget(Session* session, const std::string& group) {
   std::lock_guard lock(mutex);
   sessions.erase(session);
-  auto it = perAddress.find(client);
+  auto it = perAddress.find(group);
   if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
   if (--open <= 0) drained.notify_all();
 }

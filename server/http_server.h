@@ -32,8 +32,12 @@ struct HttpLimits {
   std::chrono::milliseconds requestDeadline{5000};  // from its first byte, a request arrives whole within this
   std::chrono::milliseconds writeDeadline{5000};    // a reply leaves within this
   std::chrono::milliseconds stopGrace{3000};        // stop() waits this long for replies under way
-  int connectionsPerAddress = 128;                  // several phones may share one address
+  int connectionsPerAddress = 128;                  // several phones may share one address (an IPv6 /64 is one)
   int maxConnections = 8192;                        // lowered to what the process may open
+  // The last of the slots are kept for addresses that hold fewer than `fewConnections`, so
+  // that a few busy addresses cannot take every one; -1: an eighth of maxConnections.
+  int reservedConnections = -1;
+  int fewConnections = 4;
   int backlog = 1024;
 };
 
@@ -58,6 +62,14 @@ struct WorkPoolLimits {
 
 // The threads an HttpLimits::threads of 0 means: one per core.
 int ioThreadsFor(int threads);
+
+// Whose connections count together against the per-address cap: the address itself, or for
+// IPv6 its /64, which one subscriber usually holds whole ("2001:db8:1:2::/64").
+std::string connectionGroupOf(const std::string& client);
+
+// Raises the soft limit of open files to the hard one (each connection is one); the limits
+// before and after, or false if they could not be read.
+bool raiseOpenFileLimit(long& before, long& after);
 
 class HttpServer {
  public:

@@ -35,6 +35,15 @@ std::unique_ptr<AccountStore> openStore(const std::string& location, int connect
   return store;
 }
 
+// Every connection is a descriptor: the soft limit (1024 under systemd) would cap the players
+// long before the hard one does.
+void raiseFileLimit() {
+  long before = 0, after = 0;
+  if (!raiseOpenFileLimit(before, after)) return;
+  logLine("open files: " + std::to_string(after) +
+          (before != after ? " (raised from " + std::to_string(before) + ")" : std::string()));
+}
+
 struct AdminAddress {
   std::string address = "127.0.0.1";
   int port = -1;  // -1: no admin address
@@ -62,6 +71,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  raiseFileLimit();
 
   // One connection per store thread is all a PostgreSQL store needs, and one for each health
   // check (the game's address and the admin's).

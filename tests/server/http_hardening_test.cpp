@@ -1,6 +1,8 @@
 // What a hostile or broken client can do to the HTTP side, tried with raw bytes on the real
 // server: compressed and oversized bodies, header floods, trickling and idle connections,
 // refusals in the middle of a request, ranges, and a flood of refusals in the log.
+#include <algorithm>
+#include <cctype>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -173,6 +175,53 @@ TEST_F(HttpHardening, ConnectionsPerAddressAreCapped) {
   EXPECT_EQ(statusOf(again.readReply(5s)), 200);
 }
 
+TEST(ConnectionGroups, AnIpv6Slash64CountsAsOneAddress) {
+  const struct {
+    const char* client;
+    const char* group;
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"203.0.113.9", "203.0.113.9"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::1", "::/64"},
+      {"not an address", "not an address"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(connectionGroupOf(c.client), c.group) << c.client;
+}
+
+TEST_F(HttpHardening, TheLastSlotsAreKeptForAddressesThatHoldFew) {
+  HttpLimits limits = httpLimitsOf(openPolicy());
+  limits.idle = 30s;  // every connection stays while the next knocks
+  limits.maxConnections = 10;
+  limits.reservedConnections = 3;
+  limits.fewConnections = 2;
+  limits_ = limits;
+  start(openPolicy());
+  std::vector<std::unique_ptr<RawConnection>> held;
+  auto connect = [&](const char* from) {
+    held.push_back(std::make_unique<RawConnection>(port_, from));
+    const int before = front_->http().openConnections();
+    for (int i = 0; i < 100 && front_->http().openConnections() == before; ++i) std::this_thread::sleep_for(10ms);
+    if (front_->http().openConnections() == before) return !held.back()->closedWithin(2s);
+    return true;
+  };
+  // One busy address takes every slot but the reserved ones, and then no more.
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(connect("127.0.0.1")) << i;
+  EXPECT_FALSE(connect("127.0.0.1"));
+  // Addresses that hold few still get in, each up to `fewConnections`, until all are taken.
+  EXPECT_TRUE(connect("127.0.0.2"));
+  EXPECT_TRUE(connect("127.0.0.2"));
+  EXPECT_FALSE(connect("127.0.0.2"));
+  EXPECT_TRUE(connect("127.0.0.3"));
+  EXPECT_EQ(front_->http().openConnections(), 10);
+  EXPECT_FALSE(connect("127.0.0.4"));
+  // The ones let in are served.
+  ASSERT_TRUE(held[8]->send(kCostRequest));
+  EXPECT_EQ(statusOf(held[8]->readReply(5s)), 200);
+}
+
 TEST_F(HttpHardening, StopEndsWhateverTheClientsDo) {
   HttpLimits limits = httpLimitsOf(openPolicy());
   limits.threads = 4;  // the real deadlines: the stop must not wait for them
@@ -210,6 +259,27 @@ TEST_F(HttpHardening, AnEarlyRefusalLeavesNoBodyBehind) {
   const std::string rest = raw.readAll(3s);
   EXPECT_EQ(replyCount(rest), 1) << rest;
   EXPECT_EQ(statusOf(rest), 429) << rest;
+}
+
+TEST_F(HttpHardening, AnHttp10ClientIsKeptOnlyWhenItAsksAndIsToldSo) {
+  startWith(openPolicy());
+  auto says = [](std::string reply, const std::string& header) {
+    std::transform(reply.begin(), reply.end(), reply.begin(), [](unsigned char c) { return std::tolower(c); });
+    return reply.find("\r\n" + header + "\r\n") != std::string::npos;
+  };
+  RawConnection kept(port_);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(kept.send("GET /shop/characters_slot1/cost HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n"));
+    const std::string reply = kept.readReply(5s);
+    EXPECT_EQ(statusOf(reply), 200) << "request " << i;
+    EXPECT_TRUE(says(reply, "connection: keep-alive")) << reply;
+  }
+  RawConnection once(port_);
+  ASSERT_TRUE(once.send("GET /shop/characters_slot1/cost HTTP/1.0\r\n\r\n"));
+  const std::string reply = once.readReply(5s);
+  EXPECT_EQ(statusOf(reply), 200);
+  EXPECT_FALSE(says(reply, "connection: keep-alive")) << reply;
+  EXPECT_TRUE(once.closedWithin(500ms)) << "closed after the reply, not after the idle second";
 }
 
 TEST_F(HttpHardening, RangesAreIgnored) {

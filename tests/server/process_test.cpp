@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,24 @@ class ServerProgram : public ::testing::Test {
   std::string db_;
   Settings settings_ = testSettings();
 };
+
+TEST_F(ServerProgram, RaisesItsOpenFileLimitToTheHardOne) {
+  rlimit mine{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &mine), 0);
+  if (mine.rlim_max == RLIM_INFINITY || mine.rlim_max <= 512) GTEST_SKIP() << "no finite hard limit above 512";
+  // The server inherits a low soft limit, as under systemd's default.
+  rlimit low = mine;
+  low.rlim_cur = 512;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  auto server = launch();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
+  ASSERT_GT(server->port, 0);
+  EXPECT_EQ(server->stop(SIGTERM), 0);
+  std::ifstream log(dir_ / "server.log");
+  const std::string text(std::istreambuf_iterator<char>(log), {});
+  EXPECT_NE(text.find("open files: " + std::to_string(mine.rlim_max) + " (raised from 512)"), std::string::npos)
+      << text;
+}
 
 TEST_F(ServerProgram, PrintsOneListeningLineAndKeepsStateOverSigterm) {
   auto server = launch();

@@ -11,6 +11,8 @@ namespace skarm::server::testing {
 class RawConnection {
  public:
   explicit RawConnection(int port);
+  // From another loopback address (127.0.0.0/8 is all loopback), as if from another client.
+  RawConnection(int port, const char* from);
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
