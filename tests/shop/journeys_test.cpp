@@ -146,7 +146,8 @@ TEST_F(Journey, TheBigBoxIsBoughtForCoinsAndRefusedWithoutThem) {
 
 TEST_F(Journey, ACharacterBoughtIsRevealedAndOwnedAfterTheNextLogin) {
   play("load-scene CharacterShop\nuntil-scene CharacterShop 5\nframes 60\n" + dumpScene("offers") +
-       "press BuySlot1\nuntil-scene charactersDropped 300\nframes 90\n" + dumpScene("reveal") + kTouchToShop);
+       "press BuySlot1\nuntil-scene charactersDropped 300\nframes 90\n" + dumpScene("reveal") + kTouchToShop +
+       "frames 90\n");
   EXPECT_EQ(text("offers", "Price"), "300 coins");
   const std::string bought = stored("newSkarmer");
   ASSERT_TRUE(bought == "Pimi" || bought == "Tarko" || bought == "Zuda") << bought;
