@@ -3,17 +3,21 @@
 // choice and acts on the reply.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/records.h"
 #include "core/utils_my.h"
+#include "net/server_requests.h"
 #include "platform/ads/ad_service.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
+#include "platform/ui/button_wait.h"
 
 namespace skarm {
 
+class Button;
 class Object;
 class Text;
 
@@ -24,12 +28,18 @@ class BoxBigOpenLogic : public ComponentOf<BoxBigOpenLogic> {
   // Set in the scene.
   Ref<Object> panelErrorBoxOpen;
   Ref<Text> textPanel;
+  // The paid buttons' labels: the server's price goes there ("500 coins"); they keep their
+  // own text while the server is not reached.
+  Ref<Text> goldPrice, gemsPrice;
+  // The paid buttons, which show a spinner while their purchase is on its way.
+  Ref<Button> goldButton, gemsButton;
 
   Box box;
   std::u16string newString;
   UtilsMy utils;
 
   void visitFields(FieldVisitor& v) override;
+  void start() override;
 
   // Button actions.
   void OpenBig();
@@ -46,9 +56,12 @@ class BoxBigOpenLogic : public ComponentOf<BoxBigOpenLogic> {
   void OpenBoxWitchAds(ShowResult result);
 
  private:
+  Routine showPrice(PaidBigBox which, Ref<Text> label);
   // Posts the report, reads the reply as a box and hands it to `handler`.
+  // A purchase keeps `paid` until its reply is in.
   Routine openRoutine(std::u16string_view eventName, std::u16string_view value, bool logReply,
-                      void (BoxBigOpenLogic::*handler)());
+                      void (BoxBigOpenLogic::*handler)(), std::optional<ButtonWait::Scope> paid);
+  ButtonWait goldWait_, gemsWait_;
 };
 
 }  // namespace skarm

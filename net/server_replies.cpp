@@ -80,6 +80,12 @@ Answer<int32_t> readPromoReply(std::u16string reply) {
   return fromRecord(grant, std::move(reply));
 }
 
+Answer<int32_t> readPriceReply(std::u16string reply) {
+  const std::optional<int32_t> parsed = parseInt32(reply);
+  if (!parsed || *parsed < 0) return noValue<int32_t>(std::move(reply));
+  return Answer<int32_t>(*parsed, std::move(reply));
+}
+
 Answer<std::u16string> readSlotReply(std::u16string reply) { return readCreateReply(std::move(reply)); }
 
 }  // namespace skarm

@@ -59,6 +59,9 @@ Answer<Box> readBoxReply(std::u16string reply);
 Answer<Shop> readShopReply(std::u16string reply);
 // "/shop/promo": the coins granted (a signed 32-bit decimal, blanks around it allowed), or "no.".
 Answer<int32_t> readPromoReply(std::u16string reply);
+// "/shop/big_gold/cost" and "/shop/big_gems/cost": a price, a decimal number of 0 or more
+// with nothing around it.
+Answer<int32_t> readPriceReply(std::u16string reply);
 // "/shop/characters_slotN/name" and ".../cost": the text as the server sends it.
 Answer<std::u16string> readSlotReply(std::u16string reply);
 

@@ -66,6 +66,11 @@ AnswerAwaiter<int32_t> requestPromo(Engine& engine, std::u16string_view code) {
   return post(engine, protocol::PromoPath, form, readPromoReply);
 }
 
+AnswerAwaiter<int32_t> requestBigBoxPrice(Engine& engine, PaidBigBox box) {
+  const std::string_view path = box == PaidBigBox::Gold ? protocol::BigBoxGoldCostPath : protocol::BigBoxGemsCostPath;
+  return {waitForReply(httpClient(engine).get(serverUrl(path))), readPriceReply};
+}
+
 AnswerAwaiter<std::u16string> requestSlotName(Engine& engine, int slot) { return get(engine, slotPath(slot, "name")); }
 AnswerAwaiter<std::u16string> requestSlotCost(Engine& engine, int slot) { return get(engine, slotPath(slot, "cost")); }
 

@@ -50,6 +50,9 @@ AnswerAwaiter<int32_t> requestPromo(Engine& engine, std::u16string_view code);
 // The character a shop slot (1 to 3) offers, and its price.
 AnswerAwaiter<std::u16string> requestSlotName(Engine& engine, int slot);
 AnswerAwaiter<std::u16string> requestSlotCost(Engine& engine, int slot);
+// What the paid big box costs, in coins or in gems.
+enum class PaidBigBox { Gold, Gems };
+AnswerAwaiter<int32_t> requestBigBoxPrice(Engine& engine, PaidBigBox box);
 
 // The event reports whose reply nothing reads (net/event_report.h: reportEvent) take their
 // names from protocol::events as well.

@@ -404,6 +404,9 @@ class Session : public std::enable_shared_from_this<Session> {
                   reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
     response_.body() = reply.body;
     response_.keep_alive(keepAlive);
+    // An HTTP/1.0 client keeps its connection only when the reply says so; without the
+    // header it waits for a close that comes only after the idle time.
+    if (keepAlive && parser_ && parser_->get().version() < 11) response_.set(http::field::connection, "keep-alive");
     response_.prepare_payload();
     state_ = State::Writing;
     stream_.expires_after(core_.limits.writeDeadline);

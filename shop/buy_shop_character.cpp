@@ -16,22 +16,33 @@ namespace skarm {
 void BuyShopCharacter::visitFields(FieldVisitor& v) {
   v.field("panelErrorBuy", panelErrorBuy);
   v.field("textError", textError);
+  v.field("buttonBuy1", buttonBuy1);
+  v.field("buttonBuy2", buttonBuy2);
+  v.field("buttonBuy3", buttonBuy3);
 }
 
-void BuyShopCharacter::BuyCharacterSlot1() { startRoutine(slot1_buy()); }
-void BuyShopCharacter::BuyCharacterSlot2() { startRoutine(slot2_buy()); }
-void BuyShopCharacter::BuyCharacterSlot3() { startRoutine(slot3_buy()); }
+// A second tap while the first purchase is on its way is not a second purchase.
+void BuyShopCharacter::BuyCharacterSlot1() {
+  if (!slotWaits_[0].inFlight()) startRoutine(slot1_buy());
+}
+void BuyShopCharacter::BuyCharacterSlot2() {
+  if (!slotWaits_[1].inFlight()) startRoutine(slot2_buy());
+}
+void BuyShopCharacter::BuyCharacterSlot3() {
+  if (!slotWaits_[2].inFlight()) startRoutine(slot3_buy());
+}
 
 void BuyShopCharacter::ClosePanel() {
   if (panelErrorBuy) panelErrorBuy->setActive(false);
 }
 
-Routine BuyShopCharacter::slot1_buy() { return buy(u"slot_1"); }
-Routine BuyShopCharacter::slot2_buy() { return buy(u"slot_2"); }
-Routine BuyShopCharacter::slot3_buy() { return buy(u"slot_3"); }
+Routine BuyShopCharacter::slot1_buy() { return buy(u"slot_1", slotWaits_[0].begin(buttonBuy1)); }
+Routine BuyShopCharacter::slot2_buy() { return buy(u"slot_2", slotWaits_[1].begin(buttonBuy2)); }
+Routine BuyShopCharacter::slot3_buy() { return buy(u"slot_3", slotWaits_[2].begin(buttonBuy3)); }
 
-Routine BuyShopCharacter::buy(std::u16string_view slotValue) {
+Routine BuyShopCharacter::buy(std::u16string_view slotValue, std::optional<ButtonWait::Scope> paid) {
   const Answer<Shop> received = co_await requestBuyCharacter(engine(), slotValue);
+  paid.reset();
   // A reply that is no shop record (nothing arrived) leaves the screen as it is.
   if (!received) co_return;
   shop = *received;

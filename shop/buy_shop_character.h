@@ -3,6 +3,8 @@
 // a refusal shows the server's reason in a panel the player closes.
 #pragma once
 
+#include <optional>
+
 #include <string_view>
 
 #include "core/records.h"
@@ -10,9 +12,11 @@
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
+#include "platform/ui/button_wait.h"
 
 namespace skarm {
 
+class Button;
 class Object;
 class Text;
 
@@ -23,6 +27,8 @@ class BuyShopCharacter : public ComponentOf<BuyShopCharacter> {
   // Set in the scene.
   Ref<Object> panelErrorBuy;
   Ref<Text> textError;
+  // The three buy buttons, which show a spinner while their purchase is on its way.
+  Ref<Button> buttonBuy1, buttonBuy2, buttonBuy3;
 
   UtilsMy utils;
   Shop shop;
@@ -43,7 +49,9 @@ class BuyShopCharacter : public ComponentOf<BuyShopCharacter> {
   Routine slot3_buy();
 
  private:
-  Routine buy(std::u16string_view slotValue);
+  // The purchase keeps `paid` until its reply is in.
+  Routine buy(std::u16string_view slotValue, std::optional<ButtonWait::Scope> paid);
+  ButtonWait slotWaits_[3];
 };
 
 }  // namespace skarm

@@ -28,10 +28,13 @@ void PromoActivate::visitFields(FieldVisitor& v) {
   v.field("input", input);
   v.field("errorPromo", errorPromo);
   v.field("promoA", promoA);
+  v.field("redeemButton", redeemButton);
 }
 
 void PromoActivate::activatePromoB() {
   const bool typed = input && !input->text().empty();
+  // A second tap while the code is on its way would only spend it twice.
+  if (typed && wait_.inFlight()) return;
   if (typed) startRoutine(activatePromo());
   else setShown(errorPromo, true);
 }
@@ -40,7 +43,9 @@ Routine PromoActivate::activatePromo() {
   StoredPrefs prefs(prefStore(engine()), utils);
   // The code exactly as typed, blanks included: the server compares it byte for byte.
   const std::u16string code = input ? input->text() : std::u16string();
+  std::optional<ButtonWait::Scope> sent = wait_.begin(redeemButton);
   const Answer<int32_t> grant = co_await requestPromo(engine(), code);
+  sent.reset();
   if (grant.refusedFor(RefusalReason::Declined)) {
     setShown(promoA, false);
     setShown(errorPromo, true);

@@ -6,9 +6,11 @@
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
+#include "platform/ui/button_wait.h"
 
 namespace skarm {
 
+class Button;
 class InputField;
 class Object;
 
@@ -20,6 +22,7 @@ class PromoActivate : public ComponentOf<PromoActivate> {
   Ref<InputField> input;
   Ref<Object> errorPromo;
   Ref<Object> promoA;
+  Ref<Button> redeemButton;  // shows a spinner while the code is on its way
 
   UtilsMy utils;
 
@@ -28,6 +31,9 @@ class PromoActivate : public ComponentOf<PromoActivate> {
   // Button action of the redeem button.
   void activatePromoB();
   Routine activatePromo();
+
+ private:
+  ButtonWait wait_;
 };
 
 }  // namespace skarm

@@ -1,6 +1,7 @@
 #include "platform/render/ui_pass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
@@ -86,6 +87,24 @@ void drawText(RenderContext& ctx, const Text& text, const UiRect& r, float scale
   }
 }
 
+// A ring of eight dots in the button's middle, in place of its label, the darkest one going
+// round: the button's request is on its way.
+void drawSpinner(RenderContext& ctx, const UiRect& r, uint64_t frame) {
+  constexpr int kDots = 8;
+  const float radius = r.height * 0.26f;
+  const float dot = std::max(2.0f, r.height * 0.1f);
+  const Vec2 centre{r.x + r.width * 0.5f, r.y + r.height * 0.52f};
+  const int lead = static_cast<int>((frame / 5) % kDots);
+  for (int i = 0; i < kDots; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / kDots;
+    const Vec2 at = centre + radius * Vec2{std::sin(angle), std::cos(angle)};
+    const int behind = (lead - i + kDots) % kDots;
+    const float alpha = 1.0f - 0.11f * static_cast<float>(behind);
+    ctx.quads.rect({ctx.sprites.white(), false}, at - Vec2(dot * 0.5f), at + Vec2(dot * 0.5f), QuadUv{},
+                   Color{0.1f, 0.11f, 0.16f, alpha});
+  }
+}
+
 }  // namespace
 
 void drawInterface(RenderContext& ctx) {
@@ -109,8 +128,14 @@ void drawInterface(RenderContext& ctx) {
     const Canvas* canvas = rt->canvas();
     const float scale = canvas ? canvas->scaleFactor() : 1.0f;
     const UiRect r = rt->screenRect();
-    if (const auto* image = dynamic_cast<const Image*>(g)) drawImage(ctx, *image, r, scale);
-    else if (const auto* text = dynamic_cast<const Text*>(g)) drawText(ctx, *text, r, scale, text == caretText);
+    if (const auto* image = dynamic_cast<const Image*>(g)) {
+      drawImage(ctx, *image, r, scale);
+      if (const auto* button = g->object().getComponent<Button>(); button && button->waiting)
+        drawSpinner(ctx, r, ctx.engine.frameCount());
+    } else if (const Object* parent = g->object().parent();
+               parent && parent->getComponent<Button>() && parent->getComponent<Button>()->waiting) {
+      continue;  // the spinner stands where the label was
+    } else if (const auto* text = dynamic_cast<const Text*>(g)) drawText(ctx, *text, r, scale, text == caretText);
   }
   ctx.quads.end();
 }

@@ -55,7 +55,7 @@ void Image::SetNativeSize() {
 }
 
 void Button::press() {
-  if (!interactable || !isActiveAndEnabled()) return;
+  if (!interactable || waiting || !isActiveAndEnabled()) return;
   if (onAnyPress) onAnyPress(engine());
   // Copies: an action may rebind the button or destroy it.
   auto named = actions;

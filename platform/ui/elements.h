@@ -104,6 +104,8 @@ class Button : public ComponentOf<Button>,
   std::vector<NamedAction> actions;
   std::vector<std::function<void()>> onClick;
   bool pressed = false;  // drawn darker while held
+  // A request it started is in flight (button_wait.h): drawn with a spinner, presses ignored.
+  bool waiting = false;
 
   void addAction(std::function<void()> action) { onClick.push_back(std::move(action)); }
   // Heard on every press of every button (the game plays its tap sound there); set once.

@@ -139,6 +139,39 @@ INSTANTIATE_TEST_SUITE_P(
                   false, u"old text", 2, -1, -1, u"Nebb", u"-"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
 
+// The paid buttons show the server's prices; a reply that is no price leaves their own text.
+TEST_F(ControllerTest, TheBigBoxsPaidButtonsShowTheServersPrices) {
+  const struct {
+    std::string gold, gems;
+    std::u16string goldLabel, gemsLabel;
+  } cases[] = {
+      {"500", "50", u"500 coins", u"50 gems"},
+      {"0", "7", u"0 coins", u"7 gems"},
+      {"", "", u"Buy with coins", u"Buy with gems"},  // not reached: no figure
+      {"<html>404</html>", "-3", u"Buy with coins", u"Buy with gems"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gold + " / " + c.gems);
+    server.script(std::string(protocol::BigBoxGoldCostPath), {c.gold});
+    server.script(std::string(protocol::BigBoxGemsCostPath), {c.gems});
+    const size_t before = server.requests().size();
+    BoxScreen screen;
+    Ref<Text> gold, gems;
+    stage([&](Engine& e) {
+      screen.build(e);
+      gold = e.createObject("GoldLabel").addComponent<Text>();
+      gold->text = u"Buy with coins";
+      gems = e.createObject("GemsLabel").addComponent<Text>();
+      gems->text = u"Buy with gems";
+      screen.big->goldPrice = gold;
+      screen.big->gemsPrice = gems;
+    });
+    ASSERT_TRUE(settle(before + 2));
+    EXPECT_EQ(toUtf8(gold->text), toUtf8(c.goldLabel));
+    EXPECT_EQ(toUtf8(gems->text), toUtf8(c.gemsLabel));
+  }
+}
+
 TEST_F(BoxOpening, ACharacterAlreadyOwnedIsStillRevealed) {
   setFlag(u"Quenna", u"True");
   open(pressFree, boxReply(2, 0, 0, u"Quenna"));
@@ -154,6 +187,33 @@ TEST_F(BoxOpening, ARefusalAfterAPrizeLeavesThePrizeKeysAsTheyWere) {
   EXPECT_TRUE(screen.panelShown());
   EXPECT_EQ(prefs().getInt(keys::BoxCode), 1);
   EXPECT_EQ(prefs().getInt(keys::GemsNew), 9);
+}
+
+// A double tap on a paid button buys one box: the second press comes while the first is on
+// its way, and the button shows that it waits. Each paid button waits on its own.
+TEST_F(BoxOpening, ASecondPressOfAPaidButtonWhileItsPurchaseIsOnItsWayIsIgnored) {
+  server.script("/event", {boxReply(3, 0, 0, u"", u"short")});
+  Button& gold = engine.createObject("GoldButton").addComponent<Button>();
+  Button& gems = engine.createObject("GemsButton").addComponent<Button>();
+  screen.big->goldButton = gold;
+  screen.big->gemsButton = gems;
+  pressGold(screen);
+  EXPECT_TRUE(gold.waiting);
+  EXPECT_FALSE(gems.waiting);
+  pressGold(screen);
+  gold.press();
+  pressGems(screen);
+  ASSERT_TRUE(settle(2));
+  runFrames(5);
+  const auto sent = server.requestsTo("/event");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(deciphered(sent[0].field("value")), "big_gold");
+  EXPECT_EQ(deciphered(sent[1].field("value")), "big_gems");
+  EXPECT_FALSE(gold.waiting);
+  EXPECT_FALSE(gems.waiting);
+  // Answered, the button buys again.
+  pressGold(screen);
+  ASSERT_TRUE(settle(3));
 }
 
 TEST_F(BoxOpening, TwoQuickPressesPostTwoReports) {

@@ -66,6 +66,14 @@ TEST(ServerReplies, EachReplyGivesAValueOrARefusalThatSaysWhy) {
         {"two signs", u"+-25", RefusalReason::Unreadable},
         {"too big", u"2147483648", RefusalReason::Unreadable},
         {"nothing", u"", RefusalReason::NotReached}}},
+      {"big box price",
+       checker(readPriceReply),
+       {{"a price", u"500", std::nullopt},
+        {"free", u"0", std::nullopt},
+        {"negative", u"-50", RefusalReason::Unreadable},
+        {"with a unit", u"50 gems", RefusalReason::Unreadable},
+        {"an error page", u"<html>404</html>", RefusalReason::Unreadable},
+        {"nothing", u"", RefusalReason::NotReached}}},
       {"slot",
        checker(readSlotReply),
        {{"a name", u"Zuda", std::nullopt}, {"nothing", u"", RefusalReason::NotReached}}},
@@ -76,6 +84,7 @@ TEST(ServerReplies, EachReplyGivesAValueOrARefusalThatSaysWhy) {
 
 TEST(ServerReplies, ValuesAreReadAndAnUnreadableReplyIsQuotedShort) {
   EXPECT_EQ(*readPromoReply(u" -40 "), -40);
+  EXPECT_EQ(*readPriceReply(u"500"), 500);
   EXPECT_EQ(readBoxReply(uR"({"code":2,"coins":25})")->coins, 25);
   const std::string why = readLoginReply(u"<html>" + std::u16string(200, u'x')).why();
   EXPECT_NE(why.find("not understood: \"<html>xx"), std::string::npos) << why;

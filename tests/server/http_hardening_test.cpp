@@ -1,6 +1,8 @@
 // What a hostile or broken client can do to the HTTP side, tried with raw bytes on the real
 // server: compressed and oversized bodies, header floods, trickling and idle connections,
 // refusals in the middle of a request, ranges, and a flood of refusals in the log.
+#include <algorithm>
+#include <cctype>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -257,6 +259,27 @@ TEST_F(HttpHardening, AnEarlyRefusalLeavesNoBodyBehind) {
   const std::string rest = raw.readAll(3s);
   EXPECT_EQ(replyCount(rest), 1) << rest;
   EXPECT_EQ(statusOf(rest), 429) << rest;
+}
+
+TEST_F(HttpHardening, AnHttp10ClientIsKeptOnlyWhenItAsksAndIsToldSo) {
+  startWith(openPolicy());
+  auto says = [](std::string reply, const std::string& header) {
+    std::transform(reply.begin(), reply.end(), reply.begin(), [](unsigned char c) { return std::tolower(c); });
+    return reply.find("\r\n" + header + "\r\n") != std::string::npos;
+  };
+  RawConnection kept(port_);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(kept.send("GET /shop/characters_slot1/cost HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n"));
+    const std::string reply = kept.readReply(5s);
+    EXPECT_EQ(statusOf(reply), 200) << "request " << i;
+    EXPECT_TRUE(says(reply, "connection: keep-alive")) << reply;
+  }
+  RawConnection once(port_);
+  ASSERT_TRUE(once.send("GET /shop/characters_slot1/cost HTTP/1.0\r\n\r\n"));
+  const std::string reply = once.readReply(5s);
+  EXPECT_EQ(statusOf(reply), 200);
+  EXPECT_FALSE(says(reply, "connection: keep-alive")) << reply;
+  EXPECT_TRUE(once.closedWithin(500ms)) << "closed after the reply, not after the idle second";
 }
 
 TEST_F(HttpHardening, RangesAreIgnored) {

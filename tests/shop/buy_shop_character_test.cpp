@@ -90,15 +90,26 @@ TEST_F(Buying, OtherCodesAndUnreadableRepliesChangeNothing) {
   }
 }
 
-TEST_F(Buying, TwoPressesPostTwoReportsEachHandledByItsOwnRoutine) {
+// A double tap is one purchase: the second press comes while the first is on its way, and
+// its button shows that it waits. Once the reply is in, the button buys again.
+TEST_F(Buying, ASecondPressWhileThePurchaseIsOnItsWayIsIgnored) {
   server.script("/event", {shopReply(1, u"", u"first"), shopReply(1, u"", u"second")});
+  Button& button = engine.createObject("BuySlot1").addComponent<Button>();
+  buy->buttonBuy1 = button;
   buy->BuyCharacterSlot1();
+  EXPECT_TRUE(button.waiting);
   buy->BuyCharacterSlot1();
-  ASSERT_TRUE(settle(2));
-  EXPECT_EQ(server.requestsTo("/event").size(), 2u);
-  EXPECT_TRUE(panelShown());
-  const std::string text = toUtf8(buy->textError->text);
-  EXPECT_TRUE(text == "first" || text == "second") << text;
+  button.press();
+  ASSERT_TRUE(settle(1));
+  runFrames(5);
+  EXPECT_EQ(server.requestsTo("/event").size(), 1u);
+  EXPECT_FALSE(button.waiting);
+  EXPECT_EQ(toUtf8(buy->textError->text), "first");
+  // Another slot is another purchase, and the first slot buys again after its reply.
+  buy->BuyCharacterSlot2();
+  buy->BuyCharacterSlot1();
+  ASSERT_TRUE(settle(3));
+  EXPECT_EQ(server.requestsTo("/event").size(), 3u);
 }
 
 }  // namespace

@@ -125,8 +125,12 @@ TEST_F(Journey, TheFreeBoxPaysOnceAndThenShowsTheServersReason) {
 }
 
 TEST_F(Journey, TheBigBoxIsBoughtForCoinsAndRefusedWithoutThem) {
-  play(kToShop + "press GoldButton\nuntil-scene BoxBigOpenScene 300\nframes 2\n" + dumpScene("bought") + kTouchToShop +
-       "press GoldButton\nframes 90\n" + dumpScene("short"));
+  play(kToShop + "frames 20\n" + dumpScene("prices") + "press GoldButton\nuntil-scene BoxBigOpenScene 300\nframes 2\n" +
+       dumpScene("bought") + kTouchToShop + "press GoldButton\nframes 90\n" + dumpScene("short"));
+  // The paid buttons say what a tap spends, as the server prices it.
+  const std::string prices = readFile(dumpPath("prices"));
+  EXPECT_NE(prices.find("\"text\": \"500 coins\""), std::string::npos);
+  EXPECT_NE(prices.find("\"text\": \"50 gems\""), std::string::npos);
   EXPECT_EQ(text("bought", "Amount"), "200");
   EXPECT_EQ(text("bought", "Title"), "Big box opened!");
   // The device credits the prize and never takes the price; the server did both.

@@ -105,13 +105,23 @@ TEST_F(Promo, TheIndicationsSwitchIndependently) {
   EXPECT_TRUE(success());
 }
 
-TEST_F(Promo, TwoGrantsBothReachTheBalance) {
-  server.script("/shop/promo", {"30", "45"});
+// A double tap sends the code once: a second reply ("no.", the code now spent) would cover
+// the grant the first one showed.
+TEST_F(Promo, ASecondPressWhileTheCodeIsOnItsWayIsIgnored) {
+  server.script("/shop/promo", {"30", "no."});
+  Button& button = engine.createObject("RedeemButton").addComponent<Button>();
+  promo->redeemButton = button;
   promo->input->setText(u"TWICE");
   promo->activatePromoB();
+  EXPECT_TRUE(button.waiting);
   promo->activatePromoB();
-  ASSERT_TRUE(settle(2));
-  EXPECT_EQ(coins(), "175");
+  ASSERT_TRUE(settle(1));
+  runFrames(5);
+  EXPECT_EQ(server.requestsTo("/shop/promo").size(), 1u);
+  EXPECT_FALSE(button.waiting);
+  EXPECT_EQ(coins(), "130");
+  EXPECT_TRUE(promo->promoA->activeSelf());
+  EXPECT_FALSE(promo->errorPromo->activeSelf());
 }
 
 }  // namespace

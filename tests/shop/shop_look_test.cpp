@@ -8,6 +8,7 @@
 
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "platform/ui/elements.h"
 #include "tests/support/window_game.h"
 
 namespace skarm::test {
@@ -47,6 +48,24 @@ TEST_F(ShopLook, TheHubShowsBothBoxesTheirButtonsAndTheBalances) {
   EXPECT_GT(differing(balance, pixel(static_cast<int>(balance.x + balance.width - 2), static_cast<int>(balance.y + 2))),
             50);
   EXPECT_FALSE(engine.find("PanelErrorBoxOpen")) << "no panel until a refusal";
+}
+
+// A purchase on its way shows as a ring of dark dots in place of the paid button's label.
+TEST_F(ShopLook, APaidButtonWaitingForItsReplyShowsASpinnerInPlaceOfItsLabel) {
+  show("ShopScene", 2, "shop_idle.png");
+  const UiRect button = rectOf("GoldButton");
+  const UiRect left{button.x + button.width * 0.08f, button.y + button.height * 0.2f, button.width * 0.2f,
+                    button.height * 0.6f};
+  const UiRect ring{button.x + button.width * 0.5f - button.height * 0.36f, button.y + button.height * 0.16f,
+                    button.height * 0.72f, button.height * 0.72f};
+  auto dark = [](Rgb p) { return p.r < 110 && p.g < 90 && p.b < 90; };
+  EXPECT_GT(count(left, dark), 20) << "the label's first letters";
+  engine.find("GoldButton")->getComponent<Button>()->waiting = true;
+  app->drawFrame();
+  pixels = app->readPixels();
+  if (const char* out = std::getenv("SKARM_SHOT_DIR")) app->saveScreenshot(std::string(out) + "/shop_waiting.png");
+  EXPECT_EQ(count(left, dark), 0) << "no label while waiting";
+  EXPECT_GT(count(ring, dark), 30) << "the spinner's dots";
 }
 
 TEST_F(ShopLook, ARewardScreenShowsTheGemHeapAndTheAmount) {
