@@ -185,6 +185,7 @@ namespace detail {
 // wake-up of another thread for nearly every step and made more threads slower, not faster.
 std::vector<std::unique_ptr<net::io_context>> contextsFor(int threads) {
   std::vector<std::unique_ptr<net::io_context>> contexts;
+  contexts.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) contexts.push_back(std::make_unique<net::io_context>(1));
   return contexts;
 }
