@@ -9,6 +9,7 @@
 #include "core/stored_prefs.h"
 #include "platform/ui/rect_transform.h"
 #include "replay/replay_folder.h"
+#include "tests/app/child_process.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,7 +76,6 @@ class ThumbPilot {
 // `maxTicks` pass, when it leaves for the menu.
 struct Recording {
   Replay replay;
-  std::string path;
   std::string error;
 };
 
@@ -113,9 +113,9 @@ Recording recordBattle(const char* scene, const char16_t* fighter, bool axes, lo
     }
   }
   useSettings(Settings::defaults());
-  out.path = newestReplayFile(folder.path() + "/replays");
-  if (out.path.empty()) out.error = "no replay was written";
-  else readReplayFile(out.path, out.replay, out.error);
+  const std::string path = newestReplayFile(folder.path() + "/replays");
+  if (path.empty()) out.error = "no replay was written";
+  else readReplayFile(path, out.replay, out.error);
   return out;
 }
 
@@ -186,6 +186,28 @@ TEST(ReplayTampering, AnyChangeThatMattersFailsTheReRun) {
   const ReplayRunResult run = rerunReplay(otherBuild);
   EXPECT_FALSE(run.ran);
   EXPECT_NE(run.error.find("recorded on build 0.9"), std::string::npos) << run.error;
+}
+
+// `skarm verify` with the C library's math watched (libm_watch.c): a battle in each of two
+// modes re-runs and matches, and not one call on its way reached a C library function whose
+// last bit may differ between C libraries.
+TEST(ReplayMath, NoCallOfABattleReachesTheCLibrarysInexactMath) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer must be the first library loaded, before any preloaded one";
+#endif
+  test::TempDir folder;
+  for (const ModeCase& c : {ModeCase{"CrystorScene", u"tarko", false}, ModeCase{"VarlaScene", u"varla", true}}) {
+    const Recording rec = recordBattle(c.scene, c.fighter, c.axes, 2500, 3);
+    ASSERT_TRUE(rec.error.empty()) << rec.error;
+    std::string error;
+    const std::string path = writeReplayFile(folder.path(), encodeReplay(rec.replay), 0, error);
+    ASSERT_FALSE(path.empty()) << error;
+    const test::ProgramRun run = test::runProgram(
+        "/usr/bin/env", {std::string("LD_PRELOAD=") + SKARM_LIBM_WATCH, SKARM_BINARY, "verify", path});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\"matched\":true"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("libm-call"), std::string::npos) << c.scene << ":\n" << run.err;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+// Replays: how fast `skarm verify` re-runs a battle, as a multiple of the battle's own real
+// time, on one core (the server runs one verify per core); and how many bytes a minute of
+// battle takes, against the unpacked body of the same replay.
+//
+// The battles are recorded here in a game of this program, with a player who drags the stick
+// every tick (a wobbling thumb, as on a phone) and taps the attack button; each is then
+// verified by the real program, `skarm verify FILE`, pinned to one core with `taskset -c 0`,
+// as the server would run it. Proof of the work: every verify must print "matched":true with
+// the recorded ticks, or the run fails.
+//
+//   build/benchmarks/replay/replay_bench [RUNS]     (default 10 verifies per battle)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "app/game.h"
+#include "core/replay_file.h"
+#include "core/settings.h"
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "platform/ui/rect_transform.h"
+#include "replay/replay_folder.h"
+
+namespace skarm {
+namespace {
+
+bool centreOf(Engine& engine, const char* name, Vec2& at) {
+  Object* o = engine.find(name);
+  RectTransform* rect = o ? o->getComponent<RectTransform>() : nullptr;
+  if (!rect) return false;
+  at = rect->screenRect().center();
+  return true;
+}
+
+// Keeps away from the nearest bot for the first part and goes at it after, so the battle
+// lasts; taps attack when close. Every tick moves the thumb.
+void pilot(Engine& engine, long tick, bool& stickDown, long fleeTicks) {
+  Input& input = engine.input();
+  Object* player = engine.findWithTag("Player");
+  Object* target = nullptr;
+  float best = 1e30f;
+  if (player)
+    for (Object* bot : engine.findAllWithTag("Bot")) {
+      const float d = glm::length(bot->transform().position() - player->transform().position());
+      if (d < best) best = d, target = bot;
+    }
+  Vec3 to(0, 0, 0);
+  if (player && target) to = target->transform().position() - player->transform().position();
+  to.y = 0;
+  const float flat = glm::length(to);
+  Vec3 dir = flat > 1.5f ? to / flat : Vec3(0, 0, 0);
+  if (tick < fleeTicks) dir = -dir;
+  if (Vec2 stick; centreOf(engine, "Joystick", stick)) {
+    const float wobble = static_cast<float>(tick % 7) * 1.25f;
+    const Vec2 at = stick + Vec2(dir.x, dir.z) * 120.0f + Vec2(wobble, -wobble);
+    if (!stickDown) input.fingerDown(0, stick), stickDown = true;
+    else input.fingerMove(0, at);
+  }
+  if (flat < 4.0f && tick % 13 == 0) {
+    if (Vec2 button; centreOf(engine, "AttackButton", button)) input.fingerDown(1, button);
+  } else if (tick % 13 == 1) {
+    input.fingerUp(1);
+  }
+}
+
+// One battle of `scene`, at most `maxTicks` long, recorded into `folder`; the replay's path.
+std::string record(const std::string& folder, const char* scene, const char16_t* fighter, long maxTicks,
+                   long fleeTicks) {
+  GameSetup setup;
+  setup.dataDir = folder + "/data";
+  setup.serverUrl = "http://127.0.0.1:9";  // nothing listens: reports fail at once
+  setup.seed = 2026;
+  setup.recordDir = folder + "/" + scene;
+  std::string error;
+  {
+    auto game = Game::create(setup, error);
+    if (!game) {
+      std::fprintf(stderr, "replay_bench: %s\n", error.c_str());
+      std::exit(1);
+    }
+    Engine& engine = game->engine();
+    engine.setLogSink([](const std::string&) {});
+    StoredPrefs prefs(game->store());
+    prefs.setString(keys::SkarmerBattle, fighter);
+    engine.loadSceneNow(scene);
+    bool stickDown = false;
+    for (long t = 0; t < maxTicks && engine.activeSceneName() == scene; ++t) {
+      pilot(engine, t, stickDown, fleeTicks);
+      engine.step();
+    }
+    if (engine.activeSceneName() == scene) {
+      engine.loadScene("MenuScene");
+      engine.step();
+    }
+  }
+  useSettings(Settings::defaults());
+  return newestReplayFile(setup.recordDir);
+}
+
+struct Timed {
+  double seconds;
+  std::string out;
+  int code;
+};
+
+Timed runVerify(const std::string& skarm, const std::string& file) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) std::exit(1);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execlp("taskset", "taskset", "-c", "0", skarm.c_str(), "verify", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {seconds, out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+size_t bodyBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char h[10] = {};
+  in.read(reinterpret_cast<char*>(h), 10);
+  return size_t(h[6]) | size_t(h[7]) << 8 | size_t(h[8]) << 16 | size_t(h[9]) << 24;
+}
+
+}  // namespace
+}  // namespace skarm
+
+int main(int argc, char** argv) {
+  using namespace skarm;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const std::string skarm = SKARM_BINARY;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("replay_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+
+  constexpr long kTwoMinutes = 2L * 60 * 60, kThreeMinutes = 3L * 60 * 60;
+  struct Battle {
+    const char* scene;
+    const char16_t* fighter;
+    long maxTicks, fleeTicks;
+  } battles[] = {
+      {"CrystorScene", u"tarko", kTwoMinutes, kTwoMinutes},  // the 2-minute arena battle
+      {"VarlaScene", u"varla", kThreeMinutes, 0},
+      {"SkarmBallBeachScene", u"quenna", kThreeMinutes, 0},
+      {"LastfallScene", u"nilo", kThreeMinutes, 0},
+  };
+  std::printf("%-20s %7s %8s %8s %10s %8s %9s %9s %9s\n", "battle", "ticks", "bytes", "body", "bytes/min", "packed",
+              "x_mean", "x_p99", "x_worst");
+  int failures = 0;
+  for (const Battle& b : battles) {
+    const std::string file = record(folder.string(), b.scene, b.fighter, b.maxTicks, b.fleeTicks);
+    Replay replay;
+    std::string error;
+    if (file.empty() || !readReplayFile(file, replay, error)) {
+      std::fprintf(stderr, "replay_bench: %s: no replay: %s\n", b.scene, error.c_str());
+      return 1;
+    }
+    const double battleSeconds = static_cast<double>(replay.ticks) / 60.0;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      const Timed t = runVerify(skarm, file);
+      const std::string ticks = "\"ticks\":" + std::to_string(replay.ticks) + ",\"final_digest\"";
+      if (t.code != 0 || t.out.find("\"matched\":true") == std::string::npos ||
+          t.out.find(ticks) == std::string::npos) {
+        std::fprintf(stderr, "replay_bench: %s: verify did not match: %s\n", b.scene, t.out.c_str());
+        ++failures;
+        break;
+      }
+      times.push_back(t.seconds);
+    }
+    if (times.empty()) continue;
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double t : times) sum += t;
+    const double mean = sum / static_cast<double>(times.size());
+    const double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    const size_t bytes = std::filesystem::file_size(file);
+    const size_t body = bodyBytes(file);
+    // Speed as a multiple of real time: the battle's own seconds over the verify's wall time,
+    // so the slow runs give the low multiples (p99 and worst are of the times).
+    std::printf("%-20s %7u %8zu %8zu %10.0f %7.1f%% %8.0fx %8.0fx %8.0fx\n", b.scene, replay.ticks, bytes, body,
+                static_cast<double>(bytes) / (battleSeconds / 60.0),
+                100.0 * static_cast<double>(bytes) / static_cast<double>(body), battleSeconds / mean,
+                battleSeconds / p99, battleSeconds / times.back());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::printf(
+      "(x_*: battle seconds / `skarm verify` wall seconds on one core, %d runs each, mean/p99/worst of the "
+      "times; packed: file / unpacked body)\n",
+      runs);
+  return failures == 0 ? 0 : 1;
+}
