@@ -96,8 +96,7 @@ int main(int argc, char** argv) {
     case skarm::CommandLine::Mode::Verify: return skarm::verifyReplayFile(cl.replayFile);
     case skarm::CommandLine::Mode::Replay:
       if (cl.headless) return skarm::replayHeadless(cl.replayFile);
-      std::fprintf(stderr, "skarm: watching a replay in the window is not in this build yet; use --headless\n");
-      return 2;
+      return skarm::watchReplayFile(cl.replayFile, cl.replaySpeed);
     case skarm::CommandLine::Mode::Play: break;
   }
   return skarm::play(cl);

@@ -14,26 +14,13 @@ namespace skarm {
 
 namespace {
 
-// A folder of our own under the system's temporary one, gone when this leaves.
-class TempFolder {
- public:
-  TempFolder() {
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "skarm-replay-XXXXXX").string();
-    if (ec) pattern = "/tmp/skarm-replay-XXXXXX";
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// A folder of our own under the system's temporary one; "" when none can be made.
+std::string makeTempFolder() {
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "skarm-replay-XXXXXX").string();
+  if (ec) pattern = "/tmp/skarm-replay-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : "";
+}
 
 const char* resultName(ReplayResult r) {
   switch (r) {
@@ -67,46 +54,59 @@ std::string fileDigestOf(const std::string& path) {
 
 }  // namespace
 
-ReplayRunResult rerunReplay(const Replay& replay) {
-  ReplayRunResult out;
+std::unique_ptr<ReplayGame> ReplayGame::create(const Replay& replay, std::string& error) {
   if (replay.buildId != kReplayBuildId) {
-    out.error = "the replay was recorded on build " + replay.buildId + "; this is build " + kReplayBuildId;
-    return out;
+    error = "the replay was recorded on build " + replay.buildId + "; this is build " + kReplayBuildId;
+    return nullptr;
   }
-  TempFolder folder;
-  if (folder.path().empty()) {
-    out.error = "no temporary folder could be made for the re-run";
-    return out;
+  std::unique_ptr<ReplayGame> r(new ReplayGame());
+  r->folder_ = makeTempFolder();
+  if (r->folder_.empty()) {
+    error = "no temporary folder could be made for the re-run";
+    return nullptr;
   }
   GameSetup setup;
-  setup.dataDir = folder.path();
+  setup.dataDir = r->folder_;
   setup.offline = true;
-  std::string error;
-  auto game = Game::create(setup, error);
-  if (!game) {
-    out.error = error;
-    return out;
-  }
-  Engine& engine = game->engine();
+  r->game_ = Game::create(setup, error);
+  if (!r->game_) return nullptr;
+  Engine& engine = r->game_->engine();
   engine.setLogSink([](const std::string&) {});
   engine.setErrorSink([](const std::string&) {});
-  auto owned = std::make_unique<ReplayPlayer>(replay);
-  ReplayPlayer& player = *owned;
-  engine.addSystem(std::move(owned));
-  if (!player.begin(engine, error)) {
-    out.error = error;
-    return out;
-  }
-  // The player finishes at the recorded length at the latest; the bound only guards that.
-  for (uint64_t n = 0; !player.finished() && n <= uint64_t(kReplayMaxTicks) + 1; ++n) engine.step();
+  auto player = std::make_unique<ReplayPlayer>(replay);
+  r->player_ = player.get();
+  engine.addSystem(std::move(player));
+  if (!r->player_->begin(engine, error)) return nullptr;
+  return r;
+}
+
+ReplayGame::~ReplayGame() {
+  game_.reset();
+  std::error_code ec;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+ReplayRunResult ReplayGame::result() const {
+  ReplayRunResult out;
+  const ReplayPlayer& p = *player_;
   out.ran = true;
-  out.matched = player.matched();
-  out.result = player.result();
-  out.trophyChange = player.trophyChange();
-  out.ticks = player.tick();
-  out.finalDigest = player.finalDigest();
-  for (const ReplayMismatch& m : player.mismatches()) out.mismatches.push_back({m.tick, m.expected, m.got});
+  out.matched = p.matched();
+  out.result = p.result();
+  out.trophyChange = p.trophyChange();
+  out.ticks = p.tick();
+  out.finalDigest = p.finalDigest();
+  for (const ReplayMismatch& m : p.mismatches()) out.mismatches.push_back({m.tick, m.expected, m.got});
   return out;
+}
+
+ReplayRunResult rerunReplay(const Replay& replay) {
+  ReplayRunResult out;
+  auto r = ReplayGame::create(replay, out.error);
+  if (!r) return out;
+  Engine& engine = r->game().engine();
+  // The player finishes at the recorded length at the latest; the bound only guards that.
+  for (uint64_t n = 0; !r->player().finished() && n <= uint64_t(kReplayMaxTicks) + 1; ++n) engine.step();
+  return r->result();
 }
 
 std::string verifyJson(const Replay* replay, const std::string& fileDigest, const ReplayRunResult& run) {
@@ -129,6 +129,20 @@ std::string verifyJson(const Replay* replay, const std::string& fileDigest, cons
   return line + "}";
 }
 
+int printReplayComparison(const Replay& replay, const ReplayRunResult& run) {
+  for (const auto& m : run.mismatches)
+    std::printf("checkpoint tick %u: recorded %s, replayed %s\n", m.tick, hex64(m.expected).c_str(),
+                hex64(m.got).c_str());
+  if (run.result != replay.result || run.trophyChange != replay.trophyChange || run.ticks != replay.ticks ||
+      run.finalDigest != replay.finalDigest)
+    std::printf("outcome: recorded %s %+d after %u ticks (%s), replayed %s %+d after %u ticks (%s)\n",
+                resultName(replay.result), replay.trophyChange, replay.ticks, hex64(replay.finalDigest).c_str(),
+                resultName(run.result), run.trophyChange, run.ticks, hex64(run.finalDigest).c_str());
+  std::printf("%s: %s %+d after %u ticks\n", run.matched ? "match" : "mismatch", resultName(run.result),
+              run.trophyChange, run.ticks);
+  return run.matched ? 0 : 1;
+}
+
 int replayHeadless(const std::string& path) {
   Replay replay;
   std::string error;
@@ -141,17 +155,7 @@ int replayHeadless(const std::string& path) {
     std::fprintf(stderr, "skarm: %s\n", run.error.c_str());
     return 2;
   }
-  for (const auto& m : run.mismatches)
-    std::printf("checkpoint tick %u: recorded %s, replayed %s\n", m.tick, hex64(m.expected).c_str(),
-                hex64(m.got).c_str());
-  if (run.result != replay.result || run.trophyChange != replay.trophyChange || run.ticks != replay.ticks ||
-      run.finalDigest != replay.finalDigest)
-    std::printf("outcome: recorded %s %+d after %u ticks (%s), replayed %s %+d after %u ticks (%s)\n",
-                resultName(replay.result), replay.trophyChange, replay.ticks, hex64(replay.finalDigest).c_str(),
-                resultName(run.result), run.trophyChange, run.ticks, hex64(run.finalDigest).c_str());
-  std::printf("%s: %s %+d after %u ticks\n", run.matched ? "match" : "mismatch", resultName(run.result),
-              run.trophyChange, run.ticks);
-  return run.matched ? 0 : 1;
+  return printReplayComparison(replay, run);
 }
 
 int verifyReplayFile(const std::string& path) {

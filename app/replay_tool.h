@@ -2,7 +2,9 @@
 // without a server and without touching the player's store.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/replay_file.h"
 
@@ -23,12 +25,35 @@ struct ReplayRunResult {
   std::vector<Mismatch> mismatches;
 };
 
-// Re-runs the battle in a game of its own with a store in a temporary folder.
+class Game;
+class ReplayPlayer;
+
+// A game of its own for a replay: a store in a temporary folder (gone with it), nothing sent
+// to any server, and the replay's player installed with its battle built.
+class ReplayGame {
+ public:
+  // nullptr with `error` when the replay is of another build or its battle cannot be built.
+  static std::unique_ptr<ReplayGame> create(const Replay& replay, std::string& error);
+  ~ReplayGame();
+  Game& game() { return *game_; }
+  ReplayPlayer& player() { return *player_; }
+  ReplayRunResult result() const;
+
+ private:
+  ReplayGame() = default;
+  std::string folder_;
+  std::unique_ptr<Game> game_;
+  ReplayPlayer* player_ = nullptr;
+};
+
+// Re-runs the battle in a ReplayGame, as fast as it goes.
 ReplayRunResult rerunReplay(const Replay& replay);
 
 // The commands; each returns the exit code.
 int replayHeadless(const std::string& path);
 int verifyReplayFile(const std::string& path);
+// Every checkpoint that differs, the outcome if it differs, and the verdict; the exit code.
+int printReplayComparison(const Replay& replay, const ReplayRunResult& run);
 
 // The verify command's line: {"matched":...,"outcome":...,...}.
 std::string verifyJson(const Replay* replay, const std::string& fileDigest, const ReplayRunResult& run);

@@ -15,5 +15,9 @@ struct CommandLine;
 bool hasWindow(std::string& why);
 // Runs the game in a window until it closes, the frame count or the script ends; the exit code.
 int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl);
+// `skarm replay FILE`: the replay's battle in the window at `speed` times real time (1, 2 or
+// 4), until it ends or the window closes; Space pauses and goes on, 1, 2 and 4 set the speed.
+// The exit code as `replay --headless` gives it once the battle has ended.
+int watchReplayFile(const std::string& path, int speed);
 
 }  // namespace skarm

@@ -1,5 +1,7 @@
 #include "app/window_front.h"
 
+#include <cstdio>
+
 namespace skarm {
 
 bool hasWindow(std::string& why) {
@@ -8,5 +10,11 @@ bool hasWindow(std::string& why) {
 }
 
 int playInWindow(Game&, ScriptRunner*, const CommandLine&) { return 1; }
+int watchReplayFile(const std::string&, int) {
+  std::string why;
+  hasWindow(why);
+  std::fprintf(stderr, "skarm: %s\n", why.c_str());
+  return 2;
+}
 
 }  // namespace skarm

@@ -68,6 +68,14 @@ class Reader {
     const uint64_t v = varint();
     return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
   }
+  // A value kept as a difference from one of 32 bits: a difference that no such value can take
+  // reads as out of range, where adding it would overflow.
+  int64_t offsetFrom(int32_t base) {
+    const int64_t delta = signedVarint();
+    constexpr int64_t kFar = int64_t{1} << 40;
+    if (delta > kFar || delta < -kFar) return std::numeric_limits<int64_t>::max();
+    return base + delta;
+  }
   uint64_t fixed64() {
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(byte()) << (8 * i);
@@ -137,8 +145,8 @@ bool readTouches(Reader& r, std::vector<ReplayTouch>& touches, std::string& erro
     const ReplayTouch base = i < touches.size() ? touches[i] : ReplayTouch{};
     const int64_t id = r.signedVarint();
     const uint8_t phase = r.byte();
-    const int64_t x = base.x + r.signedVarint();
-    const int64_t y = base.y + r.signedVarint();
+    const int64_t x = r.offsetFrom(base.x);
+    const int64_t y = r.offsetFrom(base.y);
     if (!fitsInt32(id) || !fitsInt32(x) || !fitsInt32(y) || phase > 4) {
       error = "the replay holds a touch no screen can have";
       return false;
@@ -172,8 +180,8 @@ bool readInputs(Reader& r, std::vector<ReplayInput>& inputs, std::string& error)
     }
     if ((parts & 1) && !readTouches(r, current.touches, error)) return false;
     if (parts & 2) {
-      const int64_t h = current.horizontal + r.signedVarint();
-      const int64_t v = current.vertical + r.signedVarint();
+      const int64_t h = r.offsetFrom(current.horizontal);
+      const int64_t v = r.offsetFrom(current.vertical);
       if (h < -kReplayAxisSteps || h > kReplayAxisSteps || v < -kReplayAxisSteps || v > kReplayAxisSteps) {
         error = "the replay holds an axis outside -1 to 1";
         return false;

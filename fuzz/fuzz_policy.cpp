@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SKARM_FUZZ_CHECK(!error.empty());
     return 0;
   }
-  SKARM_FUZZ_CHECK(policy.httpThreads >= 1 && policy.maxBodyBytes > 0);
+  // 0 I/O threads means one per core.
+  SKARM_FUZZ_CHECK(policy.httpThreads >= 0 && policy.httpThreads <= 256 && policy.maxBodyBytes > 0);
   SKARM_FUZZ_CHECK(policy.shopOffers.size() >= 3);
   return 0;
 }

@@ -6,6 +6,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${SKARM_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 bash "$here/scripts/setup.sh" --test
+# The browser tests' npm packages, exactly as pinned (no browser download: Debian's chromium).
+bash "$here/scripts/setup-browser-tests.sh"
 
 # Layout first: it takes seconds, and a difference from .clang-format fails the run.
 bash "$here/scripts/format.sh"

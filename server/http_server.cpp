@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -219,7 +220,8 @@ struct HttpServerCore {
   void tickLater();
 
   HttpLimits limits;
-  std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;  // path, method
+  std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;            // path, method
+  std::vector<std::pair<std::string, std::unordered_map<std::string, Route>>> prefixRoutes;  // longest first
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
   std::function<void(bool, const std::string&)> logSink;
   std::function<void(const HttpRequest&, const Reply&, std::chrono::nanoseconds)> observer;
@@ -370,6 +372,13 @@ class Session : public std::enable_shared_from_this<Session> {
     r.path = std::string(target.substr(0, target.find('?')));
     r.body = std::move(request.body());
     r.client = client_;
+    r.headers.reserve(static_cast<std::size_t>(std::distance(request.begin(), request.end())));
+    for (const auto& field : request) {
+      std::string name(field.name_string());
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      r.headers.emplace_back(std::move(name), std::string(field.value()));
+    }
     Reply early;
     const Route* route = core_.routeOf(r, early);
     if (!route) return finish(r, early);
@@ -398,21 +407,48 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void send(const Reply& reply, bool keepAlive) {
+    if (reply.sharedBody) return sendShared(reply, keepAlive);
     response_ = {};
-    response_.version(11);
-    response_.result(static_cast<unsigned>(reply.status));
-    response_.set(http::field::content_type,
-                  reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+    head(response_, reply, keepAlive);
     response_.body() = reply.body;
-    response_.keep_alive(keepAlive);
-    // An HTTP/1.0 client keeps its connection only when the reply says so; without the
-    // header it waits for a close that comes only after the idle time.
-    if (keepAlive && parser_ && parser_->get().version() < 11) response_.set(http::field::connection, "keep-alive");
     response_.prepare_payload();
-    state_ = State::Writing;
-    stream_.expires_after(core_.limits.writeDeadline);
+    startWriting(response_.body().size());
     http::async_write(stream_, response_,
                       beast::bind_front_handler(&Session::onWritten, shared_from_this(), keepAlive));
+  }
+
+  // A file is sent from the cache's copy, which this session keeps alive until it has left.
+  void sendShared(const Reply& reply, bool keepAlive) {
+    sharedBody_ = reply.sharedBody;
+    fileResponse_ = {};
+    head(fileResponse_, reply, keepAlive);
+    fileResponse_.body() = http::span_body<const char>::value_type(sharedBody_->data(), sharedBody_->size());
+    fileResponse_.prepare_payload();
+    startWriting(sharedBody_->size());
+    http::async_write(stream_, fileResponse_,
+                      beast::bind_front_handler(&Session::onWritten, shared_from_this(), keepAlive));
+  }
+
+  template <class Response>
+  void head(Response& response, const Reply& reply, bool keepAlive) const {
+    response.version(11);
+    response.result(static_cast<unsigned>(reply.status));
+    if (!reply.contentType.empty()) response.set(http::field::content_type, reply.contentType);
+    else
+      response.set(http::field::content_type,
+                   reply.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+    for (const auto& [name, value] : reply.headers) response.set(name, value);
+    response.keep_alive(keepAlive);
+    // An HTTP/1.0 client keeps its connection only when the reply says so; without the
+    // header it waits for a close that comes only after the idle time.
+    if (keepAlive && parser_ && parser_->get().version() < 11) response.set(http::field::connection, "keep-alive");
+  }
+
+  // A large reply to a slow phone gets time in proportion to its size, never without end.
+  void startWriting(std::size_t bytes) {
+    state_ = State::Writing;
+    const auto rate = std::max<std::size_t>(1, core_.limits.slowestReplyBytesPerSecond);
+    stream_.expires_after(core_.limits.writeDeadline + std::chrono::seconds(bytes / rate));
   }
 
   void onWritten(bool keepAlive, beast::error_code ec, std::size_t) {
@@ -451,6 +487,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
+  http::response<http::span_body<const char>> fileResponse_;
+  std::shared_ptr<const std::string> sharedBody_;
   std::unique_ptr<http::response<http::empty_body>> continue_;
   std::array<char, 4096> scratch_{};
   std::size_t drained_ = 0;
@@ -475,10 +513,18 @@ const Route* HttpServerCore::routeOf(const HttpRequest& request, Reply& early) c
     return nullptr;
   }
   early = Reply{404, "not found.", false};
-  auto path = routes.find(request.path);
-  if (path == routes.end()) return nullptr;
-  auto method = path->second.find(request.method);
-  if (method == path->second.end()) return nullptr;
+  const std::unordered_map<std::string, Route>* methods = nullptr;
+  if (auto path = routes.find(request.path); path != routes.end()) methods = &path->second;
+  if (!methods) {
+    for (const auto& [prefix, handlers] : prefixRoutes) {
+      if (request.path.compare(0, prefix.size(), prefix) != 0) continue;
+      methods = &handlers;
+      break;
+    }
+  }
+  if (!methods) return nullptr;
+  auto method = methods->find(request.method);
+  if (method == methods->end()) return nullptr;
   return &method->second;
 }
 
@@ -569,6 +615,12 @@ void HttpServerCore::tickLater() {
 
 }  // namespace detail
 
+std::string_view HttpRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (key == name) return value;
+  return {};
+}
+
 HttpServer::HttpServer(HttpLimits limits) : core_(std::make_unique<detail::HttpServerCore>(limits)) {}
 
 HttpServer::~HttpServer() = default;
@@ -581,6 +633,18 @@ int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool) {
   if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
   core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool};
+}
+
+void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHandler handler, int pool) {
+  if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
+  auto& prefixes = core_->prefixRoutes;
+  auto at = std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first == prefix; });
+  if (at == prefixes.end()) {
+    at = prefixes.emplace(
+        std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first.size() < prefix.size(); }),
+        prefix, std::unordered_map<std::string, Route>{});
+  }
+  at->second[std::string(method)] = Route{std::move(handler), pool};
 }
 
 void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/reply.h"
 
@@ -24,16 +26,17 @@ struct HttpServerCore;
 }
 
 struct HttpLimits {
-  int threads = 0;                                  // I/O threads (0: one per core); a trickling client holds none
-  size_t maxBodyBytes = 4096;                       // beyond: 413, whatever the framing (length or chunks)
-  size_t maxHeaderBytes = 8192;                     // request line and header lines together; beyond: 431
-  size_t maxHeaderFields = 64;                      // beyond: 431
-  std::chrono::milliseconds idle{2000};             // a kept-alive connection waits this long for a request
-  std::chrono::milliseconds requestDeadline{5000};  // from its first byte, a request arrives whole within this
-  std::chrono::milliseconds writeDeadline{5000};    // a reply leaves within this
-  std::chrono::milliseconds stopGrace{3000};        // stop() waits this long for replies under way
-  int connectionsPerAddress = 128;                  // several phones may share one address (an IPv6 /64 is one)
-  int maxConnections = 8192;                        // lowered to what the process may open
+  int threads = 0;                                       // I/O threads (0: one per core); a trickling client holds none
+  size_t maxBodyBytes = 4096;                            // beyond: 413, whatever the framing (length or chunks)
+  size_t maxHeaderBytes = 8192;                          // request line and header lines together; beyond: 431
+  size_t maxHeaderFields = 64;                           // beyond: 431
+  std::chrono::milliseconds idle{2000};                  // a kept-alive connection waits this long for a request
+  std::chrono::milliseconds requestDeadline{5000};       // from its first byte, a request arrives whole within this
+  std::chrono::milliseconds writeDeadline{5000};         // a reply leaves within this, plus a second per
+  size_t slowestReplyBytesPerSecond = size_t{64} << 10;  // this many bytes of a large one (a file to a phone)
+  std::chrono::milliseconds stopGrace{3000};             // stop() waits this long for replies under way
+  int connectionsPerAddress = 128;                       // several phones may share one address (an IPv6 /64 is one)
+  int maxConnections = 8192;                             // lowered to what the process may open
   // The last of the slots are kept for addresses that hold fewer than `fewConnections`, so
   // that a few busy addresses cannot take every one; -1: an eighth of maxConnections.
   int reservedConnections = -1;
@@ -45,7 +48,11 @@ struct HttpRequest {
   std::string method;  // "GET", "POST", ...
   std::string path;    // the target without its query
   std::string body;
-  std::string client;  // the peer's address, "127.0.0.1" or "::1"
+  std::string client;                                        // the peer's address, "127.0.0.1" or "::1"
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in the order sent
+
+  // The first header of that name (lower case), empty when there is none.
+  std::string_view header(std::string_view name) const;
 };
 
 using HttpHandler = std::function<Reply(const HttpRequest&)>;
@@ -85,6 +92,8 @@ class HttpServer {
   // Routes match the path exactly; anything unrouted is 404 "not found.". Register before
   // serve(). A handler runs on the I/O thread that read the request unless given a pool.
   void route(std::string_view method, std::string path, HttpHandler handler, int pool = kOnIoThread);
+  // Every path that starts with `prefix` and has no exact route; the longest prefix wins.
+  void routePrefix(std::string_view method, std::string prefix, HttpHandler handler, int pool = kOnIoThread);
   // Runs before routing on every whole request; a reply it gives is the answer.
   void setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate);
   // Told of every connection or request refused before a route ("refused ... from ADDR: why",

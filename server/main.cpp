@@ -22,6 +22,7 @@
 #include "server/operations.h"
 #include "server/policy.h"
 #include "server/store_open.h"
+#include "server/web_root.h"
 
 using namespace skarm;
 using namespace skarm::server;
@@ -33,6 +34,18 @@ std::unique_ptr<AccountStore> openStore(const std::string& location, int connect
   auto store = openAccountStore(location, connections, error);
   if (!store) std::cerr << "skarm-server: " << error << "\n";
   return store;
+}
+
+// No folder given: nothing to open, and the server serves no /play/.
+bool openWebRoot(const std::string& path, WebRoot& root) {
+  if (path.empty()) return true;
+  std::string error;
+  if (!root.open(path, error)) {
+    std::cerr << "skarm-server: " << error << "\n";
+    return false;
+  }
+  logLine("web root " + root.folder() + " under " + WebRoot::kPrefix);
+  return true;
 }
 
 // Every connection is a descriptor: the soft limit (1024 under systemd) would cap the players
@@ -50,7 +63,7 @@ struct AdminAddress {
 };
 
 int runServer(const std::string& settingsPath, const std::string& policyPath, const std::string& dbPath,
-              const std::string& address, int port, const AdminAddress& admin) {
+              const std::string& address, int port, const AdminAddress& admin, const std::string& webRootPath) {
   Settings settings = Settings::defaults();
   std::string error;
   if (!settingsPath.empty() && !loadSettingsFile(settingsPath, settings, error)) {
@@ -62,6 +75,8 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
     std::cerr << "skarm-server: " << error << "\n";
     return 2;
   }
+  WebRoot webRoot;
+  if (!openWebRoot(webRootPath, webRoot)) return 2;
   // SIGINT and SIGTERM go to one waiting thread only, which stops the listener; the
   // handlers then finish their requests and every transaction is already committed. They
   // are blocked before any thread starts (the store's writer is one), as threads inherit it.
@@ -86,6 +101,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   service.setMetrics(&metrics);
   Operations operations(*store, metrics);
   operations.attach(front.http());
+  webRoot.attach(front.http());
   if (!front.bind(address, port, error)) {
     std::cerr << "skarm-server: " << error << "\n";
     return 1;
@@ -144,6 +160,8 @@ int runCommandLine(int argc, char** argv) {
   app.add_option("--port", port, "port to listen on; 0 takes a free one")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
+  std::string webRootPath;
+  app.add_option("--web-root", webRootPath, "serve the browser build in this folder under /play/");
   AdminAddress adminAddress;
   app.add_option("--admin-bind", adminAddress.address, "address of /metrics and /healthz (keep it private)")
       ->capture_default_str();
@@ -177,7 +195,7 @@ int runCommandLine(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
 
-  if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port, adminAddress);
+  if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port, adminAddress, webRootPath);
 
   auto store = openStore(dbPath, 2);
   if (!store) return 1;

@@ -112,6 +112,7 @@ struct WindowApp::State {
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) quit = true;
         if (e.key.keysym.sym == SDLK_BACKSPACE) input.typeBackspace();
+        if (options.onKeyPressed && !e.key.repeat) options.onKeyPressed(SDL_GetKeyName(e.key.keysym.sym));
         keys[e.key.keysym.scancode] = true;
         break;
       case SDL_KEYUP: keys[e.key.keysym.scancode] = false; break;
@@ -137,7 +138,8 @@ struct WindowApp::State {
       setAway(false);
     if (event == SDL_WINDOWEVENT_SIZE_CHANGED || event == SDL_WINDOWEVENT_RESIZED) {
       const Vec2 d = drawableSize();
-      if (d.x > 0 && d.y > 0) engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
+      if (d.x > 0 && d.y > 0 && !options.keepScreenSize)
+        engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
     }
   }
 
@@ -276,7 +278,7 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& 
   }
   if (!warning.empty()) engine.logError(warning);
   const Vec2 d = state->drawableSize();
-  engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
+  if (!options.keepScreenSize) engine.setScreenSize(static_cast<int>(d.x), static_cast<int>(d.y));
   state->updateTextInput();
   return std::unique_ptr<WindowApp>(new WindowApp(std::move(state)));
 }
@@ -337,6 +339,11 @@ bool WindowApp::saveScreenshot(const std::string& path) {
   return true;
 }
 
+void WindowApp::tickAsAsked() {
+  const int steps = state_->options.stepsPerTick ? state_->options.stepsPerTick() : 1;
+  for (int k = 0; k < steps; ++k) tick();
+}
+
 int WindowApp::run(const std::function<bool()>& beforeTick) {
   using Clock = std::chrono::steady_clock;
   State& s = *state_;
@@ -374,7 +381,7 @@ int WindowApp::run(const std::function<bool()>& beforeTick) {
         loop->last = frameStart;
         for (int i = 0; i < due; ++i) {
           if (loop->beforeTick && !loop->beforeTick()) return FrameOutcome::Finished;
-          tick();
+          tickAsAsked();
           ++loop->ticks;
           if (loop->ticks == screenshotAt) {
             loop->code = saveScreenshot(st.options.screenshotPath) ? 0 : 1;

@@ -29,6 +29,14 @@ struct WindowOptions {
   // the phone sends the app to the background) and when it comes back. While away no tick
   // runs and nothing is drawn; coming back owes no ticks for the time away.
   std::function<void(bool away)> onAwayChanged;
+  // How many engine steps each tick that real time owes makes: a replay watched at x2 or x4
+  // makes more, and none while it is paused (the frame is still drawn). Unset: one.
+  std::function<int()> stepsPerTick;
+  // The engine keeps the screen size it has instead of taking the window's: a replay's touches
+  // land on the interface as laid out for the screen it was recorded on.
+  bool keepScreenSize = false;
+  // Each key pressed, by its name as the keyboard calls it ("Space", "1", "P").
+  std::function<void(const std::string& key)> onKeyPressed;
 };
 
 class WindowApp {
@@ -60,6 +68,7 @@ class WindowApp {
  private:
   struct State;
   explicit WindowApp(std::unique_ptr<State> state);
+  void tickAsAsked();  // the steps options.stepsPerTick asks for
   std::unique_ptr<State> state_;
 };
 

@@ -210,5 +210,24 @@ TEST(ReplayMath, NoCallOfABattleReachesTheCLibrarysInexactMath) {
   }
 }
 
+#if defined(SKARM_TEST_WINDOW)
+// Watched in the window at x4 (several engine steps to a tick of real time), the battle still
+// plays exactly as recorded; the window closes by itself once it has ended.
+TEST(ReplayWindow, WatchedAtFourTimesTheSpeedItPlaysAsRecorded) {
+  test::TempDir folder;
+  const Recording rec = recordBattle("CrystorScene", u"tarko", false, 240, 5);
+  ASSERT_TRUE(rec.error.empty()) << rec.error;
+  std::string error;
+  const std::string path = writeReplayFile(folder.path(), encodeReplay(rec.replay), 0, error);
+  ASSERT_FALSE(path.empty()) << error;
+  const test::ProgramRun run = test::runProgram(
+      "/usr/bin/env",
+      {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", SKARM_BINARY, "replay", "--speed", "4", path}, 120);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("match: left +0 after " + std::to_string(rec.replay.ticks) + " ticks"), std::string::npos)
+      << run.out;
+}
+#endif
+
 }  // namespace
 }  // namespace skarm

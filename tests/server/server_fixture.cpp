@@ -138,6 +138,7 @@ void ServerFixture::start(const Policy& policy) {
   std::string error;
   ASSERT_TRUE(front_->bind("127.0.0.1", 0, error)) << error;
   port_ = front_->port();
+  if (beforeServe_) beforeServe_(front_->http());
   serving_ = std::thread([this] { front_->serve(); });
   client_ = std::make_unique<GameClient>(port_, settings_);
 }

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,7 @@ class ServerFixture : public ::testing::Test {
   Settings settings_ = testSettings();
   std::unique_ptr<GameService> service_;
   std::optional<HttpLimits> limits_;
+  std::function<void(HttpServer&)> beforeServe_;  // further routes a test adds to each start
   std::unique_ptr<HttpFront> front_;
   std::thread serving_;
   std::unique_ptr<GameClient> client_;
