@@ -49,9 +49,11 @@ void Loading::visitFields(FieldVisitor& v) {
   v.field("versionApk", versionApk);
 }
 
-DeviceFields Loading::deviceFields() const {
-  const DeviceInfo device = DeviceInfo::read(dataFolder);
-  return DeviceFields{device.deviceUniqueIdentifier, device.systemLanguage, versionApk, device.deviceModel,
+DeviceFields Loading::deviceFields() const { return deviceFieldsOf(dataFolder, versionApk); }
+
+DeviceFields Loading::deviceFieldsOf(const std::string& folder, std::u16string_view version) {
+  const DeviceInfo device = DeviceInfo::read(folder);
+  return DeviceFields{device.deviceUniqueIdentifier, device.systemLanguage, std::u16string(version), device.deviceModel,
                       device.operatingSystem};
 }
 

@@ -35,7 +35,8 @@ class Loading : public ComponentOf<Loading> {
 
   Account account;
   UtilsMy utils;
-  std::u16string versionApk = u"1.0";
+  static constexpr std::u16string_view kClientVersion = u"1.0";
+  std::u16string versionApk = std::u16string(kClientVersion);
 
   // Longest pause between automatic retries, in seconds; they start at 1 s and double.
   static constexpr int kMaxRetrySeconds = 30;
@@ -52,6 +53,9 @@ class Loading : public ComponentOf<Loading> {
   bool waitingForConnection() const { return waitingForConnection_; }
   // Seconds until the next automatic retry, while waiting for the connection.
   int nextRetrySeconds() const { return retryDelay(failures_); }
+
+  // What a login says about this device, for any screen that logs in again.
+  static DeviceFields deviceFieldsOf(const std::string& dataFolder, std::u16string_view version);
 
  private:
   enum class Step { Create, Login };

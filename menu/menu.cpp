@@ -5,23 +5,25 @@
 #include "core/stored_prefs.h"
 #include "platform/browser/browser.h"
 #include "platform/engine/engine.h"
+#include "platform/http/http_client.h"
 #include "platform/store/store_system.h"
+#include "platform/ui/button_wait.h"
 
 namespace skarm {
 
-void Menu::skarmerEdit() { engine().loadScene("CharactersEdit"); }
-void Menu::loadDebugScene() { engine().loadScene("DebugScene"); }
-void Menu::loadIconEditScene() { engine().loadScene("IconEditScene"); }
-void Menu::loadCharactersShop() { engine().loadScene("CharacterShop"); }
-void Menu::loadPromocodeShop() { engine().loadScene("ShopPromo"); }
-void Menu::loadBoxOpenScene() { engine().loadScene("BoxOpenScene"); }
-void Menu::loadEventSelectScene() { engine().loadScene("EventsSelectScene"); }
-void Menu::loadBoxBigOpenScene() { engine().loadScene("BoxBigOpenScene"); }
-void Menu::loadGameScene() { engine().loadScene("Game"); }
-void Menu::loadShopScene() { engine().loadScene("ShopScene"); }
-void Menu::loadInfoScene() { engine().loadScene("infoScene"); }
-void Menu::loadMenuScene() { engine().loadScene("MenuScene"); }
-void Menu::loadSettingsScene() { engine().loadScene("SettingsScene"); }
+void Menu::skarmerEdit() { leaveTo("CharactersEdit"); }
+void Menu::loadDebugScene() { leaveTo("DebugScene"); }
+void Menu::loadIconEditScene() { leaveTo("IconEditScene"); }
+void Menu::loadCharactersShop() { leaveTo("CharacterShop"); }
+void Menu::loadPromocodeShop() { leaveTo("ShopPromo"); }
+void Menu::loadBoxOpenScene() { leaveTo("BoxOpenScene"); }
+void Menu::loadEventSelectScene() { leaveTo("EventsSelectScene"); }
+void Menu::loadBoxBigOpenScene() { leaveTo("BoxBigOpenScene"); }
+void Menu::loadGameScene() { leaveTo("Game"); }
+void Menu::loadShopScene() { leaveTo("ShopScene"); }
+void Menu::loadInfoScene() { leaveTo("infoScene"); }
+void Menu::loadMenuScene() { leaveTo("MenuScene"); }
+void Menu::loadSettingsScene() { leaveTo("SettingsScene"); }
 
 std::string_view Menu::battleSceneFor(std::u16string_view mode) {
   if (mode == u"Crystor") return "CrystorScene";
@@ -32,14 +34,14 @@ std::string_view Menu::battleSceneFor(std::u16string_view mode) {
 
 void Menu::loadBattleScene() {
   StoredPrefs prefs(prefStore(engine()), utils);
-  engine().loadScene(battleSceneFor(prefs.getString(keys::GameMode)));
+  leaveTo(battleSceneFor(prefs.getString(keys::GameMode)));
 }
 
 void Menu::choose(std::u16string_view battleId) {
   // No save here: the engine commits the store at the end of the frame.
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::SkarmerBattle, battleId);
-  engine().loadScene("MenuScene");
+  leaveTo("MenuScene");
 }
 
 void Menu::loadNiloScene() { choose(u"nilo"); }
@@ -55,6 +57,27 @@ void Menu::loadQuennaScene() { choose(u"quenna"); }
 void Menu::loadRavikScene() { choose(u"ravik"); }
 void Menu::loadKazoBrownScene() { choose(u"kazobrown"); }
 void Menu::loadTIKKVirusScene() { choose(u"tikkvirus"); }
+
+void Menu::leaveTo(std::string_view scene) {
+  // A purchase on its way would be paid for on the server and never shown here.
+  if (!anyButtonWaiting(engine())) {
+    engine().loadScene(scene);
+    return;
+  }
+  if (!leaving_) startRoutine(leaveWhenAnswered(std::string(scene)));
+}
+
+Routine Menu::leaveWhenAnswered(std::string scene) {
+  leaving_ = true;
+  // The client gives up on a request after its total time-out; the wait is never longer.
+  const double until = engine().time() + static_cast<double>(HttpOptions{}.totalTimeoutMs) / 1000.0 + 1.0;
+  co_await waitUntil([this, until] { return !anyButtonWaiting(engine()) || engine().time() >= until; });
+  // An answer that opens the prize's screen switches at the end of its frame, and ends this
+  // routine with the scene; one that stays (a refusal) lets the player leave.
+  co_await nextFrame();
+  leaving_ = false;
+  engine().loadScene(scene);
+}
 
 // Only the browser opens: the game stays in its scene and the store is untouched.
 void Menu::OpenGroupVk() { openUrl(currentSettings().SocialGroupUrl); }

@@ -3,10 +3,12 @@
 // picks the battle of the chosen mode, and one opens the game's social-group page.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/utils_my.h"
 #include "platform/engine/component.h"
+#include "platform/engine/routine.h"
 
 namespace skarm {
 
@@ -50,6 +52,11 @@ class Menu : public ComponentOf<Menu> {
 
  private:
   void choose(std::u16string_view battleId);
+  // Leaves for `scene`, or, while a purchase of this screen is on its way, once its answer is
+  // in (it may lead to the prize's own screen instead) or the client has given up on it.
+  void leaveTo(std::string_view scene);
+  Routine leaveWhenAnswered(std::string scene);
+  bool leaving_ = false;
 };
 
 }  // namespace skarm

@@ -323,15 +323,23 @@ void PrefStore::writeThroughFailed(const std::vector<Entry>& changes, const std:
 }
 
 bool PrefStore::proveWritable() {
-  if (!pending_.empty()) return save();
-  // The probe's key is one byte long: every key the store writes is whole code units, so it
-  // can never meet an entry. Written and removed in the same transaction, it leaves the
-  // entries as they were, but the commit still writes the changed page to the disk.
+  if (!pending_.empty() && !save()) return false;
+  // Proving that one small commit fits is not enough: the next save (the token's) needs room
+  // of its own, and a device with just a few pages left would pass the probe and then keep
+  // nothing. So the probe takes the room of kWritableMarginBytes and leaves it to the saves
+  // that follow: a row that large, written and removed in one committed transaction, grows
+  // the log by its pages; the checkpoint moves them into the file, where they stay as free
+  // pages; and it restarts the log, so the next commits are written over frames that are
+  // already on the disk. The probe's key is one byte long: every key the store writes is
+  // whole code units, so it can never meet an entry.
   std::string why;
   if (!exec(db_, "BEGIN IMMEDIATE", why)) return failSave(why);
-  if (!exec(db_, "INSERT OR REPLACE INTO prefs(key, value) VALUES(X'00', 0); DELETE FROM prefs WHERE key = X'00'", why))
-    return failSave(why);
+  const std::string probe = "INSERT OR REPLACE INTO prefs(key, value) VALUES(X'00', zeroblob(" +
+                            std::to_string(kWritableMarginBytes) + ")); DELETE FROM prefs WHERE key = X'00'";
+  if (!exec(db_, probe.c_str(), why)) return failSave(why);
   if (!exec(db_, "COMMIT", why)) return failSave(why);
+  if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) != SQLITE_OK)
+    return failSave("the checkpoint after the probe: " + message(db_));
   lastError_.clear();
   storageFull_ = false;
   return true;

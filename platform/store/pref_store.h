@@ -44,10 +44,11 @@ class PrefStore {
   // The last save failed because the device's storage is full.
   bool storageFull() const { return storageFull_; }
 
-  // Proves that a save can reach the disk now, for a step that cannot be taken back once
-  // done (the account's creation, whose token must be kept): what is pending is saved, or
-  // else a probe row is written and removed again in one committed transaction. false, with
-  // lastError() and storageFull() as a failed save() leaves them, when it cannot.
+  // Proves that saves can reach the disk now, for a step that cannot be taken back once done
+  // (the account's creation, whose token must be kept): what is pending is saved, and room
+  // of kWritableMarginBytes is taken in the store's files and left to the saves that follow.
+  // false, with lastError() and storageFull() as a failed save() leaves them, when it cannot.
+  static constexpr int kWritableMarginBytes = 64 * 1024;
   bool proveWritable();
 
   struct Entry {

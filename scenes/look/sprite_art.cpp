@@ -270,6 +270,18 @@ void paintBeach(P& p) {
   p.polygon({{0.6f, 0.6f}, {0.94f, 0.64f}, {0.76f, 0.78f}}, {1.0f, 0.35f, 0.45f, 1});
 }
 
+// The mode card as the menu is designed, for the modes that have no picture of their own on
+// it: two crossed blades over the arena floor, true of every battle.
+void paintAnyArena(P& p) {
+  p.verticalGradient({0.1f, 0.12f, 0.22f, 1}, {0.28f, 0.32f, 0.5f, 1});
+  p.polygon({{0, 0}, {1, 0}, {1, 0.28f}, {0, 0.28f}}, {0.18f, 0.2f, 0.3f, 1});
+  const Color steel{0.85f, 0.88f, 0.95f, 1}, grip{0.55f, 0.35f, 0.2f, 1};
+  p.line({0.32f, 0.22f}, {0.68f, 0.85f}, 0.035f, steel);
+  p.line({0.68f, 0.22f}, {0.32f, 0.85f}, 0.035f, steel);
+  p.line({0.27f, 0.3f}, {0.4f, 0.22f}, 0.03f, grip);
+  p.line({0.73f, 0.3f}, {0.6f, 0.22f}, 0.03f, grip);
+}
+
 struct Art {
   int width, height, border;
   std::function<void(P&)> paint;
@@ -307,6 +319,7 @@ const std::map<std::string, Art, std::less<>>& catalogue() {
       p.verticalGradient({0.09f, 0.12f, 0.24f, 1}, {0.2f, 0.3f, 0.5f, 1});
     });
     add("mode/Crystor", 320, 180, 0, paintCrystor);
+    add("mode/Arena", 320, 180, 0, paintAnyArena);
     add("mode/Lastfall", 320, 180, 0, [](P& p) { paintLastfall(p, false); });
     add("mode/Lastfall2", 320, 180, 0, [](P& p) { paintLastfall(p, true); });
     add("mode/SkarmBallBeach", 320, 180, 0, paintBeach);

@@ -2,7 +2,10 @@
 // reply does on the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/protocol.h"
+#include "menu/menu.h"
 #include "platform/text/utf.h"
 #include "tests/boxes/box_screen.h"
 #include "tests/boxes/controller_fixture.h"
@@ -207,13 +210,48 @@ TEST_F(BoxOpening, ASecondPressOfAPaidButtonWhileItsPurchaseIsOnItsWayIsIgnored)
   runFrames(5);
   const auto sent = server.requestsTo("/event");
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(deciphered(sent[0].field("value")), "big_gold");
-  EXPECT_EQ(deciphered(sent[1].field("value")), "big_gems");
+  // The two go out at once; either may arrive first.
+  std::vector<std::string> values{deciphered(sent[0].field("value")), deciphered(sent[1].field("value"))};
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<std::string>{"big_gems", "big_gold"}));
   EXPECT_FALSE(gold.waiting);
   EXPECT_FALSE(gems.waiting);
   // Answered, the button buys again.
   pressGold(screen);
   ASSERT_TRUE(settle(3));
+}
+
+// Back during a purchase on its way waits for its answer: a prize is shown on its own screen
+// (here a fighter's reveal), a refusal lets the player leave once it is in.
+TEST_F(BoxOpening, LeavingDuringAPurchaseWaitsForItsAnswer) {
+  const struct {
+    std::string reply, scene;
+  } cases[] = {
+      {boxReply(2, 0, 0, u"Nilo"), "charactersDropped"},
+      {boxReply(3, 0, 0, u"", u"short"), "ShopScene"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    stage([this](Engine& e) { screen.build(e); });
+    runFrames(1);
+    Button& gold = engine.createObject("GoldButton").addComponent<Button>();
+    screen.big->goldButton = gold;
+    Menu& menu = engine.createObject("MenuController").addComponent<Menu>();
+    server.script("/event", {c.reply});
+    const size_t before = server.requests().size();
+    pressGold(screen);
+    menu.loadShopScene();
+    runFrames(1);
+    // A prize may already be on its way to its screen; a refusal has not let the player go yet.
+    if (c.scene == "ShopScene") {
+      EXPECT_EQ(engine.activeSceneName(), "Stage") << "still waiting for the answer";
+    }
+    ASSERT_TRUE(settle(before + 1));
+    EXPECT_TRUE(reachesScene(c.scene, 30));
+    if (c.scene == "charactersDropped") {
+      EXPECT_EQ(toUtf8(prefs().getString(keys::NewSkarmer)), "Nilo");
+    }
+  }
 }
 
 TEST_F(BoxOpening, TwoQuickPressesPostTwoReports) {

@@ -66,12 +66,16 @@ async function openGame() {
   return tab;
 }
 
-// A screen that stays as it is for a moment is drawn: the canvas shows what the scene holds.
-async function steadyShot(tab, test, what) {
+// The first screenshot that shows what `test` looks for: the game draws a scene some frames after it is active.
+async function shotShowing(tab, test, what) {
   return waitFor(async () => {
     const shot = await tab.screenshot();
     return test(shot) && shot;
   }, { what });
+}
+
+function noPageErrors(tab) {
+  assert.deepEqual([...new Set(tab.errors)], [], 'errors in the page');
 }
 
 function createdAccounts() {
@@ -83,7 +87,7 @@ test('the first start creates one account, shows the registration, and the typed
   const tab = await openGame();
   await reachScene(tab, 'MenuScene');
   // The registration's name field is on screen: a light box where the menu has none.
-  const panel = await steadyShot(tab, (s) => countPixels(s, kNameInputRect, colors.near([247, 247, 255], 20)) > 0.6 * kNameInputRect.w * kNameInputRect.h,
+  const panel = await shotShowing(tab, (s) => countPixels(s, kNameInputRect, colors.near([247, 247, 255], 20)) > 0.6 * kNameInputRect.w * kNameInputRect.h,
     'the registration panel');
   assert.ok(panel);
   const nameBefore = boundsOf(panel, colors.white, kPlayerNameRect);
@@ -102,14 +106,14 @@ test('the first start creates one account, shows the registration, and the typed
   await tab.tap(kNameInput.x, kNameInput.y);
   await tab.frames();
   await tab.type('SkarmTester');
-  await steadyShot(tab, (s) => countPixels(s, kNameInputRect, colors.near([26, 28, 41], 30)) > 400, 'the typed name in its field');
+  await shotShowing(tab, (s) => countPixels(s, kNameInputRect, colors.near([26, 28, 41], 30)) > 400, 'the typed name in its field');
   await tab.tap(kOkButton.x, kOkButton.y);
   await tab.frames();
   await tab.tap(kAcceptButton.x, kAcceptButton.y);
   await waitFor(() => server.account(id).name === 'SkarmTester', { what: 'the name on the server' });
 
   // The menu shows it: white letters where the name goes, wider than "null" was, and PLAY.
-  const menu = await steadyShot(tab, (s) => {
+  const menu = await shotShowing(tab, (s) => {
     const name = boundsOf(s, colors.white, kPlayerNameRect);
     return name && name.count > 150 && (!nameBefore || name.x1 - name.x0 > nameBefore.x1 - nameBefore.x0 + 40);
   }, 'the new name in the menu');
@@ -117,7 +121,7 @@ test('the first start creates one account, shows the registration, and the typed
   assert.ok(countPixels(menu, kPlayRect, colors.yellow) > 0.5 * kPlayRect.w * kPlayRect.h, 'PLAY is yellow');
   assert.equal(tab.requestsTo('/create').length, 1);
   first = { tab, id, token };
-  assert.deepEqual([...new Set(tab.errors)], [], 'errors in the page');
+  noPageErrors(tab);
 });
 
 test('a reload logs in with the same token and makes no second account', async (t) => {
@@ -134,6 +138,7 @@ test('a reload logs in with the same token and makes no second account', async (
   assert.equal(JSON.parse(await tab.bodyOf('/login')).ID, id);
   assert.equal(createdAccounts(), createdBefore);
   assert.equal(server.account(id).name, 'SkarmTester');
+  noPageErrors(tab);
 });
 
 test('a battle under emulated fingers runs to its end and its trophies reach the server', async (t) => {
@@ -150,7 +155,7 @@ test('a battle under emulated fingers runs to its end and its trophies reach the
   const trophiesBefore = server.account(id).trophies;
 
   // The joystick's ring is drawn where the thumb goes.
-  const hud = await steadyShot(tab, (s) => countPixels(s, kJoystickRect, colors.near([200, 200, 200], 55)) > 60, 'the joystick ring');
+  const hud = await shotShowing(tab, (s) => countPixels(s, kJoystickRect, colors.near([200, 200, 200], 55)) > 60, 'the joystick ring');
   await tab.screenshot(shotPath('battle'));
   const ring = boundsOf(hud, colors.near([200, 200, 200], 55), kJoystickRect);
   assert.ok(ring.x1 - ring.x0 > 0.7 * kJoystickRect.w, `the ring spans the joystick: ${JSON.stringify(ring)}`);
@@ -177,6 +182,7 @@ test('a battle under emulated fingers runs to its end and its trophies reach the
   }, { what: 'the battle\'s report, taken by the server' });
   const trophies = server.account(id).trophies;
   assert.ok([trophiesBefore >= 6 ? trophiesBefore - 6 : trophiesBefore, trophiesBefore + 10].includes(trophies), `trophies ${trophiesBefore} -> ${trophies}`);
+  noPageErrors(tab);
 });
 
 test('with the server gone the no-connection panel shows, and the game reaches the menu once it is back', async () => {
@@ -198,12 +204,13 @@ test('with the server gone the no-connection panel shows, and the game reaches t
     await waitFor(async () => (await lines(tab)).some((l) => /no connection/.test(l)), { what: 'the game to find no server' });
     // The panel: its yellow Retry button in the middle of a dark screen, its text in white.
     const retry = { x: 390, y: 335, w: 180, h: 45 };
-    const panel = await steadyShot(tab, (s) => countPixels(s, retry, colors.yellow) > 0.5 * retry.w * retry.h, 'the no-connection panel');
+    const panel = await shotShowing(tab, (s) => countPixels(s, retry, colors.yellow) > 0.5 * retry.w * retry.h, 'the no-connection panel');
     await tab.screenshot(shotPath('no_connection'));
     assert.ok(countPixels(panel, { x: 200, y: 190, w: 560, h: 80 }, colors.white) > 500, 'its message');
     assert.notEqual(await scene(tab), 'MenuScene');
     await server.start();
     await reachScene(tab, 'MenuScene');
+    noPageErrors(tab);
   } finally {
     if (!server.child) await server.start();
     await tab.close();
@@ -233,6 +240,7 @@ test('the served files have their types and compression, and no path leads out o
       };
     });
     assert.deepEqual(statuses, { escape: 400, listing: 404, page: 200 });
+    noPageErrors(tab);
   } finally {
     await tab.close();
   }

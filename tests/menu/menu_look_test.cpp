@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "platform/ui/elements.h"
 #include "tests/support/window_game.h"
 
 namespace skarm::test {
@@ -83,6 +84,24 @@ TEST_F(MenuLook, ThePolicyTextStaysInsideItsBoxAboveAccept) {
   // The right margin is used: some line reaches the last sixth of the box's width.
   const UiRect rightSixth{body.x + body.width * 5 / 6, body.y, body.width / 6, body.height};
   EXPECT_GT(count(rightSixth, white), 150) << "lines fill the box's width";
+}
+
+// The modes without a card of their own on the menu keep its designed look, which names none
+// of them: Crystor never reads as Lastfall 2.
+TEST_F(MenuLook, CrystorAndLastfall2KeepACardTrueOfBoth) {
+  prefs().setString(keys::NamePlayer, u"Skarmy");
+  for (const char16_t* mode : {u"Crystor", u"Lastfall2", u""}) {
+    prefs().setString(keys::GameMode, mode);
+    show("MenuScene", 2, "menu_mode_card.png");
+    Object* label = engine.find("NameEvent");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getComponent<Text>()->text, u"Арена");
+    const UiRect card = rectOf("ModeButton");
+    // The blades: light steel across the card's middle.
+    EXPECT_GT(count({card.x + card.width * 0.4f, card.y + card.height * 0.45f, card.width * 0.2f, card.height * 0.2f},
+                    [](Rgb p) { return p.r > 180 && p.g > 180 && p.b > 190; }),
+              20);
+  }
 }
 
 TEST_F(MenuLook, TheChosenFigureStandsInTheMiddleInItsOwnColours) {

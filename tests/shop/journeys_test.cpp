@@ -137,21 +137,24 @@ TEST_F(Journey, TheBigBoxIsBoughtForCoinsAndRefusedWithoutThem) {
   EXPECT_EQ(stored("Reason"), "");
   EXPECT_TRUE(shown("short", "PanelErrorBoxOpen"));
   EXPECT_EQ(text("short", "TextPanel"), "The big box costs 500 coins; you have 300.");
-  EXPECT_EQ(stored("coins"), "800");
+  // Back on the shop the server's balance replaces the device's 800 (600 + 200 credited).
+  EXPECT_EQ(stored("coins"), "300");
+  EXPECT_EQ(text("short", "GoldCount"), "300");
   play("");
   EXPECT_EQ(stored("coins"), "300") << "600 - 500 + 200, as the server holds it";
 }
 
 TEST_F(Journey, ACharacterBoughtIsRevealedAndOwnedAfterTheNextLogin) {
   play("load-scene CharacterShop\nuntil-scene CharacterShop 5\nframes 60\n" + dumpScene("offers") +
-       "press BuySlot1\nuntil-scene charactersDropped 300\nframes 90\n" + dumpScene("reveal") + kTouchToShop);
+       "press BuySlot1\nuntil-scene charactersDropped 300\nframes 90\n" + dumpScene("reveal") + kTouchToShop +
+       "frames 90\n");
   EXPECT_EQ(text("offers", "Price"), "300 coins");
   const std::string bought = stored("newSkarmer");
   ASSERT_TRUE(bought == "Pimi" || bought == "Tarko" || bought == "Zuda") << bought;
   EXPECT_EQ(text("reveal", "NameSkarmer"), bought);
   EXPECT_TRUE(shown("reveal", "PanelSkarmer"));
   EXPECT_EQ(stored(bought), "True");
-  EXPECT_EQ(stored("coins"), "600") << "the device takes no price";
+  EXPECT_EQ(stored("coins"), "300") << "back on the shop, the server's balance, which took the price";
 
   play("load-scene CharactersEdit\nuntil-scene CharactersEdit 5\nframes 2\n" + dumpScene("choice"));
   EXPECT_EQ(stored(bought), "True") << "the server kept the purchase";
@@ -191,7 +194,10 @@ TEST_F(Journey, AFinishedAdvertOpensTheRewardScreenOrDrawsACharacter) {
        seedFor(false, 0));
   EXPECT_EQ(text("free", "Amount"), "40");
   EXPECT_EQ(text("big", "Amount"), "40");
-  EXPECT_EQ(stored("coins"), "720") << "600 and the same 40 three times on the device";
+  // The device's sum depends on which returns to the shop had the server's balance in before
+  // the next advert; the server's own is the free box's 640 however often the screens paid.
+  play("");
+  EXPECT_EQ(stored("coins"), "640");
 
   // A drawn character: after a login every flag holds "True" or "False", never the empty
   // text that lets the advert grant one, so a character the account lacks gives nothing and

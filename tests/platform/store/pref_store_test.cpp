@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -319,6 +321,39 @@ TEST(PrefStoreTest, AStoreWithoutRoomFailsItsProofAsFull) {
   store->setString(u"Token", u"def");
   EXPECT_FALSE(store->proveWritable());
   EXPECT_TRUE(store->hasUnsavedChanges()) << "what is pending must wait for room, not be lost";
+}
+
+// A device with only a little room: whatever the room, a store that passes its proof keeps
+// the save that follows it (the token's, with the entries a first start writes), so an
+// account is never made that the device then cannot keep.
+TEST(PrefStoreTest, AProvedStoreHasRoomForTheSaveThatFollows) {
+  int proved = 0, refused = 0;
+  for (off_t room = 0; room <= off_t{160} * 1024; room += off_t{2} * 1024) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    auto store = openOk(path);
+    store->setString(u"music", u"True");
+    ASSERT_TRUE(store->save());
+    const off_t largest = std::max(fileSize(path), fileSize(path + "-wal"));
+    bool kept = true;
+    {
+      const FileSizeLimit limit(largest + room);
+      if (!store->proveWritable()) {
+        ++refused;
+        EXPECT_TRUE(store->storageFull()) << store->lastError();
+        continue;
+      }
+      ++proved;
+      store->setString(u"Token", std::u16string(30, u'T'));
+      for (int i = 0; i < 20; ++i)
+        store->setString(u"key" + std::u16string(1, static_cast<char16_t>(u'a' + i)), u"False");
+      kept = store->save();
+    }
+    EXPECT_TRUE(kept) << store->lastError();
+  }
+  EXPECT_GT(proved, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
