@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace skarm::server {
 
@@ -45,6 +46,34 @@ struct PromoCode {
   int32_t maxUses = 0;    // 0 = no limit
   int64_t expiresAt = 0;  // first second it no longer works; 0 = never
   int32_t used = 0;
+};
+
+// One line of an account list, as the operator's search shows it.
+struct AccountSummary {
+  int32_t id = 0;
+  std::u16string name;
+  int32_t trophies = 0;
+  bool banned = false;
+  std::string deviceId;  // UTF-8
+  int64_t createdAt = 0;
+};
+
+// What the operator looks for: the accounts with these ids, those whose name starts with
+// `text` (code units compared exactly, in name order), or those of the device `text`.
+struct AccountQuery {
+  enum class By { Ids, NamePrefix, DeviceId } by = By::Ids;
+  std::vector<int32_t> ids;
+  std::string text;  // UTF-8
+  int offset = 0;
+  int limit = 20;
+};
+
+// One change an operator made, from the console or the command line. `before` and `after`
+// are JSON texts of what changed.
+struct AuditEntry {
+  int64_t id = 0;  // assigned by the store, growing
+  int64_t at = 0;  // Unix seconds
+  std::string who, action, target, before, after;
 };
 
 // What a read by token found: the value, no such token, or no answer at all (the database is
@@ -86,6 +115,14 @@ struct StoreCounters {
   std::atomic<uint64_t> errors{0};     // calls answered with a failure
 };
 
+// The least text greater than every text that starts with `prefix` (bytes compared), for a
+// prefix search an index can answer; empty when there is none (the prefix is empty or all 0xFF).
+inline std::string prefixUpperBound(std::string prefix) {
+  while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
+  if (!prefix.empty()) prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+  return prefix;
+}
+
 class AccountStore {
  public:
   virtual ~AccountStore() = default;
@@ -112,6 +149,16 @@ class AccountStore {
   // Adds the code or replaces its coins, uses and expiry (its redemptions stay).
   virtual bool putPromo(const PromoCode& promo) = 0;
   virtual std::optional<PromoCode> findPromo(const std::string& code) = 0;
+
+  // The operator's side; each is nullopt (or false) when the store could not answer.
+  virtual std::optional<std::vector<AccountSummary>> searchAccounts(const AccountQuery& query) = 0;
+  // Takes the account, its characters and its promo redemptions away (the uses it counted stay).
+  virtual bool deleteAccount(int32_t id) = 0;
+  virtual std::optional<std::vector<PromoCode>> listPromos() = 0;
+  virtual bool appendAudit(const AuditEntry& entry) = 0;
+  // The newest entries first, older than `beforeId` (0: from the newest), whose who, action
+  // or target holds `text` (empty: all).
+  virtual std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) = 0;
 
   // True when the database answers a trivial query now (the health check).
   virtual bool ping() = 0;

@@ -1,9 +1,11 @@
 #include "server/admin.h"
 
 #include <climits>
+#include <ctime>
 #include <optional>
 
 #include "platform/text/numbers.h"
+#include "server/console/audit.h"
 #include "server/game_service.h"
 #include "server/log.h"
 #include "server/policy.h"
@@ -24,6 +26,13 @@ bool parseId(const std::string& text, int32_t& id, std::ostream& err) {
 }
 
 }  // namespace
+
+void auditCommandLine(AccountStore& store, const std::string& action, const std::string& target,
+                      const std::string& before, const std::string& after, std::ostream& err) {
+  if (!console::recordAudit(store, static_cast<int64_t>(std::time(nullptr)), console::commandLineOperator(), action,
+                            target, before, after))
+    err << "skarm-server admin: the change is made, but the audit trail did not take it\n";
+}
 
 std::string adminAccountJson(const StoredAccount& a) {
   std::string record = accountJson(accountRecord(a));
@@ -46,10 +55,11 @@ std::string adminAccountJson(const StoredAccount& a) {
 int adminBan(AccountStore& store, const std::string& idText, bool banned, std::ostream& out, std::ostream& err) {
   int32_t id = 0;
   if (!parseId(idText, id, err)) return 2;
-  bool found = false;
+  bool found = false, was = false;
   if (!store.updateAccount(id,
                            [&](StoredAccount& a) {
                              found = true;
+                             was = a.banned;
                              a.banned = banned;
                              return true;
                            }) ||
@@ -57,6 +67,9 @@ int adminBan(AccountStore& store, const std::string& idText, bool banned, std::o
     err << "skarm-server admin: no account with ID " << id << "\n";
     return 1;
   }
+  auditCommandLine(store, banned ? "ban" : "unban", "player " + std::to_string(id),
+                   std::string("{\"banned\":") + (was ? "true" : "false") + "}",
+                   std::string("{\"banned\":") + (banned ? "true" : "false") + "}", err);
   out << (banned ? "banned" : "unbanned") << " account " << id << "\n";
   return 0;
 }
@@ -69,10 +82,11 @@ int adminDeveloper(AccountStore& store, const std::string& idText, const std::st
     err << "skarm-server admin: developer takes \"on\" or \"off\", not \"" << onOff << "\"\n";
     return 2;
   }
-  bool found = false;
+  bool found = false, was = false;
   if (!store.updateAccount(id,
                            [&](StoredAccount& a) {
                              found = true;
+                             was = a.developer;
                              a.developer = onOff == "on";
                              return true;
                            }) ||
@@ -80,6 +94,9 @@ int adminDeveloper(AccountStore& store, const std::string& idText, const std::st
     err << "skarm-server admin: no account with ID " << id << "\n";
     return 1;
   }
+  auditCommandLine(store, "developer", "player " + std::to_string(id),
+                   std::string("{\"developer\":") + (was ? "true" : "false") + "}",
+                   std::string("{\"developer\":") + (onOff == "on" ? "true" : "false") + "}", err);
   logLine("admin marked account " + std::to_string(id) + (onOff == "on" ? " as" : " as not") + " a developer's");
   out << "account " << id << (onOff == "on" ? " may" : " may not") << " take a developer name\n";
   return 0;
@@ -122,9 +139,11 @@ int adminGrant(AccountStore& store, const std::string& idText, const std::vector
     return 2;
   }
   bool found = false, fits = true;
-  int32_t nowCoins = 0, nowGems = 0;
+  int32_t nowCoins = 0, nowGems = 0, wasCoins = 0, wasGems = 0;
   const bool stored = store.updateAccount(id, [&](StoredAccount& a) {
     found = true;
+    wasCoins = a.coins;
+    wasGems = a.gems;
     // A balance past 32 bits cannot reach the game: the grant is refused whole.
     fits = int64_t{a.coins} + coins.value_or(0) <= INT32_MAX && int64_t{a.gems} + gems.value_or(0) <= INT32_MAX;
     if (!fits) return false;
@@ -143,6 +162,9 @@ int adminGrant(AccountStore& store, const std::string& idText, const std::vector
     err << "skarm-server admin: the grant would take account " << id << "'s balance past 2147483647; nothing granted\n";
     return 1;
   }
+  auditCommandLine(store, "grant", "player " + std::to_string(id),
+                   "{\"coins\":" + std::to_string(wasCoins) + ",\"gems\":" + std::to_string(wasGems) + "}",
+                   "{\"coins\":" + std::to_string(nowCoins) + ",\"gems\":" + std::to_string(nowGems) + "}", err);
   const std::string what = std::to_string(coins.value_or(0)) + " coins and " + std::to_string(gems.value_or(0)) +
                            " gems to account " + std::to_string(id) + ", now " + std::to_string(nowCoins) +
                            " coins and " + std::to_string(nowGems) + " gems";
@@ -175,11 +197,19 @@ int adminPromoAdd(AccountStore& store, const std::string& code, const std::strin
     err << "skarm-server admin: --expires must be a date YYYY-MM-DD, not \"" << expires << "\"\n";
     return 2;
   }
-  const bool existed = store.findPromo(code).has_value();
+  const auto existing = store.findPromo(code);
+  const bool existed = existing.has_value();
   if (!store.putPromo(promo)) {
     err << "skarm-server admin: the promo code could not be stored\n";
     return 1;
   }
+  auto promoJson = [](const PromoCode& p) {
+    return "{\"code\":" + jsonStringUtf8(p.code) + ",\"coins\":" + std::to_string(p.coins) +
+           ",\"maxUses\":" + std::to_string(p.maxUses) + ",\"expiresAt\":" + std::to_string(p.expiresAt) +
+           ",\"used\":" + std::to_string(p.used) + "}";
+  };
+  auditCommandLine(store, existed ? "change promo" : "create promo", "promo " + code,
+                   existing ? promoJson(*existing) : "null", promoJson(promo), err);
   out << (existed ? "updated" : "added") << " promo code of " << *coins << " coins"
       << (promo.maxUses ? ", " + std::to_string(promo.maxUses) + " uses" : std::string(", no use limit"))
       << (expires.empty() ? std::string(", no expiry") : ", valid through " + expires) << "\n";

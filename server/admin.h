@@ -13,6 +13,12 @@ namespace skarm::server {
 // bookkeeping. No token (the database holds only its hash anyway).
 std::string adminAccountJson(const StoredAccount& account);
 
+// Records a change made by the command line in the audit trail (the console's page shows
+// it); a failure to record is said on `err`. Every admin command that changes something
+// calls this once it is done.
+void auditCommandLine(AccountStore& store, const std::string& action, const std::string& target,
+                      const std::string& before, const std::string& after, std::ostream& err);
+
 // Each returns the process exit code and writes its message to `out` or `err`.
 int adminBan(AccountStore& store, const std::string& id, bool banned, std::ostream& out, std::ostream& err);
 int adminShow(AccountStore& store, const std::string& id, std::ostream& out, std::ostream& err);

@@ -369,7 +369,9 @@ class Session : public std::enable_shared_from_this<Session> {
     HttpRequest r;
     r.method = std::string(request.method_string());
     const std::string_view target(request.target().data(), request.target().size());
-    r.path = std::string(target.substr(0, target.find('?')));
+    const size_t mark = target.find('?');
+    r.path = std::string(target.substr(0, mark));
+    if (mark != std::string_view::npos) r.query = std::string(target.substr(mark + 1));
     r.body = std::move(request.body());
     r.client = client_;
     r.headers.reserve(static_cast<std::size_t>(std::distance(request.begin(), request.end())));

@@ -47,6 +47,7 @@ struct HttpLimits {
 struct HttpRequest {
   std::string method;  // "GET", "POST", ...
   std::string path;    // the target without its query
+  std::string query;   // what follows the '?', undecoded
   std::string body;
   std::string client;                                        // the peer's address, "127.0.0.1" or "::1"
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case, in the order sent

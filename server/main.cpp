@@ -15,6 +15,8 @@
 #include "core/settings.h"
 #include "server/admin.h"
 #include "server/clock.h"
+#include "server/console/console.h"
+#include "server/console/operator_command.h"
 #include "server/game_service.h"
 #include "server/http_front.h"
 #include "server/log.h"
@@ -59,7 +61,8 @@ void raiseFileLimit() {
 
 struct AdminAddress {
   std::string address = "127.0.0.1";
-  int port = -1;  // -1: no admin address
+  int port = -1;              // -1: no admin address
+  std::string operatorsFile;  // the console's operators; empty: the console says how to make them
 };
 
 int runServer(const std::string& settingsPath, const std::string& policyPath, const std::string& dbPath,
@@ -99,6 +102,9 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   HttpFront front(service);
   Metrics metrics;
   service.setMetrics(&metrics);
+  // Before the operations, which stop the admin server that calls into it.
+  console::Console console(*store, service.policy(), clock, metrics, admin.operatorsFile);
+  console.setDeveloperNames({settings.DeveloperNames.begin(), settings.DeveloperNames.end()});
   Operations operations(*store, metrics);
   operations.attach(front.http());
   webRoot.attach(front.http());
@@ -111,8 +117,9 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
       std::cerr << "skarm-server: " << error << "\n";
       return 1;
     }
+    console.attach(*operations.admin());
     operations.startAdmin();
-    logLine("admin on " + operations.adminUrl() + " (/metrics, /healthz)");
+    logLine("admin on " + operations.adminUrl() + " (/metrics, /healthz, /console/)");
   }
 
   std::atomic<bool> finished{false};
@@ -167,6 +174,18 @@ int runCommandLine(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--admin-port", adminAddress.port, "port of /metrics and /healthz; 0 takes a free one (default: none)")
       ->check(CLI::Range(0, 65535));
+  app.add_option("--operators", adminAddress.operatorsFile, "the console's operators file (skarm-server operator add)");
+
+  auto* operatorCommand = app.add_subcommand("operator", "the console's operators");
+  operatorCommand->require_subcommand(1);
+  std::string operatorName, operatorRole, operatorsFile;
+  bool passwordStdin = false;
+  auto* operatorAddCommand = operatorCommand->add_subcommand("add",
+                                                             "add an operator or change their role and password");
+  operatorAddCommand->add_option("NAME", operatorName, "the operator's name")->required();
+  operatorAddCommand->add_option("--role", operatorRole, "viewer (may look) or editor (may change)")->required();
+  operatorAddCommand->add_option("--operators", operatorsFile, "the operators file (created if missing)")->required();
+  operatorAddCommand->add_flag("--password-stdin", passwordStdin, "read the password as one line of standard input");
 
   auto* admin = app.add_subcommand("admin", "operator commands on the account database");
   admin->add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")
@@ -195,6 +214,9 @@ int runCommandLine(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
 
+  if (operatorCommand->parsed())
+    return console::operatorAdd(operatorName, operatorRole, operatorsFile, passwordStdin, std::cin, std::cout,
+                                std::cerr);
   if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port, adminAddress, webRootPath);
 
   auto store = openStore(dbPath, 2);

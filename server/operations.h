@@ -25,6 +25,8 @@ class Operations {
   // The admin server with /metrics and /healthz; port 0 takes a free one.
   bool bindAdmin(const std::string& address, int port, std::string& error);
   std::string adminUrl() const;
+  // The admin server once bound (the console adds its pages there before startAdmin()).
+  HttpServer* admin() { return admin_.get(); }
   // Serves the admin address on a thread of its own until stop().
   void startAdmin();
   void stop();

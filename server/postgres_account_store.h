@@ -35,9 +35,14 @@ class PostgresAccountStore final : public AccountStore {
   bool putPromo(const PromoCode& promo) override;
   std::optional<PromoCode> findPromo(const std::string& code) override;
   bool ping() override;
+  std::optional<std::vector<AccountSummary>> searchAccounts(const AccountQuery& query) override;
+  bool deleteAccount(int32_t id) override;
+  std::optional<std::vector<PromoCode>> listPromos() override;
+  bool appendAudit(const AuditEntry& entry) override;
+  std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
   void stopping() override;
 
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
   // Attempts of one transaction before it is refused.
   static constexpr int kAttempts = 4;
   // What the database gets before a call is answered "try again": a statement, a row lock,

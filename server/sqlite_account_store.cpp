@@ -161,6 +161,22 @@ const char* kSchemaV2 = R"sql(
 ALTER TABLE accounts ADD COLUMN developer INTEGER NOT NULL DEFAULT 0;
 )sql";
 
+// The operator's console: its audit trail, and the indexes its searches by name and by
+// device need among a million accounts.
+const char* kSchemaV3 = R"sql(
+CREATE TABLE audit (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  made_at INTEGER NOT NULL,
+  who BLOB NOT NULL,
+  what BLOB NOT NULL,
+  target BLOB NOT NULL,
+  before_value BLOB NOT NULL,
+  after_value BLOB NOT NULL
+);
+CREATE INDEX accounts_by_name ON accounts (name, id);
+CREATE INDEX accounts_by_device ON accounts (device_id, id);
+)sql";
+
 int32_t clampedAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
@@ -437,6 +453,10 @@ bool SqliteAccountStore::migrate(std::string& error) {
     error = std::string("cannot add the developer mark: ") + sqlite3_errmsg(c.db);
     return false;
   }
+  if (version < 3 && !exec(c, kSchemaV3)) {
+    error = std::string("cannot add the console's tables: ") + sqlite3_errmsg(c.db);
+    return false;
+  }
   // Later schema versions add their steps here, each from the version before it.
   if (version < kSchemaVersion && !exec(c, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) {
     error = std::string("cannot record the schema version: ") + sqlite3_errmsg(c.db);
@@ -654,6 +674,128 @@ std::optional<PromoCode> SqliteAccountStore::findPromo(const std::string& code) 
   s.bindBlob(1, code);
   if (s.step() != SQLITE_ROW) return std::nullopt;
   return PromoCode{code, s.int32(0), s.int32(1), s.integer(2), s.int32(3)};
+}
+
+namespace {
+
+AccountSummary summaryFrom(const Statement& s) {
+  AccountSummary a;
+  a.id = s.int32(0);
+  a.name = fromUtf8(s.text(1));
+  a.trophies = s.int32(2);
+  a.banned = s.integer(3) != 0;
+  a.deviceId = s.text(4);
+  a.createdAt = s.integer(5);
+  return a;
+}
+
+bool collect(Statement& s, std::vector<AccountSummary>& out) {
+  int rc = SQLITE_ROW;
+  while ((rc = s.step()) == SQLITE_ROW) out.push_back(summaryFrom(s));
+  return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+std::optional<std::vector<AccountSummary>> SqliteAccountStore::searchAccounts(const AccountQuery& q) {
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  SqliteConnection& c = *lease.get();
+  std::vector<AccountSummary> found;
+  bool ok = true;
+  switch (q.by) {
+    case AccountQuery::By::Ids:
+      for (int32_t id : q.ids) {
+        Statement s(c, "SELECT id, name, trophies, banned, device_id, created_at FROM accounts WHERE id = ?");
+        s.bind(1, id);
+        ok = ok && collect(s, found);
+      }
+      std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+      if (static_cast<size_t>(q.offset) >= found.size()) found.clear();
+      else found.erase(found.begin(), found.begin() + q.offset);
+      if (found.size() > static_cast<size_t>(q.limit)) found.resize(static_cast<size_t>(q.limit));
+      break;
+    case AccountQuery::By::NamePrefix: {
+      const std::string upper = prefixUpperBound(q.text);
+      if (upper.empty()) {
+        Statement s(c,
+                    "SELECT id, name, trophies, banned, device_id, created_at FROM accounts WHERE name >= ? "
+                    "ORDER BY name, id LIMIT ? OFFSET ?");
+        s.bindText(1, q.text).bind(2, q.limit).bind(3, q.offset);
+        ok = collect(s, found);
+      } else {
+        Statement s(c,
+                    "SELECT id, name, trophies, banned, device_id, created_at FROM accounts WHERE name >= ? AND "
+                    "name < ? ORDER BY name, id LIMIT ? OFFSET ?");
+        s.bindText(1, q.text).bindText(2, upper).bind(3, q.limit).bind(4, q.offset);
+        ok = collect(s, found);
+      }
+      break;
+    }
+    case AccountQuery::By::DeviceId: {
+      Statement s(c,
+                  "SELECT id, name, trophies, banned, device_id, created_at FROM accounts WHERE device_id = ? "
+                  "ORDER BY device_id, id LIMIT ? OFFSET ?");
+      s.bindText(1, q.text).bind(2, q.limit).bind(3, q.offset);
+      ok = collect(s, found);
+      break;
+    }
+  }
+  if (!ok) {
+    ++counters_.errors;
+    return std::nullopt;
+  }
+  return found;
+}
+
+bool SqliteAccountStore::deleteAccount(int32_t id) {
+  return submit(id, nullptr, [&](SqliteConnection& c) {
+    Statement chars(c, "DELETE FROM account_characters WHERE account_id = ?");
+    chars.bind(1, id);
+    Statement redemptions(c, "DELETE FROM promo_redemptions WHERE account_id = ?");
+    redemptions.bind(1, id);
+    Statement account(c, "DELETE FROM accounts WHERE id = ?");
+    account.bind(1, id);
+    return chars.run() && redemptions.run() && account.run();
+  });
+}
+
+std::optional<std::vector<PromoCode>> SqliteAccountStore::listPromos() {
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  Statement s(*lease.get(), "SELECT code, coins, max_uses, expires_at, used FROM promos ORDER BY code");
+  std::vector<PromoCode> promos;
+  int rc = SQLITE_ROW;
+  while ((rc = s.step()) == SQLITE_ROW) promos.push_back({s.text(0), s.int32(1), s.int32(2), s.integer(3), s.int32(4)});
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return promos;
+}
+
+bool SqliteAccountStore::appendAudit(const AuditEntry& e) {
+  return submit(0, nullptr, [&](SqliteConnection& c) {
+    Statement s(c,
+                "INSERT INTO audit (made_at, who, what, target, before_value, after_value) VALUES (?, ?, ?, ?, ?, ?)");
+    s.bind(1, e.at).bindBlob(2, e.who).bindBlob(3, e.action).bindBlob(4, e.target).bindBlob(5, e.before);
+    s.bindBlob(6, e.after);
+    return s.run();
+  });
+}
+
+std::optional<std::vector<AuditEntry>> SqliteAccountStore::listAudit(const std::string& text, int64_t beforeId,
+                                                                     int limit) {
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  Statement s(*lease.get(),
+              "SELECT id, made_at, who, what, target, before_value, after_value FROM audit WHERE (?1 = 0 OR id < ?1) "
+              "AND (length(?2) = 0 OR instr(who, ?2) > 0 OR instr(what, ?2) > 0 OR instr(target, ?2) > 0) "
+              "ORDER BY id DESC LIMIT ?3");
+  s.bind(1, beforeId).bindBlob(2, text).bind(3, limit);
+  std::vector<AuditEntry> entries;
+  int rc = SQLITE_ROW;
+  while ((rc = s.step()) == SQLITE_ROW)
+    entries.push_back({s.integer(0), s.integer(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6)});
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return entries;
 }
 
 }  // namespace skarm::server

@@ -40,8 +40,13 @@ class SqliteAccountStore final : public AccountStore {
   bool putPromo(const PromoCode& promo) override;
   std::optional<PromoCode> findPromo(const std::string& code) override;
   bool ping() override;
+  std::optional<std::vector<AccountSummary>> searchAccounts(const AccountQuery& query) override;
+  bool deleteAccount(int32_t id) override;
+  std::optional<std::vector<PromoCode>> listPromos() override;
+  bool appendAudit(const AuditEntry& entry) override;
+  std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
 
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
  private:
   class ReadLease;

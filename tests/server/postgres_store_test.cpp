@@ -47,11 +47,12 @@ TEST_F(PostgresStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(store->createAccount("h", start), 1);
   }
-  // The first schema: the same tables without the developer column.
+  // The first schema: the same tables without the developer column and the console's.
   const std::string schema = url_.substr(url_.find("%3D") + 3);
-  ASSERT_TRUE(cluster_->sql(
-      "ALTER TABLE " + schema + ".accounts DROP COLUMN developer; UPDATE " + schema + ".skarm_schema SET version = 1",
-      error))
+  ASSERT_TRUE(cluster_->sql("ALTER TABLE " + schema + ".accounts DROP COLUMN developer; DROP TABLE " + schema +
+                                ".audit; DROP INDEX " + schema + ".accounts_by_name; DROP INDEX " + schema +
+                                ".accounts_by_device; UPDATE " + schema + ".skarm_schema SET version = 1",
+                            error))
       << error;
   for (bool mark : {true, false}) {
     auto store = PostgresAccountStore::open(url_, 2, error);

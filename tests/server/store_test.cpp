@@ -71,8 +71,10 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(store->createAccount("h", start), 1);
   }
-  // The first schema: the same tables without the developer column.
-  execSql(path, "ALTER TABLE accounts DROP COLUMN developer; PRAGMA user_version = 1");
+  // The first schema: the same tables without the developer column and the console's.
+  execSql(path,
+          "ALTER TABLE accounts DROP COLUMN developer; DROP TABLE audit; DROP INDEX accounts_by_name; "
+          "DROP INDEX accounts_by_device; PRAGMA user_version = 1");
   for (bool mark : {true, false}) {
     auto store = SqliteAccountStore::open(path.string(), error);
     ASSERT_TRUE(store) << error;
