@@ -323,6 +323,12 @@ const std::map<std::string, Art, std::less<>>& catalogue() {
     add("mode/Lastfall", 320, 180, 0, [](P& p) { paintLastfall(p, false); });
     add("mode/Lastfall2", 320, 180, 0, [](P& p) { paintLastfall(p, true); });
     add("mode/SkarmBallBeach", 320, 180, 0, paintBeach);
+    // Every fighter's portrait for the fighter grid, those without a profile icon included.
+    for (const Character& c : roster()) {
+      if (!c.playable || c.battleId.empty()) continue;
+      const CharacterLook look = characterLook(c.battleId);
+      add("portrait/" + toUtf8(c.flagKey), 160, 160, 0, [look](P& p) { paintIcon(p, look, false); });
+    }
     for (const Character& c : roster()) {
       if (c.iconValue.empty()) continue;
       const bool tuvo = c.battleId.empty();

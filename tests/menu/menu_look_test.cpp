@@ -8,6 +8,7 @@
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "platform/ui/elements.h"
+#include "scenes/look/character_models.h"
 #include "tests/support/window_game.h"
 
 namespace skarm::test {
@@ -142,6 +143,27 @@ TEST_F(MenuLook, TheFighterChoiceShowsAnOwnedFighterWithItsNameAndLeavesAnUnowne
   const Rgb background = pixel(static_cast<int>(tarko.x + tarko.width / 2), static_cast<int>(tarko.y + 4));
   EXPECT_TRUE(apart(background, button)) << "no button there";
   EXPECT_LT(count(tarko, [&](Rgb p) { return apart(p, background); }), 50);
+}
+
+// Every owned fighter has its portrait in the grid, in its own colours, like the others.
+TEST_F(MenuLook, NiloOzziGorvAndNebbHaveTheirPortraitsInTheFighterGrid) {
+  const struct {
+    const char16_t* flag;
+    const char* button;
+    std::u16string_view battleId;
+  } fighters[] = {{u"Nilo", "ButtonNilo", u"nilo"},
+                  {u"Ozzi", "ButtonOzzi", u"ozzi"},
+                  {u"Gorv", "ButtonGorv", u"gorv"},
+                  {u"Nebb", "ButtonNebb", u"nebb"}};
+  for (const auto& f : fighters) prefs().setString(f.flag, u"True");
+  show("CharactersEdit", 2, "characters_edit_portraits.png");
+  for (const auto& f : fighters) {
+    SCOPED_TRACE(f.button);
+    const UiRect icon = rectOfChild(f.button, "Icon");
+    const Color body = characterLook(f.battleId).body;
+    const Rgb own{static_cast<int>(body.r * 255), static_cast<int>(body.g * 255), static_cast<int>(body.b * 255)};
+    EXPECT_GT(count(icon, [&](Rgb p) { return !apart(p, own, 45); }), 200) << "the fighter's own colour";
+  }
 }
 
 TEST_F(MenuLook, TheDeveloperPanelIsDrawnForADeveloperNameOnly) {

@@ -241,7 +241,7 @@ async function dashboard(view) {
     const limits = series.filter((s) => s.name === 'skarm_rate_limit_refusals_total')
       .map((s) => el('tr', {}, el('td', {}, 'refused by the ' + s.labels.limit + ' limit'), el('td', { class: 'num', colspan: 5 }, format(s.value))));
     table.replaceChildren(el('tr', {}, el('th', {}, 'endpoint'), el('th', { class: 'num' }, 'rate'), el('th', { class: 'num' }, 'p50'),
-      el('th', { class: 'num' }, 'p99'), el('th', { class: 'num' }, '429 in all'), el('th', { class: 'num' }, 'requests in all')), rows, limits);
+      el('th', { class: 'num' }, 'p99'), el('th', { class: 'num' }, '429 in all'), el('th', { class: 'num' }, 'requests in all')), ...rows, ...limits);
   };
   await tick();
   state.timer = setInterval(tick, 3000);
