@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/protocol.h"
+#include "core/roster.h"
 #include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
@@ -38,6 +39,9 @@ void ShopCharacterLoad::visitFields(FieldVisitor& v) {
   v.field("buttonSlot1", buttonSlot1);
   v.field("buttonSlot2", buttonSlot2);
   v.field("buttonSlot3", buttonSlot3);
+  v.field("nameSlot1", nameSlot1);
+  v.field("nameSlot2", nameSlot2);
+  v.field("nameSlot3", nameSlot3);
 }
 
 void ShopCharacterLoad::start() {
@@ -47,9 +51,9 @@ void ShopCharacterLoad::start() {
   startRoutine(slot3_check());
 }
 
-Routine ShopCharacterLoad::slot1_check() { return slotCheck(1, buttonSlot1); }
-Routine ShopCharacterLoad::slot2_check() { return slotCheck(2, buttonSlot2); }
-Routine ShopCharacterLoad::slot3_check() { return slotCheck(3, buttonSlot3); }
+Routine ShopCharacterLoad::slot1_check() { return slotCheck(1, buttonSlot1, nameSlot1); }
+Routine ShopCharacterLoad::slot2_check() { return slotCheck(2, buttonSlot2, nameSlot2); }
+Routine ShopCharacterLoad::slot3_check() { return slotCheck(3, buttonSlot3, nameSlot3); }
 
 int ShopCharacterLoad::positionOf(std::u16string_view skarmerName) {
   for (const auto& [name, position] : kPositions)
@@ -69,7 +73,7 @@ void ShopCharacterLoad::changeLayerOfChildrens(Object& _object, int layerId) {
   }
 }
 
-Routine ShopCharacterLoad::slotCheck(int slot, Ref<Text> priceLabel) {
+Routine ShopCharacterLoad::slotCheck(int slot, Ref<Text> priceLabel, Ref<Text> nameLabel) {
   const int layer = kSlotLayers[slot - 1];
   const Answer<std::u16string> offer = co_await requestSlotName(engine(), slot);
   const std::u16string& name = offer.reply();
@@ -80,6 +84,8 @@ Routine ShopCharacterLoad::slotCheck(int slot, Ref<Text> priceLabel) {
     model->setActive(true);
     model->setLayer(layer);
   }
+  const Character* onSale = findByFlagKey(name == kTikkVirusShopName ? u"Tikk" : std::u16string_view(name));
+  if (nameLabel && onSale) nameLabel->text = std::u16string(onSale->displayName);
   // The price is shown as the server sends it.
   const Answer<std::u16string> price = co_await requestSlotCost(engine(), slot);
   if (priceLabel) priceLabel->text = price.reply() + u" coins";

@@ -25,6 +25,8 @@ class ShopCharacterLoad : public ComponentOf<ShopCharacterLoad> {
   Ref<Text> buttonSlot1;
   Ref<Text> buttonSlot2;
   Ref<Text> buttonSlot3;
+  // Under each slot's model: the name of the fighter on sale.
+  Ref<Text> nameSlot1, nameSlot2, nameSlot3;
 
   // The render layers of the three slot views.
   static constexpr int kSlotLayers[3] = {8, 9, 10};
@@ -45,7 +47,7 @@ class ShopCharacterLoad : public ComponentOf<ShopCharacterLoad> {
   void Slot1By() {}
 
  private:
-  Routine slotCheck(int slot, Ref<Text> priceLabel);
+  Routine slotCheck(int slot, Ref<Text> priceLabel, Ref<Text> nameLabel);
 };
 
 }  // namespace skarm

@@ -27,7 +27,8 @@ class ShopSlots : public ControllerTest {
         model.setActive(false);
         load.skarmers.emplace_back(model);
       }
-      for (Ref<Text>* label : {&load.buttonSlot1, &load.buttonSlot2, &load.buttonSlot3}) {
+      for (Ref<Text>* label : {&load.buttonSlot1, &load.buttonSlot2, &load.buttonSlot3, &load.nameSlot1,
+                               &load.nameSlot2, &load.nameSlot3}) {
         Text& t = e.createObject("Price").addComponent<Text>();
         t.text = u"editor";
         *label = t;
@@ -101,6 +102,9 @@ TEST_F(ShopSlots, EachSlotShowsItsModelOnItsLayerAndItsPrice) {
   EXPECT_EQ(label(1), "150 coins");
   EXPECT_EQ(label(2), "250 coins");
   EXPECT_EQ(label(3), "350 coins");
+  EXPECT_EQ(toUtf8(shop->nameSlot1->text), "Zuda");
+  EXPECT_EQ(toUtf8(shop->nameSlot2->text), "TIKK");  // the virus variant is Tikk, as the roster names him
+  EXPECT_EQ(toUtf8(shop->nameSlot3->text), "Gorv");
   for (const auto& r : server.requests()) EXPECT_EQ(r.method, "GET");
 }
 
