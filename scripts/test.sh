@@ -16,16 +16,15 @@ bash "$here/scripts/format.sh"
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_TESTS=ON
 # clang-tidy (.clang-tidy) over every source of that build: any finding fails the run.
 bash "$here/scripts/lint.sh"
+# The browser build into build-web/play, once, before the tests: the browser tests play it
+# (its libraries are built once into a cache outside the build folders; docs/web-build.md).
+bash "$here/scripts/build-web.sh"
 # A test that fails gets one more try, so a moment of load on a shared machine cannot sink the
-# run; one that fails twice fails it.
-(cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
+# run; one that fails twice fails it. Here a browser test without the browser build fails.
+(cd "$here/build" && SKARM_REQUIRE_WEB_BUILD=1 ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
 # A few kill-and-restart trials of the server on each store, and of the game's device store
 # (scripts/trials.sh runs more).
 bash "$here/scripts/trials.sh" 3 "$here/build"
-
-# The browser build into build-web/play (its libraries are built once into a cache outside
-# the build folders; see docs/web-build.md).
-bash "$here/scripts/build-web.sh"
 
 # The window build needs a GPU driver that the sanitizers cannot see into; the sanitizer run
 # covers everything else.

@@ -119,6 +119,9 @@ TEST_F(ShopLook, TheCharacterShopShowsThreeDifferentModelsInItsThreeViews) {
   EXPECT_TRUE(apart(means[0], means[1], 40));
   EXPECT_TRUE(apart(means[1], means[2], 40));
   EXPECT_TRUE(apart(means[0], means[2], 40));
+  // Around the views: the game's usual backdrop, not black.
+  for (const Rgb around : {pixel(kWidth / 2, 8), pixel(8, kHeight - 8), pixel(kWidth - 8, kHeight / 5)})
+    EXPECT_GT(around.r + around.g + around.b, 90) << around.r << "," << around.g << "," << around.b;
 }
 
 }  // namespace
