@@ -26,12 +26,12 @@ void registerGameComponents(ComponentRegistry& registry) {
 }
 
 const ComponentRegistry& gameComponents() {
-  static const ComponentRegistry registry = [] {
+  static const ComponentRegistry kRegistry = [] {
     ComponentRegistry made;
     registerGameComponents(made);
     return made;
   }();
-  return registry;
+  return kRegistry;
 }
 
 }  // namespace skarm

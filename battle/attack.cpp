@@ -31,7 +31,7 @@ void Attack::visitFields(FieldVisitor& v) {
 void Attack::EasyDamage() { startRoutine(Damage()); }
 
 Routine Attack::Damage() {
-  if (!canAttack || _attackCount < 1) co_return;
+  if (!readyToFire()) co_return;
   --_attackCount;
   playSound(engine(), sounds::Attack);
   canAttack = false;

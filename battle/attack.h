@@ -32,6 +32,8 @@ class Attack : public ComponentOf<Attack> {
 
   // The attack button's action.
   void EasyDamage();
+  // Whether Damage would fire a burst now; when not, it ends at once having done nothing.
+  bool readyToFire() const { return canAttack && _attackCount >= 1; }
   // The attack routine; bots start it on their own Attack.
   Routine Damage();
   Routine Reload();

@@ -49,7 +49,10 @@ void Bot::update() {
   }
   hasRoamPoint = false;
   turnAndWalk(nearestObject->transform().position());
-  if (d <= kAttackDistance && engine().random().range(0, 10) >= 8 && attack) {
+  // The draw stays before the readiness check: the random sequence, and with it the battle,
+  // must not depend on it. A routine that would end at once is not worth its frame and slot,
+  // which a crowd in range otherwise pays for in a fifth of its frames.
+  if (d <= kAttackDistance && engine().random().range(0, 10) >= 8 && attack && attack->readyToFire()) {
     attack->startRoutine(attack->Damage());
   }
 }

@@ -48,6 +48,10 @@ skarm_web_library(PkgConfig::SKARM_GLES LINK "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_
 set(BULLET_INCLUDE_DIRS ${web_include}/bullet)
 set(BULLET_LIBRARIES ${web_lib}/libBulletDynamics.a ${web_lib}/libBulletCollision.a ${web_lib}/libLinearMath.a)
 
+# What the JavaScript around the program calls it by (the store's write-through answers). One
+# list for every program: a later -sEXPORTED_RUNTIME_METHODS would replace an earlier one.
+add_link_options("-sEXPORTED_RUNTIME_METHODS=['ccall']")
+
 # Exceptions are part of the code's contract (the scene loader's refusals, yaml-cpp and toml++
 # errors); Emscripten leaves them out unless told.
 add_compile_options(-fexceptions)

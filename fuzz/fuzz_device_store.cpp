@@ -8,8 +8,8 @@
 using namespace skarm;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::filesystem::path dir = skarm::fuzz::scratchDir("store");
-  const std::filesystem::path file = dir / "prefs.db";
+  static const std::filesystem::path kDir = skarm::fuzz::scratchDir("store");
+  const std::filesystem::path file = kDir / "prefs.db";
   std::error_code ec;
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file.string() + suffix, ec);
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

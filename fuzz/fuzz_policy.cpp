@@ -7,12 +7,12 @@
 using namespace skarm::server;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = (skarm::fuzz::scratchDir("policy") / "policy.toml").string();
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
+  static const std::string kPath = (skarm::fuzz::scratchDir("policy") / "policy.toml").string();
+  std::ofstream(kPath, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   Policy policy = Policy::defaults();
   std::string error;
-  if (!loadPolicyFile(path, policy, error)) {
+  if (!loadPolicyFile(kPath, policy, error)) {
     SKARM_FUZZ_CHECK(!error.empty());
     return 0;
   }

@@ -8,12 +8,12 @@
 using namespace skarm;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = (skarm::fuzz::scratchDir("settings") / "settings.toml").string();
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
+  static const std::string kPath = (skarm::fuzz::scratchDir("settings") / "settings.toml").string();
+  std::ofstream(kPath, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   Settings settings = Settings::defaults();
   std::string error;
-  if (!loadSettingsFile(path, settings, error)) {
+  if (!loadSettingsFile(kPath, settings, error)) {
     SKARM_FUZZ_CHECK(!error.empty());
     return 0;
   }

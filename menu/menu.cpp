@@ -44,20 +44,6 @@ void Menu::choose(std::u16string_view battleId) {
   leaveTo("MenuScene");
 }
 
-void Menu::loadNiloScene() { choose(u"nilo"); }
-void Menu::loadNebbScene() { choose(u"nebb"); }
-void Menu::loadGorvScene() { choose(u"gorv"); }
-void Menu::loadOzziScene() { choose(u"ozzi"); }
-void Menu::loadVarlaScene() { choose(u"varla"); }
-void Menu::loadTIKKScene() { choose(u"tikk"); }
-void Menu::loadTarkoScene() { choose(u"tarko"); }
-void Menu::loadZudaScene() { choose(u"zuda"); }
-void Menu::loadPimiScene() { choose(u"pimi"); }
-void Menu::loadQuennaScene() { choose(u"quenna"); }
-void Menu::loadRavikScene() { choose(u"ravik"); }
-void Menu::loadKazoBrownScene() { choose(u"kazobrown"); }
-void Menu::loadTIKKVirusScene() { choose(u"tikkvirus"); }
-
 void Menu::leaveTo(std::string_view scene) {
   // A purchase on its way would be paid for on the server and never shown here.
   if (!anyButtonWaiting(engine())) {

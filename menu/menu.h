@@ -1,5 +1,6 @@
 // The navigation actions that the buttons of the menu and of the other screens are bound to:
-// most load one scene, thirteen store the chosen battle character and reload the menu, one
+// most load one scene, one per fighter (stamped out of the roster) stores the chosen battle
+// character and reloads the menu, one
 // picks the battle of the chosen mode, and one opens the game's social-group page.
 #pragma once
 
@@ -27,19 +28,6 @@ class Menu : public ComponentOf<Menu> {
   void loadBoxOpenScene();
   void loadEventSelectScene();
   void loadBoxBigOpenScene();
-  void loadNiloScene();
-  void loadNebbScene();
-  void loadGorvScene();
-  void loadOzziScene();
-  void loadVarlaScene();
-  void loadTIKKScene();
-  void loadTarkoScene();
-  void loadZudaScene();
-  void loadPimiScene();
-  void loadQuennaScene();
-  void loadRavikScene();
-  void loadKazoBrownScene();
-  void loadTIKKVirusScene();
   void loadGameScene();
   void loadShopScene();
   void loadInfoScene();
@@ -50,8 +38,11 @@ class Menu : public ComponentOf<Menu> {
   // The battle scene of a stored "GameMode" value.
   static std::string_view battleSceneFor(std::u16string_view mode);
 
- private:
+  // Stores the chosen battle character and reloads the menu: the action of every fighter's
+  // selection button, one per row of the roster (registerMenuComponents).
   void choose(std::u16string_view battleId);
+
+ private:
   // Leaves for `scene`, or, while a purchase of this screen is on its way, once its answer is
   // in (it may lead to the prize's own screen instead) or the client has given up on it.
   void leaveTo(std::string_view scene);

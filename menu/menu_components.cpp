@@ -1,5 +1,6 @@
 #include "menu/menu_components.h"
 
+#include "core/roster.h"
 #include "menu/audio_manager.h"
 #include "menu/info_screen.h"
 #include "menu/loading.h"
@@ -32,25 +33,19 @@ void registerMenuComponents(ComponentRegistry& registry) {
       .action("loadBoxOpenScene", &Menu::loadBoxOpenScene)
       .action("loadEventSelectScene", &Menu::loadEventSelectScene)
       .action("loadBoxBigOpenScene", &Menu::loadBoxBigOpenScene)
-      .action("loadNiloScene", &Menu::loadNiloScene)
-      .action("loadNebbScene", &Menu::loadNebbScene)
-      .action("loadGorvScene", &Menu::loadGorvScene)
-      .action("loadOzziScene", &Menu::loadOzziScene)
-      .action("loadVarlaScene", &Menu::loadVarlaScene)
-      .action("loadTIKKScene", &Menu::loadTIKKScene)
-      .action("loadTarkoScene", &Menu::loadTarkoScene)
-      .action("loadZudaScene", &Menu::loadZudaScene)
-      .action("loadPimiScene", &Menu::loadPimiScene)
-      .action("loadQuennaScene", &Menu::loadQuennaScene)
-      .action("loadRavikScene", &Menu::loadRavikScene)
-      .action("loadKazoBrownScene", &Menu::loadKazoBrownScene)
-      .action("loadTIKKVirusScene", &Menu::loadTIKKVirusScene)
       .action("loadGameScene", &Menu::loadGameScene)
       .action("loadShopScene", &Menu::loadShopScene)
       .action("loadInfoScene", &Menu::loadInfoScene)
       .action("OpenGroupVk", &Menu::OpenGroupVk)
       .action("loadMenuScene", &Menu::loadMenuScene)
       .action("loadSettingsScene", &Menu::loadSettingsScene);
+  // A selection action per fighter and form, named and bound by the roster.
+  auto menu = registry.add<Menu>();
+  for (const Character& c : roster()) {
+    if (!c.selectAction.empty()) menu.action(c.selectAction, [id = c.battleId](Menu& m) { m.choose(id); });
+    if (!c.variantSelectAction.empty())
+      menu.action(c.variantSelectAction, [id = c.variantBattleId](Menu& m) { m.choose(id); });
+  }
   registry.add<PanelLogic>()
       .action("panelSetActive", &PanelLogic::panelSetActive)
       .action("panelSetActiveFalse", &PanelLogic::panelSetActiveFalse);

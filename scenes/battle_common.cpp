@@ -62,10 +62,10 @@ void fillHealth(Engine& engine, Object& fighter, Health& health, const FighterSt
 }  // namespace
 
 void ensureBattleSystems(Engine& engine) {
-  if (!engine.system<PhysicsWorld>()) {
-    engine.addSystem(std::make_unique<PhysicsWorld>());
-    battle_layers::applyTo(*engine.system<PhysicsWorld>());
-  }
+  if (!engine.system<PhysicsWorld>()) engine.addSystem(std::make_unique<PhysicsWorld>());
+  // The game adds its world at start, long before any battle: the rules go onto whichever
+  // world is there, or every real battle weighs projectile and pickup pairs nobody hears.
+  battle_layers::applyTo(*engine.system<PhysicsWorld>());
   if (!engine.system<AnimationSystem>()) engine.addSystem(std::make_unique<AnimationSystem>());
   if (!engine.system<UiEventSystem>()) engine.addSystem(std::make_unique<UiEventSystem>());
 }

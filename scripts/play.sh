@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, starts the game server on 127.0.0.1 with its database in
 # ./local, and starts the game against it. Arguments go to the game (e.g. --headless --frames 600).
+#
+#   scripts/play.sh --web [--listen ADDRESS]
+# builds the browser build instead and has the server serve it with a fresh database in
+# ./local/web; open the address it prints in a browser. --listen ADDRESS (e.g. 0.0.0.0, or
+# the machine's address on the local network) lets a phone on the same network reach it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" = "--web" ]; then
+  shift
+  exec bash "$here/scripts/play-web.sh" "$@"
+fi
 
 bash "$here/scripts/setup.sh"
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_TESTS=OFF

@@ -45,6 +45,8 @@ TEST_PACKAGES=(
   g++-aarch64-linux-gnu qemu-user-static
   # A compiler cache, so rebuilding several build folders costs little.
   ccache
+  # The server benchmarks' load generator.
+  wrk
 )
 
 PACKAGES=("${PLAY_PACKAGES[@]}")

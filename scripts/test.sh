@@ -11,21 +11,22 @@ bash "$here/scripts/setup-browser-tests.sh"
 
 # Layout first: it takes seconds, and a difference from .clang-format fails the run.
 bash "$here/scripts/format.sh"
+# No include goes up a layer (docs/architecture.md); the compiler sees the whole tree.
+python3 "$here/scripts/check_layers.py" "$here"
 
 # SKARM_TESTS is said each time: scripts/play.sh builds the same folder without the tests.
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_TESTS=ON
 # clang-tidy (.clang-tidy) over every source of that build: any finding fails the run.
 bash "$here/scripts/lint.sh"
+# The browser build into build-web/play, once, before the tests: the browser tests play it
+# (its libraries are built once into a cache outside the build folders; docs/web-build.md).
+bash "$here/scripts/build-web.sh"
 # A test that fails gets one more try, so a moment of load on a shared machine cannot sink the
-# run; one that fails twice fails it.
-(cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
+# run; one that fails twice fails it. Here a browser test without the browser build fails.
+(cd "$here/build" && SKARM_REQUIRE_WEB_BUILD=1 ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)
 # A few kill-and-restart trials of the server on each store, and of the game's device store
 # (scripts/trials.sh runs more).
 bash "$here/scripts/trials.sh" 3 "$here/build"
-
-# The browser build into build-web/play (its libraries are built once into a cache outside
-# the build folders; see docs/web-build.md).
-bash "$here/scripts/build-web.sh"
 
 # The window build needs a GPU driver that the sanitizers cannot see into; the sanitizer run
 # covers everything else.

@@ -181,9 +181,24 @@ int ioThreadsFor(int threads) {
 
 namespace detail {
 
+// One io_context per I/O thread, each connection on one of them for its whole life: its
+// reads, timers and writes never hop between threads, which on a shared io_context costs a
+// wake-up of another thread for nearly every step and made more threads slower, not faster.
+std::vector<std::unique_ptr<net::io_context>> contextsFor(int threads) {
+  std::vector<std::unique_ptr<net::io_context>> contexts;
+  contexts.reserve(static_cast<size_t>(threads));
+  for (int i = 0; i < threads; ++i) contexts.push_back(std::make_unique<net::io_context>(1));
+  return contexts;
+}
+
 struct HttpServerCore {
   explicit HttpServerCore(HttpLimits l)
-      : limits(l), listener(net::make_strand(ioc)), acceptor(listener), ticker(listener), acceptPause(listener) {
+      : limits(l),
+        contexts(contextsFor(ioThreadsFor(l.threads))),
+        listener(net::make_strand(*contexts[0])),
+        acceptor(listener),
+        ticker(listener),
+        acceptPause(listener) {
     limits.threads = ioThreadsFor(limits.threads);
     // Past the process's descriptor limit accept() fails anyway; keep room for the database.
     limits.maxConnections = std::max(1, std::min(limits.maxConnections, openFileLimit() - 64));
@@ -222,7 +237,9 @@ struct HttpServerCore {
   std::atomic<bool> stopping{false};
   int port = 0;
 
-  net::io_context ioc;
+  std::vector<std::unique_ptr<net::io_context>> contexts;
+  std::atomic<unsigned> nextContext{0};
+  net::io_context& nextConnectionContext() { return *contexts[nextContext++ % contexts.size()]; }
   // The listener's own strand: the acceptor, its pause and the ticker are only ever touched
   // there (the stop's closing of them too), never from two pool threads at once.
   net::strand<net::io_context::executor_type> listener;
@@ -525,7 +542,7 @@ Reply HttpServerCore::run(const HttpHandler& handler, const HttpRequest& request
 }
 
 void HttpServerCore::accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  acceptor.async_accept(net::make_strand(nextConnectionContext()), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || stopping) return;
     if (ec) {
       // Out of descriptors or a connection gone before it was taken: wait a moment rather
@@ -647,7 +664,7 @@ void HttpServer::setTicker(std::function<void()> tick) { core_->tick = std::move
 bool HttpServer::bind(const std::string& address, int port, std::string& error) {
   const std::string where = "cannot listen on " + address + ":" + std::to_string(port);
   beast::error_code ec;
-  tcp::resolver resolver(core_->ioc);
+  tcp::resolver resolver(*core_->contexts[0]);
   auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service,
                                 ec);
   if (ec) {
@@ -681,10 +698,13 @@ bool HttpServer::serve() {
   if (!core_->acceptor.is_open()) return false;
   core_->accept();
   core_->tickLater();
-  auto run = [this] {
+  // Each context runs until stop(), with or without connections.
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> keep;
+  for (auto& context : core_->contexts) keep.push_back(net::make_work_guard(*context));
+  auto run = [this](net::io_context& context) {
     for (;;) {
       try {
-        core_->ioc.run();
+        context.run();
         return;
       } catch (const std::exception& e) {
         core_->log(false, std::string("error in the HTTP loop: ") + e.what());
@@ -693,9 +713,10 @@ bool HttpServer::serve() {
   };
   for (auto& pool : core_->pools) pool->start();
   std::vector<std::thread> io;
-  for (int i = 1; i < core_->limits.threads; ++i) io.emplace_back(run);
-  run();
+  for (size_t i = 1; i < core_->contexts.size(); ++i) io.emplace_back(run, std::ref(*core_->contexts[i]));
+  run(*core_->contexts[0]);
   for (auto& t : io) t.join();
+  keep.clear();
   // A handler still running finishes; whatever still waits for a pool thread is dropped.
   for (auto& pool : core_->pools) pool->stop();
   return true;
@@ -722,7 +743,7 @@ void HttpServer::stop() {
   }
   // Whatever is left (a reply the client does not take) is abandoned; handlers already
   // running finish, since serve() joins its threads.
-  core_->ioc.stop();
+  for (auto& context : core_->contexts) context->stop();
 }
 
 int HttpServer::ioThreads() const { return core_->limits.threads; }

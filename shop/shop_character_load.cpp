@@ -1,10 +1,7 @@
 #include "shop/shop_character_load.h"
 
-#include <array>
 #include <string>
-#include <utility>
 
-#include "core/protocol.h"
 #include "core/roster.h"
 #include "net/server_requests.h"
 #include "platform/engine/engine.h"
@@ -16,21 +13,9 @@ namespace skarm {
 
 namespace {
 
-// Position 3 is the scene's own; no name leads there.
-constexpr std::array<std::pair<std::u16string_view, int>, 12> kPositions{{
-    {u"Tikk", 0},
-    {u"Ravik", 1},
-    {u"Tarko", 2},
-    {u"Pimi", 4},
-    {u"Varla", 5},
-    {u"Tikk_Virus", 6},
-    {u"Zuda", 7},
-    {u"Quenna", 8},
-    {u"Nilo", 9},
-    {u"Ozzi", 10},
-    {u"Nebb", 11},
-    {u"Gorv", 12},
-}};
+// The scene's showcase models stand in the order of the roster's shop names, with one model
+// of the scene's own at position 3, which no name leads to.
+constexpr int kSceneOwnPosition = 3;
 
 }  // namespace
 
@@ -56,8 +41,11 @@ Routine ShopCharacterLoad::slot2_check() { return slotCheck(2, buttonSlot2, name
 Routine ShopCharacterLoad::slot3_check() { return slotCheck(3, buttonSlot3, nameSlot3); }
 
 int ShopCharacterLoad::positionOf(std::u16string_view skarmerName) {
-  for (const auto& [name, position] : kPositions)
-    if (name == skarmerName) return position;
+  const auto names = shopModelNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int position = static_cast<int>(i);
+    if (names[i] == skarmerName) return position < kSceneOwnPosition ? position : position + 1;
+  }
   return 0;
 }
 

@@ -4,7 +4,8 @@
 //   skarm.state      "checking" | "loading" | "running" | "failed"
 //   skarm.lines      every line the game printed ("scene Menu", "log ...", "save done", ...)
 //   skarm.scene      the scene last reported active; skarm.sceneTimes[name] when it first was
-//                    (performance.now() milliseconds since navigation)
+//                    (performance.now() milliseconds since navigation), and
+//                    skarm.sceneShownTimes[name] when its first frame had been drawn
 //   skarm.error      why the page failed, when it did
 //   skarm.onLine     optional function called with every printed line
 // and a "skarm" DOM event on window for every line (event.detail is the line).
@@ -15,6 +16,7 @@
     lines: [],
     scene: "",
     sceneTimes: {},
+    sceneShownTimes: {},
     error: "",
     onLine: null,
   });
@@ -43,7 +45,15 @@
     var m = /^scene (.+)$/.exec(text);
     if (m) {
       skarm.scene = m[1];
-      if (!(m[1] in skarm.sceneTimes)) skarm.sceneTimes[m[1]] = performance.now();
+      var name = m[1];
+      if (!(name in skarm.sceneTimes)) {
+        skarm.sceneTimes[name] = performance.now();
+        // The line comes from inside a frame; an animation frame asked for now runs once that
+        // frame, the scene's first, has been drawn.
+        requestAnimationFrame(function () {
+          skarm.sceneShownTimes[name] = performance.now();
+        });
+      }
     }
     console.log(text);
     if (typeof skarm.onLine === "function") {

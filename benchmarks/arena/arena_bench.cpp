@@ -2,7 +2,9 @@
 // frame, one frame of it in full swing, and one frame as the bot count grows on an open test
 // field. Every figure comes with the machine's reference (a fixed CPU loop, "ref_us", timed in
 // the same run) and as multiples of it, with the worst frame and p99 beside the mean, and with
-// proof of the work done (frames run, trigger contacts, bots standing).
+// proof of the work done (frames run, trigger contacts, bots standing). The battles run in the
+// game as its own setup function makes it, the way `skarm --headless` starts (every system,
+// the physics world's layer rules among them); only the controllers-alone field does not.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,20 +19,19 @@
 #include "app/game_components.h"
 #include "battle/health.h"
 #include "benchmarks/support/frame_stats.h"
-#include "core/settings.h"
 #include "platform/engine/engine.h"
-#include "platform/http/http_client.h"
-#include "platform/http/http_system.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
 #include "platform/store/pref_store.h"
 #include "platform/store/store_system.h"
 #include "scenes/battle_common.h"
+#include "tests/support/arena_battle.h"
 
 namespace skarm {
 namespace {
 
-// A battle needs a device store (the camera reads the chosen character); a scratch one.
+// The controllers-alone field still needs a device store (the camera reads the chosen
+// character); a scratch one.
 class ScratchStore {
  public:
   ScratchStore() {
@@ -59,11 +60,7 @@ ScratchStore& scratch() {
   return s;
 }
 
-void registerCrystor(Engine& engine) {
-  engine.registerScene("CrystorScene", [](Engine& e) { buildCrystorScene(e, gameComponents()); });
-}
-
-std::unique_ptr<Engine> battleEngine() {
+std::unique_ptr<Engine> bareEngine() {
   auto engine = std::make_unique<Engine>();
   engine->setLogSink([](const std::string&) {});
   engine->setErrorSink([](const std::string&) {});
@@ -82,13 +79,12 @@ void nobodyFalls(Engine& engine) {
 void BM_BuildCrystorScene(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto engine = battleEngine();
-    registerCrystor(*engine);
+    auto arena = std::make_unique<test::ArenaGame>(11);
     state.ResumeTiming();
-    engine->loadSceneNow("CrystorScene");
-    engine->step();
+    arena->engine().loadSceneNow("CrystorScene");
+    arena->engine().step();
     state.PauseTiming();
-    engine.reset();
+    arena.reset();
     state.ResumeTiming();
   }
   state.counters["copies"] = 646;
@@ -99,8 +95,8 @@ BENCHMARK(BM_BuildCrystorScene)->Unit(benchmark::kMillisecond);
 // attack, projectiles ride and hit, bars and models follow.
 void BM_CrystorBattleFrame(benchmark::State& state) {
   const double reference = bench::referenceMicros();
-  auto engine = battleEngine();
-  registerCrystor(*engine);
+  test::ArenaGame arena(11);
+  Engine* engine = &arena.engine();
   engine->loadSceneNow("CrystorScene");
   engine->step();
   engine->step();
@@ -118,42 +114,22 @@ void BM_CrystorBattleFrame(benchmark::State& state) {
 BENCHMARK(BM_CrystorBattleFrame)->Unit(benchmark::kMicrosecond);
 
 // A whole battle as the game plays it headless, with the random source seeded: an idle player
-// in the arena until the bots have felled them and the menu loads (at most 6000 frames). The
-// figures cover the second frame to the one before the menu loads: the first builds the arena,
-// the last switches scenes. The report goes to a server that is not there; it fails quietly.
+// in the arena, asked for from the loading scene by the script line a tester would write,
+// until the bots have felled them and the menu loads (at most 6000 frames). The figures cover
+// the second frame to the one before the menu loads: the first builds the arena, the last
+// switches scenes. The report goes to a server that is not there; it fails quietly.
 void BM_CrystorBattleToTheMenu(benchmark::State& state) {
   const double reference = bench::referenceMicros();
-  Settings settings = Settings::defaults();
-  settings.ServerBaseUrl = "http://127.0.0.1:9";
-  useSettings(settings);
   bench::FrameTimes times;
-  long frames = 0;
-  uint64_t contacts = 0;
-  bool reachedMenu = false;
+  test::ArenaBattleCounts counts;
   for (auto _ : state) {
-    HttpClient http;
-    auto engine = battleEngine();
-    engine->addSystem(std::make_unique<HttpSystem>(http));
-    engine->random().setSeed(11);
-    registerCrystor(*engine);
-    engine->registerScene("MenuScene", [](Engine&) {});
-    engine->loadSceneNow("CrystorScene");
-    engine->step();
-    for (frames = 1; frames < 6000; ++frames) {
-      const double start = bench::nowMicros();
-      engine->step();
-      const double took = bench::nowMicros() - start;
-      if (engine->activeSceneName() == "MenuScene") break;
-      times.add(took);
-    }
-    reachedMenu = engine->activeSceneName() == "MenuScene";
-    if (auto* world = engine->system<PhysicsWorld>()) contacts = world->queryCounts().contacts;
+    test::ArenaGame arena(11);
+    counts = test::playArenaBattle(arena.game(), 6000, [&](double micros) { times.add(micros); });
   }
-  useSettings(Settings::defaults());
   times.report(state, reference);
-  state.counters["frames_to_menu"] = static_cast<double>(frames + 1);
-  state.counters["menu_loaded"] = reachedMenu ? 1 : 0;
-  state.counters["contacts"] = static_cast<double>(contacts);
+  state.counters["frames_to_menu"] = static_cast<double>(counts.frames);
+  state.counters["menu_loaded"] = counts.reachedMenu ? 1 : 0;
+  state.counters["contacts"] = static_cast<double>(counts.contacts);
 }
 BENCHMARK(BM_CrystorBattleToTheMenu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -193,7 +169,13 @@ void BM_BotsFrame(benchmark::State& state) {
   const double reference = bench::referenceMicros();
   const int bots = static_cast<int>(state.range(0));
   const bool systems = state.range(1) != 0;
-  auto engine = battleEngine();
+  // With physics the field runs in the game as it starts; without, on a bare engine, since
+  // the game always has its physics world.
+  std::unique_ptr<test::ArenaGame> arena;
+  std::unique_ptr<Engine> bare;
+  if (systems) arena = std::make_unique<test::ArenaGame>(11);
+  else bare = bareEngine();
+  Engine* engine = systems ? &arena->engine() : bare.get();
   engine->registerScene("Field", [bots, systems](Engine& e) { buildBotField(e, bots, systems); });
   engine->loadSceneNow("Field");
   for (int i = 0; i < 300; ++i) engine->step();

@@ -20,3 +20,9 @@ function autoResumeAudioContext(context) {
     document.addEventListener(e, wake, true);
   });
 }
+
+// SDL's Web Audio callback pulls the mixer through dynCall, which this Emscripten leaves out
+// unless asked for by a name that CMake's command lines cannot carry ("$dynCall").
+function dynCall(signature, pointer, args) {
+  return wasmTable.get(pointer).apply(null, args || []);
+}

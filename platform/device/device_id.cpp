@@ -44,10 +44,10 @@ std::string newIdentifier() {
                              static_cast<uint64_t>(getpid()));
     for (auto& part : parts) part = fallback();
   }
-  static constexpr char hex[] = "0123456789abcdef";
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (const uint64_t part : parts) {
-    for (int shift = 60; shift >= 0; shift -= 4) out += hex[(part >> shift) & 0xF];
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(part >> shift) & 0xF];
   }
   return out;
 }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "platform/engine/component.h"
 #include "platform/engine/graphics.h"
@@ -35,6 +37,17 @@ class ComponentRegistry {
     explicit Declaration(Entry& entry) : entry_(entry) {}
     Declaration& action(const char* name, void (T::*method)()) {
       entry_.actions[name] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+      return *this;
+    }
+    // An action that is no method of its own: a callable with its data bound, for actions
+    // that a table stamps out (one per fighter):
+    //   menu.action(c.selectAction, [id = c.battleId](Menu& m) { m.choose(id); });
+    template <class F>
+    Declaration& action(std::string_view name, F callable) {
+      static_assert(std::is_invocable_v<F&, T&>, "an action is called with its component");
+      entry_.actions[std::string(name)] = [callable = std::move(callable)](Component& c) mutable {
+        std::invoke(callable, static_cast<T&>(c));
+      };
       return *this;
     }
 

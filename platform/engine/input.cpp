@@ -7,8 +7,8 @@ namespace skarm {
 
 namespace {
 Vec2 quantised(Vec2 p) {
-  constexpr float k = Input::kPositionSteps;
-  return {std::round(p.x * k) / k, std::round(p.y * k) / k};
+  constexpr float kSteps = Input::kPositionSteps;
+  return {std::round(p.x * kSteps) / kSteps, std::round(p.y * kSteps) / kSteps};
 }
 }  // namespace
 
@@ -18,8 +18,8 @@ float Input::getAxis(std::string_view name) const {
 }
 
 void Input::setAxis(std::string_view name, float value) {
-  constexpr float k = Input::kAxisSteps;
-  axes_[std::string(name)] = std::round(std::clamp(value, -1.0f, 1.0f) * k) / k;
+  constexpr float kSteps = Input::kAxisSteps;
+  axes_[std::string(name)] = std::round(std::clamp(value, -1.0f, 1.0f) * kSteps) / kSteps;
 }
 
 void Input::fingerDown(int fingerId, Vec2 position) {

@@ -14,7 +14,7 @@ bool unreserved(unsigned char c) {
 }  // namespace
 
 std::string formEncode(std::u16string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char ch : toUtf8(text)) {
     const auto c = static_cast<unsigned char>(ch);
@@ -24,8 +24,8 @@ std::string formEncode(std::u16string_view text) {
       out += '+';
     } else {
       out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
     }
   }
   return out;

@@ -13,16 +13,16 @@ namespace {
 // The library's own conversions wrap out-of-range numbers silently (4294967296 reads as 0),
 // so integers are checked against the 32-bit range here, by their stored kind.
 std::optional<int32_t> asInt32(const nlohmann::json& value) {
-  constexpr int64_t lo = std::numeric_limits<int32_t>::min();
-  constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+  constexpr int64_t kLowest = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
   if (value.is_number_unsigned()) {
     const uint64_t u = value.get_ref<const nlohmann::json::number_unsigned_t&>();
-    if (u > static_cast<uint64_t>(hi)) return std::nullopt;
+    if (u > static_cast<uint64_t>(kHighest)) return std::nullopt;
     return static_cast<int32_t>(u);
   }
   if (value.is_number_integer()) {
     const int64_t i = value.get_ref<const nlohmann::json::number_integer_t&>();
-    if (i < lo || i > hi) return std::nullopt;
+    if (i < kLowest || i > kHighest) return std::nullopt;
     return static_cast<int32_t>(i);
   }
   return std::nullopt;

@@ -15,14 +15,33 @@ std::function<FrameOutcome()>& currentFrame() {
   return frame;
 }
 
+bool finished = false;
+
 void browserFrame() {
-  if (currentFrame()() == FrameOutcome::Finished) emscripten_cancel_main_loop();
+  if (finished) return;
+  if (currentFrame()() == FrameOutcome::Finished) {
+    finished = true;
+    emscripten_cancel_main_loop();
+  }
 }
+
+// A hidden tab gets no animation frames, so the window would learn that it went away only on
+// coming back. One frame run at the change lets the game go to the background at once (its
+// sound paused, its store saved), as a phone app does. SDL's own listener, added with the
+// window, has queued the window event by then.
+// clang-format off
+EM_JS(void, skarm_watch_visibility, (), {
+  document.addEventListener("visibilitychange", function() { _skarm_page_visibility_changed(); });
+});
+// clang-format on
 
 }  // namespace
 
+extern "C" EMSCRIPTEN_KEEPALIVE void skarm_page_visibility_changed() { browserFrame(); }
+
 void runFrameLoop(const std::function<FrameOutcome()>& frame, int, bool paced) {
   currentFrame() = frame;
+  skarm_watch_visibility();
   // fps 0: the browser's animation frame, which a hidden tab no longer gets. The loop never
   // returns here: the caller's stack stays as it is while the browser calls the frames.
   emscripten_set_main_loop(browserFrame, 0, 1);

@@ -377,8 +377,8 @@ class LookPictures : public PictureSource {
 }  // namespace
 
 const PictureSource& lookPictures() {
-  static const LookPictures pictures;
-  return pictures;
+  static const LookPictures kPictures;
+  return kPictures;
 }
 
 }  // namespace skarm

@@ -14,8 +14,8 @@ namespace skarm::server::console {
 namespace {
 
 bool sodiumReady() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
+  static const bool kReady = sodium_init() >= 0;
+  return kReady;
 }
 
 // Writes the operators to a temporary file beside `path`, then renames it over `path`.
@@ -138,8 +138,8 @@ bool verifyPassword(const std::string& hash, std::string_view password) {
 }
 
 void verifyNobody(std::string_view password) {
-  static const std::string dummy = hashPassword("no operator has this password");
-  if (!dummy.empty()) verifyPassword(dummy, password);
+  static const std::string kDummy = hashPassword("no operator has this password");
+  if (!kDummy.empty()) verifyPassword(kDummy, password);
 }
 
 bool acceptablePassword(std::string_view password, std::string& why) {

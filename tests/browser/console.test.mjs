@@ -2,17 +2,20 @@
 // that finds a player the game created, a ban the game's next "/login" sees, an unban, a promo
 // code the game redeems, a coins edit, the audit trail, the refusals without the CSRF token
 // or as a viewer, the export beside "admin show", and screenshots of the dashboard and of a
-// player's page (kept beside the server binary, in console-shots/).
+// player's page (kept beside the server binary, in console-shots/). On the store that
+// SKARM_BROWSER_STORE names: SQLite, or a PostgreSQL cluster of its own (screenshots then in
+// console-shots/postgres/).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { launchBrowser, openPage, Server, serverBinary, waitFor } from './harness.mjs';
+import { defaultStore, launchBrowser, openPage, Server, serverBinary, waitFor } from './harness.mjs';
 
 const editorPassword = 'editor-password-1';
 const viewerPassword = 'viewer-password-1';
-const shots = path.join(path.dirname(serverBinary()), 'console-shots');
+// The two stores' runs may go at once: each keeps its own screenshots.
+const shots = path.join(path.dirname(serverBinary()), 'console-shots', ...(defaultStore() === 'sqlite' ? [] : [defaultStore()]));
 
 let browser, server, consoleUrl, operators;
 

@@ -106,13 +106,187 @@ function readLines(stream, onLine) {
   });
 }
 
-// A real skarm-server program with a fresh SQLite database in a folder of its own, serving
-// `webRoot` under /play/. stop() and start() again keep the port and the database, as a
-// restarted server would.
+// --- PostgreSQL ------------------------------------------------------------------------
+
+// The newest installed PostgreSQL server's programs, or null.
+export function postgresBinaries() {
+  let best = null;
+  let versions = [];
+  try {
+    versions = fs.readdirSync('/usr/lib/postgresql');
+  } catch {
+    return null;
+  }
+  for (const version of versions) {
+    const bin = path.join('/usr/lib/postgresql', version, 'bin');
+    if (!fs.existsSync(path.join(bin, 'initdb')) || !fs.existsSync(path.join(bin, 'pg_ctl'))) continue;
+    if (!best || Number(version) > Number(path.basename(path.dirname(best)))) best = bin;
+  }
+  return best;
+}
+
+const asRoot = () => process.getuid && process.getuid() === 0;
+const kPgOwnerFile = 'owner.pid';
+
+// PostgreSQL refuses to run as root: there its programs run as the `postgres` system user.
+function runPg(program, args, log) {
+  const argv = asRoot() ? ['runuser', '-u', 'postgres', '--', program, ...args] : [program, ...args];
+  const ran = spawnSync(argv[0], argv.slice(1), { encoding: 'utf8', timeout: kWaitMs });
+  if (log) fs.appendFileSync(log, `$ ${argv.join(' ')}\n${ran.stdout || ''}${ran.stderr || ''}`);
+  return ran.status === 0;
+}
+
+// A run killed midway (a CTest timeout, ^C) never stops its cluster, which would then run on
+// in /tmp for good. Each cluster names the process that started it; one whose process is gone
+// is stopped and removed by the next start. The server's C++ tests name theirs the same way,
+// so either cleans up after the other.
+function stopAbandonedClusters(bin) {
+  let entries = [];
+  try {
+    entries = fs.readdirSync('/tmp');
+  } catch {
+    return;
+  }
+  for (const name of entries) {
+    if (!name.startsWith('skarm_pg_')) continue;
+    const dir = path.join('/tmp', name);
+    let pid = 0;
+    try {
+      pid = Number.parseInt(fs.readFileSync(path.join(dir, kPgOwnerFile), 'utf8'), 10);
+    } catch {
+      continue;
+    }
+    if (!(pid > 0)) continue;
+    try {
+      process.kill(pid, 0);
+      continue;  // its starter still runs
+    } catch (e) {
+      if (e.code !== 'ESRCH') continue;
+    }
+    if (fs.existsSync(path.join(dir, 'data', 'postmaster.pid'))) {
+      runPg(path.join(bin, 'pg_ctl'), ['-D', path.join(dir, 'data'), '-m', 'immediate', '-w', 'stop']);
+    }
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const liveClusters = new Set();
+// A test file that throws past its after() hooks still stops its clusters on the way out.
+process.on('exit', () => {
+  for (const cluster of liveClusters) cluster.close();
+});
+
+// A throwaway PostgreSQL server: initdb and pg_ctl in a folder of its own under /tmp,
+// listening only on a unix socket in that folder (so no port can clash with another run's),
+// with one database, `skarm`. Without fsync: the tests never crash the database, only ever
+// stop it at the end, and its data is thrown away then.
+export class PgCluster {
+  static start() {
+    const bin = postgresBinaries();
+    if (!bin) throw new Error('PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb; scripts/setup.sh --test installs it)');
+    let owner = null;
+    if (asRoot()) {
+      const ids = spawnSync('id', ['-u', 'postgres'], { encoding: 'utf8' });
+      const gids = spawnSync('id', ['-g', 'postgres'], { encoding: 'utf8' });
+      if (ids.status !== 0 || gids.status !== 0) {
+        throw new Error('running as root and there is no postgres system user to run PostgreSQL as');
+      }
+      owner = [Number(ids.stdout), Number(gids.stdout)];
+    }
+    stopAbandonedClusters(bin);
+    const cluster = new PgCluster(bin, fs.mkdtempSync('/tmp/skarm_pg_'));
+    fs.writeFileSync(path.join(cluster.dir, kPgOwnerFile), `${process.pid}\n`);
+    liveClusters.add(cluster);
+    try {
+      if (owner) fs.chownSync(cluster.dir, owner[0], owner[1]);
+      const data = path.join(cluster.dir, 'data');
+      if (!runPg(path.join(bin, 'initdb'), ['-D', data, '-U', 'postgres', '-A', 'trust', '-E', 'UTF8', '--no-sync', '--no-instructions'], cluster.log)) {
+        throw new Error(`initdb failed:\n${cluster.logText()}`);
+      }
+      fs.appendFileSync(path.join(data, 'postgresql.conf'), [
+        "listen_addresses = ''",
+        `unix_socket_directories = '${cluster.dir}'`,
+        'fsync = off',
+        'synchronous_commit = off',
+        'full_page_writes = off',
+        '',
+      ].join('\n'));
+      if (!runPg(path.join(bin, 'pg_ctl'), ['-D', data, '-l', path.join(cluster.dir, 'server.log'), '-w', '-t', '60', 'start'], cluster.log)) {
+        throw new Error(`PostgreSQL did not start:\n${cluster.logText()}`);
+      }
+      cluster.started = true;
+      if (!runPg(path.join(bin, 'createdb'), ['-h', cluster.dir, '-U', 'postgres', 'skarm'], cluster.log)) {
+        throw new Error(`createdb failed:\n${cluster.logText()}`);
+      }
+    } catch (e) {
+      cluster.close();
+      throw e;
+    }
+    return cluster;
+  }
+
+  constructor(bin, dir) {
+    this.bin = bin;
+    this.dir = dir;
+    this.log = path.join(dir, 'setup.log');
+    this.started = false;
+  }
+
+  // The URL the server's --db takes.
+  get url() {
+    return `postgresql:///skarm?host=${this.dir}&user=postgres`;
+  }
+
+  logText() {
+    const read = (file) => {
+      try {
+        return fs.readFileSync(file, 'utf8');
+      } catch {
+        return '';
+      }
+    };
+    return read(this.log) + read(path.join(this.dir, 'server.log'));
+  }
+
+  // Stops the database server at once and removes its folder; safe to call twice.
+  close() {
+    if (!liveClusters.has(this)) return;
+    liveClusters.delete(this);
+    if (this.started) {
+      runPg(path.join(this.bin, 'pg_ctl'), ['-D', path.join(this.dir, 'data'), '-m', 'immediate', '-w', 'stop'], this.log);
+      this.started = false;
+    }
+    fs.rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+// --- The server -------------------------------------------------------------------------
+
+// The store a Server takes unless told: SKARM_BROWSER_STORE=postgres, or SQLite.
+export function defaultStore() {
+  return process.env.SKARM_BROWSER_STORE || 'sqlite';
+}
+
+// A real skarm-server program with a fresh database of its own, serving `webRoot` under
+// /play/: a SQLite file in its folder, or (store 'postgres') a throwaway PostgreSQL cluster.
+// stop() and start() again keep the port and the database, as a restarted server would.
 export class Server {
-  constructor({ webRoot = webBuildDir(), args = [] } = {}) {
+  constructor({ webRoot = webBuildDir(), args = [], store = defaultStore() } = {}) {
+    if (store !== 'sqlite' && store !== 'postgres') throw new Error(`unknown store ${store}: sqlite or postgres`);
+    this.store = store;
     this.dir = tempDir('server');
-    this.db = path.join(this.dir, 'server.sqlite3');
+    if (store === 'postgres') {
+      try {
+        this.cluster = PgCluster.start();
+      } catch (e) {
+        fs.rmSync(this.dir, { recursive: true, force: true });
+        throw e;
+      }
+      this.db = this.cluster.url;
+    } else {
+      this.cluster = null;
+      this.db = path.join(this.dir, 'server.sqlite3');
+    }
     this.webRoot = webRoot;
     this.extraArgs = args;
     this.port = 0;
@@ -170,8 +344,12 @@ export class Server {
   }
 
   async close() {
-    await this.stop();
-    fs.rmSync(this.dir, { recursive: true, force: true });
+    try {
+      await this.stop();
+    } finally {
+      this.cluster?.close();
+      fs.rmSync(this.dir, { recursive: true, force: true });
+    }
   }
 }
 

@@ -33,6 +33,7 @@ keyEncryptStorage = "0123456789012345678901234567890123456789"
 AdGameId = "ad"
 DeveloperNames = ["Анна", "Bob"]
 SocialGroupUrl = "https://example.invalid/group"
+RecordBattles = true
 )"),
                                s, error))
       << error;
@@ -42,6 +43,7 @@ SocialGroupUrl = "https://example.invalid/group"
   EXPECT_EQ(s.AdGameId, "ad");
   EXPECT_EQ(s.DeveloperNames[0], u"Анна");
   EXPECT_EQ(s.SocialGroupUrl, "https://example.invalid/group");
+  EXPECT_TRUE(s.RecordBattles);
 }
 
 TEST(Settings, BadFilesChangeNothing) {
@@ -51,6 +53,7 @@ TEST(Settings, BadFilesChangeNothing) {
       "EventChecksumFactor = -1",
       "DeveloperNames = [\"one\"]",
       "ServerBaseUrl = 5",
+      "RecordBattles = \"yes\"",
       "this is not toml = = =",
   };
   for (const auto& text : bad) {

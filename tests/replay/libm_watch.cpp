@@ -9,7 +9,7 @@
 
 namespace {
 
-enum { kMax = 96 };
+constexpr int kMax = 96;
 const char* names[kMax];
 long counts[kMax];
 int used;

@@ -2,6 +2,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <filesystem>
+
 #include "app/game.h"
 #include "app/replay_tool.h"
 #include "core/settings.h"
@@ -150,6 +152,31 @@ INSTANTIATE_TEST_SUITE_P(Modes, RecordAndReplay,
                                          ModeCase{"SkarmBallBeachScene", u"quenna", false},
                                          ModeCase{"LastfallScene", u"nilo", true}),
                          [](const testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.scene); });
+
+// The data folder keeps the newest replays only, and the newest is the one written last.
+TEST(ReplayFolder, KeepsTheNewestAndFindsTheLast) {
+  test::TempDir folder;
+  Replay r;
+  r.buildId = "x";
+  r.scene = "CrystorScene";
+  r.screenWidth = 1920;
+  r.screenHeight = 1080;
+  std::string last, error;
+  for (uint32_t i = 1; i <= kKeptBattles + 3; ++i) {
+    r.ticks = i;
+    last = writeReplayFile(folder.path(), encodeReplay(r), kKeptBattles, error);
+    ASSERT_FALSE(last.empty()) << error;
+  }
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, kKeptBattles);
+  EXPECT_EQ(newestReplayFile(folder.path()), last);
+  Replay back;
+  ASSERT_TRUE(readReplayFile(last, back, error)) << error;
+  EXPECT_EQ(back.ticks, kKeptBattles + 3);
+  EXPECT_FALSE(readReplayFile(folder.path() + "/none.skrp", back, error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
 
 // A replay changed in any way that matters no longer re-runs to what it claims.
 TEST(ReplayTampering, AnyChangeThatMattersFailsTheReRun) {

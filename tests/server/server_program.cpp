@@ -55,8 +55,11 @@ std::string readLine(int fd) {
 
 }  // namespace
 
-Program::Program(std::vector<std::string> args, const std::filesystem::path& errFile) {
-  args.insert(args.begin(), SKARM_SERVER_BINARY);
+Program::Program(std::vector<std::string> args, const std::filesystem::path& errFile)
+    : Program(SKARM_SERVER_BINARY, std::move(args), errFile) {}
+
+Program::Program(const std::string& binary, std::vector<std::string> args, const std::filesystem::path& errFile) {
+  args.insert(args.begin(), binary);
   int out[2];
   EXPECT_EQ(pipe(out), 0);
   pid_ = fork();

@@ -22,6 +22,8 @@ class Program {
  public:
   // Starts it; its stderr is appended to `errFile`. port stays 0 if it did not start.
   Program(std::vector<std::string> args, const std::filesystem::path& errFile);
+  // Another build of the program (a benchmark's comparison with an older one).
+  Program(const std::string& binary, std::vector<std::string> args, const std::filesystem::path& errFile);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

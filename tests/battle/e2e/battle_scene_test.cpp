@@ -3,6 +3,7 @@
 #include <set>
 
 #include "battle/attack.h"
+#include "battle/battle_layers.h"
 #include "battle/camera_controller.h"
 #include "battle/camera_swipe.h"
 #include "battle/chaser.h"
@@ -15,6 +16,7 @@
 #include "core/roster.h"
 #include "platform/anim/animator.h"
 #include "platform/physics/character_controller.h"
+#include "platform/physics/physics_world.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/rect_transform.h"
@@ -120,6 +122,21 @@ TEST_P(BattleScene, AttackButtonFiresThePlayersAttack) {
   run.step();
   EXPECT_EQ(attack->_attackCount, charges - 1);
   EXPECT_EQ(player->getComponentsInChildren<Projectile>().size(), static_cast<size_t>(attack->projectilesCount));
+}
+
+// The game makes its physics world at start, before any battle; the battle's layer rules
+// must still hold in it, or projectiles and pickups weigh each other in every real battle.
+TEST_P(BattleScene, GamesOwnWorldKeepsTheBattleLayerRules) {
+  load();
+  PhysicsWorld* world = run.engine().system<PhysicsWorld>();
+  ASSERT_NE(world, nullptr);
+  const int projectile = battle_layers::Projectile, pickup = battle_layers::Pickup;
+  EXPECT_FALSE(world->layersMeet(projectile, projectile));
+  EXPECT_FALSE(world->layersMeet(pickup, pickup));
+  EXPECT_FALSE(world->layersMeet(projectile, pickup));
+  EXPECT_FALSE(world->layersMeet(pickup, projectile));
+  EXPECT_TRUE(world->layersMeet(projectile, 0));
+  EXPECT_TRUE(world->layersMeet(pickup, 0));
 }
 
 // A choice the camera does not know shows the starter.

@@ -73,16 +73,16 @@ float distanceTo(const Shape& s, Vec3 p) {
 // Points on a shape's surface, a few thousand of them.
 std::vector<Vec3> surface(const Shape& s) {
   std::vector<Vec3> out;
-  constexpr int n = 40;
+  constexpr int kSteps = 40;
   if (s.kind == Shape::Box) {
     for (int face = 0; face < 6; ++face)
-      for (int u = 0; u <= n; ++u)
-        for (int v = 0; v <= n; ++v) {
+      for (int u = 0; u <= kSteps; ++u)
+        for (int v = 0; v <= kSteps; ++v) {
           Vec3 l;
           const int k = face / 2;
           l[k] = face % 2 ? 1.0f : -1.0f;
-          l[(k + 1) % 3] = 2.0f * u / n - 1;
-          l[(k + 2) % 3] = 2.0f * v / n - 1;
+          l[(k + 1) % 3] = 2.0f * u / kSteps - 1;
+          l[(k + 2) % 3] = 2.0f * v / kSteps - 1;
           out.push_back(s.center + s.axes * (l * s.halfExtents));
         }
     return out;

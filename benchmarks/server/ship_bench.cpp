@@ -1,0 +1,460 @@
+// The server as it ships: the real skarm-server program with its default pools, driven over
+// loopback by wrk at 1, 16, 256 and 1024 connections, beside what bounds it, all in one run:
+//   - the trivial handler (the same HTTP server answering "ok." on its I/O threads) with the
+//     server's own pool, and with other pool sizes, to show how far the default is from the
+//     best one;
+//   - bare SQLite (WAL, synchronous=FULL, one insert a commit) on the same disk;
+//   - PostgreSQL's own pgbench simple-update (fsync on), on a cluster started like the tests'.
+// Every figure is a ratio to one of those; each case gives its mean, p99 and worst, and proves
+// its work (the replies wrk saw, the names the accounts hold afterwards, the rows inserted,
+// the transactions pgbench logged).
+//
+//   ship_bench [--seconds S] [--connections 1,16,256,1024]
+//   ship_bench --server OLD-BINARY --io-threads N   (another build, measured unchecked, beside
+//                                                   the trivial handler on N threads)
+//   ship_bench --check   (starts the server as the benchmark does and checks that it runs
+//                         with the default pools; a test runs this)
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "core/event_checksum.h"
+#include "core/utils_my.h"
+#include "platform/text/utf.h"
+#include "server/form.h"
+#include "server/http_server.h"
+#include "server/policy.h"
+#include "tests/server/pg_cluster.h"
+#include "tests/server/server_fixture.h"
+#include "tests/server/server_program.h"
+
+using namespace skarm;
+using namespace skarm::server;
+using namespace skarm::server::testing;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  double perSecond = 0, meanUs = 0, p99Us = 0, worstUs = 0;
+  long requests = 0, failed = 0;  // failed: non-2xx, socket errors, time-outs
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a command, its stdout as text.
+std::string capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+// wrk's "1.23ms", "456.78us", "2.00s" as microseconds.
+double micros(const std::string& text) {
+  const double v = std::atof(text.c_str());
+  if (text.find("us") != std::string::npos) return v;
+  if (text.find("ms") != std::string::npos) return v * 1e3;
+  if (text.find('m') != std::string::npos) return v * 60e6;
+  return v * 1e6;
+}
+
+// A Lua script for wrk that sends `bodies` in turn (each thread from its own start), as POST
+// to `path`, or GETs of `path` without bodies.
+std::filesystem::path wrkScript(const std::filesystem::path& dir, const std::string& name, const std::string& method,
+                                const std::string& path, const std::vector<std::string>& bodies) {
+  auto file = dir / (name + ".lua");
+  std::ofstream lua(file);
+  lua << "local bodies = {\n";
+  for (const auto& b : bodies) lua << "  \"" << b << "\",\n";  // form bodies: no quotes, no backslashes
+  lua << "}\nlocal i = 0\n"
+      << "function init(args) math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16)); "
+         "i = math.random(math.max(#bodies, 1)) end\n"
+      << "function request()\n"
+      << "  if #bodies == 0 then return wrk.format(\"" << method << "\", \"" << path << "\") end\n"
+      << "  i = i % #bodies + 1\n"
+      << "  return wrk.format(\"" << method << "\", \"" << path
+      << "\", {[\"Content-Type\"] = \"application/x-www-form-urlencoded\"}, bodies[i])\n"
+      << "end\n";
+  return file;
+}
+
+Figures runWrk(int port, const std::filesystem::path& script, int connections, int seconds) {
+  const int threads = std::min(connections, 4);
+  const std::string command = "wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d" +
+                              std::to_string(seconds) + "s --timeout 10s --latency -s " + script.string() +
+                              " http://127.0.0.1:" + std::to_string(port) + " 2>&1";
+  const std::string out = capture(command);
+  Figures f;
+  std::smatch m;
+  if (std::regex_search(out, m, std::regex(R"(Latency\s+(\S+)\s+(\S+)\s+(\S+))"))) {
+    f.meanUs = micros(m[1]);
+    f.worstUs = micros(m[3]);
+  }
+  if (std::regex_search(out, m, std::regex(R"(\n\s+99%\s+(\S+))"))) f.p99Us = micros(m[1]);
+  if (std::regex_search(out, m, std::regex(R"((\d+) requests in)"))) f.requests = std::atol(m[1].str().c_str());
+  if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+(\S+))"))) f.perSecond = std::atof(m[1].str().c_str());
+  if (std::regex_search(out, m, std::regex(R"(Non-2xx or 3xx responses: (\d+))")))
+    f.failed += std::atol(m[1].str().c_str());
+  if (std::regex_search(out, m, std::regex(R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))")))
+    for (int i = 1; i <= 4; ++i) f.failed += std::atol(m[i].str().c_str());
+  if (f.requests == 0) std::fprintf(stderr, "ship_bench: wrk gave no figures:\n%s\n", out.c_str());
+  return f;
+}
+
+// The in-process trivial handler on `threads` I/O threads (0: the default, one per core).
+class Trivial {
+ public:
+  explicit Trivial(int threads) {
+    HttpLimits limits;
+    limits.threads = threads;
+    limits.connectionsPerAddress = 4096;  // as the shipped server's in this benchmark
+    server_ = std::make_unique<HttpServer>(limits);
+    server_->route("GET", "/trivial", [](const HttpRequest&) { return Reply{200, "ok.", false}; });
+    std::string error;
+    if (!server_->bind("127.0.0.1", 0, error)) std::fprintf(stderr, "ship_bench: %s\n", error.c_str());
+    serving_ = std::thread([this] { server_->serve(); });
+  }
+  ~Trivial() {
+    server_->stop();
+    serving_.join();
+  }
+  int port() const { return server_->port(); }
+  int threads() const { return server_->ioThreads(); }
+
+ private:
+  std::unique_ptr<HttpServer> server_;
+  std::thread serving_;
+};
+
+// Bare SQLite as the store uses it: WAL, synchronous=FULL, one insert a commit, from
+// `connections` threads with a connection each, for `seconds`. Proof: the rows counted after.
+Figures bareSqlite(const std::filesystem::path& dir, int connections, int seconds) {
+  const auto file = dir / ("bare" + std::to_string(connections) + ".db");
+  sqlite3* setup = nullptr;
+  sqlite3_open(file.c_str(), &setup);
+  sqlite3_exec(setup, "PRAGMA journal_mode=WAL; CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)", nullptr, nullptr,
+               nullptr);
+  std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
+  std::atomic<long> failed{0};
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < connections; ++t)
+    threads.emplace_back([&, t] {
+      sqlite3* db = nullptr;
+      sqlite3_open(file.c_str(), &db);
+      sqlite3_busy_timeout(db, 10000);
+      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+      sqlite3_stmt* insert = nullptr;
+      sqlite3_prepare_v2(db, "INSERT INTO t (v) VALUES (?)", -1, &insert, nullptr);
+      while (Clock::now() < until) {
+        const auto start = Clock::now();
+        sqlite3_bind_text(insert, 1, "a name of sixteen", -1, SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE) ++failed;
+        sqlite3_reset(insert);
+        latencies[static_cast<size_t>(t)].push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      }
+      sqlite3_finalize(insert);
+      sqlite3_close(db);
+    });
+  for (auto& th : threads) th.join();
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  std::sort(all.begin(), all.end());
+  Figures f;
+  sqlite3_stmt* count = nullptr;
+  sqlite3_prepare_v2(setup, "SELECT count(*) FROM t", -1, &count, nullptr);
+  if (sqlite3_step(count) == SQLITE_ROW) f.requests = sqlite3_column_int64(count, 0);
+  sqlite3_finalize(count);
+  sqlite3_close(setup);
+  f.failed = failed + (static_cast<long>(all.size()) - f.requests);  // a row for every insert answered
+  if (!all.empty()) {
+    double sum = 0;
+    for (double v : all) sum += v;
+    f.meanUs = sum / static_cast<double>(all.size());
+    f.p99Us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    f.worstUs = all.back();
+  }
+  f.perSecond = static_cast<double>(f.requests) / seconds;
+  return f;
+}
+
+// pgbench's simple update (-N) on a durable cluster; latencies from its per-transaction log.
+Figures pgbench(const PgCluster& cluster, int connections, int seconds) {
+  const std::string conn = "-h " + cluster.folder().string() + " -U postgres postgres";
+  const auto logDir = cluster.folder() / ("pgbench" + std::to_string(connections));
+  std::filesystem::create_directories(logDir);
+  const std::string out = capture("cd " + logDir.string() + " && pgbench -n -N -c " + std::to_string(connections) +
+                                  " -j " + std::to_string(std::min(connections, 4)) + " -T " + std::to_string(seconds) +
+                                  " -l " + conn + " 2>&1");
+  Figures f;
+  std::smatch m;
+  if (std::regex_search(out, m, std::regex(R"(tps = (\S+))"))) f.perSecond = std::atof(m[1].str().c_str());
+  if (std::regex_search(out, m, std::regex(R"(number of failed transactions: (\d+))")))
+    f.failed = std::atol(m[1].str().c_str());
+  std::vector<double> all;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(logDir, ec)) {
+    std::ifstream log(entry.path());
+    long client, tx;
+    double us;
+    std::string line;
+    while (std::getline(log, line))
+      if (std::sscanf(line.c_str(), "%ld %ld %lf", &client, &tx, &us) == 3) all.push_back(us);
+  }
+  std::sort(all.begin(), all.end());
+  f.requests = static_cast<long>(all.size());
+  if (!all.empty()) {
+    double sum = 0;
+    for (double v : all) sum += v;
+    f.meanUs = sum / static_cast<double>(all.size());
+    f.p99Us = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    f.worstUs = all.back();
+  } else {
+    std::fprintf(stderr, "ship_bench: pgbench gave no log:\n%s\n", out.c_str());
+  }
+  return f;
+}
+
+// The shipped server, started as a user starts it; only the limits per address and per account
+// are off (every request of a loopback benchmark comes from one address and a few accounts).
+struct Shipped {
+  std::filesystem::path dir;
+  std::unique_ptr<Program> program;
+  int ioThreads = 0, storeThreads = 0;
+
+  Shipped(const std::filesystem::path& folder, const std::string& binary) : dir(folder) {
+    std::ofstream(dir / "policy.toml") << "[limits]\nrequests_per_second = 0\naccount_requests_per_second = 0\n"
+                                          "creates_per_hour = 0\nconnections_per_address = 4096\n";
+    const std::vector<std::string> args{
+        "--port", "0", "--db", (dir / "skarm-server.db").string(), "--config", (dir / "policy.toml").string()};
+    program = binary.empty() ? std::make_unique<Program>(args, dir / "server.log")
+                             : std::make_unique<Program>(binary, args, dir / "server.log");
+    std::smatch m;
+    const std::string log = slurp(dir / "server.log");
+    if (std::regex_search(log, m, std::regex(R"(threads: (\d+) I/O, (\d+) store)"))) {
+      ioThreads = std::stoi(m[1]);
+      storeThreads = std::stoi(m[2]);
+    }
+  }
+};
+
+// The threads the shipped server should have: those of the built-in defaults.
+bool checkDefaults(const Shipped& server) {
+  const Policy defaults = Policy::defaults();
+  const int io = ioThreadsFor(defaults.httpThreads);
+  const bool ok = server.program->port > 0 && server.ioThreads == io && server.storeThreads == defaults.storeThreads;
+  std::printf("shipped server: %d I/O threads (default %d), %d store threads (default %d): %s\n", server.ioThreads, io,
+              server.storeThreads, defaults.storeThreads, ok ? "the defaults" : "NOT the defaults");
+  return ok;
+}
+
+void print(const std::string& what, const Figures& f, const std::string& ratio) {
+  std::printf("%-36s %9.0f/s  mean %8.0f us  p99 %8.0f us  worst %9.0f us  %7ld done %5ld failed  %s\n", what.c_str(),
+              f.perSecond, f.meanUs, f.p99Us, f.worstUs, f.requests, f.failed, ratio.c_str());
+}
+
+std::string ratio(double a, double b, const char* of) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2fx %s", b > 0 ? a / b : 0.0, of);
+  return text;
+}
+
+struct Options {
+  int seconds = 3;
+  std::vector<int> connections{1, 16, 256, 1024};
+  bool check = false;
+  std::string binary;         // empty: this build's skarm-server
+  int referenceThreads = -1;  // the trivial reference's pool; -1: the server's
+};
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool value = i + 1 < argc;
+    if (arg == "--check") o.check = true;
+    else if (arg == "--server" && value) o.binary = argv[++i];
+    else if (arg == "--io-threads" && value) o.referenceThreads = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--seconds" && value) o.seconds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--connections" && value) {
+      o.connections.clear();
+      std::stringstream list(argv[++i]);
+      std::string item;
+      while (std::getline(list, item, ',')) o.connections.push_back(std::max(1, std::atoi(item.c_str())));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The accounts of the logins and the renames, and wrk's scripts for every case. Each rename
+// alternates between two names of its account's own, so every request is a real change, and
+// the names prove afterwards that they were written.
+struct Workload {
+  static constexpr int kAccounts = 256;
+  std::vector<std::string> tokens;
+  std::filesystem::path trivial, slot, login, rename;
+
+  static std::u16string nameOf(int account, int turn) {
+    return u"Bench" + fromUtf8(std::to_string(account * 2 + turn));
+  }
+
+  Workload(GameClient& client, const std::filesystem::path& dir) {
+    const Settings settings = Settings::defaults();
+    for (int i = 0; i < kAccounts; ++i) tokens.push_back(client.create("bench-" + std::to_string(i)));
+    UtilsMy utils(settings.keyEncryptStorage);
+    std::vector<std::string> logins, renames;
+    for (int turn = 0; turn < 2; ++turn)
+      for (int i = 0; i < kAccounts; ++i) {
+        const std::u16string name = nameOf(i, turn);
+        const std::string& token = tokens[static_cast<size_t>(i)];
+        const auto checksum = eventChecksumText(fromUtf8(token), u"edit_name", name, settings.EventChecksumFactor);
+        renames.push_back(encodeForm({{"Token", token},
+                                      {"event", toUtf8(utils.Cipher(u"edit_name"))},
+                                      {"value", toUtf8(utils.Cipher(name))},
+                                      {"checksum", toUtf8(utils.Cipher(checksum))}}));
+      }
+    for (const auto& token : tokens)
+      logins.push_back(encodeForm({{"anroidID", "bench"},
+                                   {"SystemLanguage", "English"},
+                                   {"createdVersion", "1.0"},
+                                   {"deviceModel", "Bench"},
+                                   {"osVersion", "Android 13"},
+                                   {"Token", token}}));
+    trivial = wrkScript(dir, "trivial", "GET", "/trivial", {});
+    slot = wrkScript(dir, "slot", "GET", "/shop/characters_slot1/cost", {});
+    login = wrkScript(dir, "login", "POST", "/login", logins);
+    rename = wrkScript(dir, "rename", "POST", "/event", renames);
+  }
+
+  // Every account holds one of its own two new names.
+  int renamed(GameClient& client) const {
+    int n = 0;
+    for (int i = 0; i < kAccounts; ++i) {
+      const std::string body = client.login(tokens[static_cast<size_t>(i)]).body;
+      if (body.find("\"" + toUtf8(nameOf(i, 0)) + "\"") != std::string::npos ||
+          body.find("\"" + toUtf8(nameOf(i, 1)) + "\"") != std::string::npos)
+        ++n;
+    }
+    return n;
+  }
+};
+
+// The trivial handler at the server's pool size and at others; the reference's figures.
+Figures trivialCases(const Workload& work, int connections, int seconds, int referenceThreads) {
+  Figures trivial;
+  {
+    Trivial same(referenceThreads);
+    trivial = runWrk(same.port(), work.trivial, connections, seconds);
+    print("trivial, " + std::to_string(same.threads()) + " threads (the server's)", trivial, "reference");
+  }
+  double best = trivial.perSecond;
+  int bestThreads = referenceThreads;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  for (const int threads : {1, 2, 4, 8, 16, 32}) {
+    if (threads == referenceThreads || threads > 2 * cores) continue;
+    Trivial other(threads);
+    const Figures f = runWrk(other.port(), work.trivial, connections, seconds);
+    print("trivial, " + std::to_string(threads) + " threads", f, ratio(f.perSecond, trivial.perSecond, "the server's"));
+    if (f.perSecond > best) {
+      best = f.perSecond;
+      bestThreads = threads;
+    }
+  }
+  std::printf("%-36s %s (best: %d threads)\n", "server's pool against the best",
+              ratio(trivial.perSecond, best, "").c_str(), bestThreads);
+  return trivial;
+}
+
+// One connection count: every case; the renames answered.
+long measure(const Workload& work, int port, const PgCluster* cluster, const std::filesystem::path& dir,
+             int connections, int seconds, int referenceThreads) {
+  std::printf("\n--- %d connections ---\n", connections);
+  const Figures trivial = trivialCases(work, connections, seconds, referenceThreads);
+  const Figures slot = runWrk(port, work.slot, connections, seconds);
+  print("skarm-server slot price (no db)", slot, ratio(slot.perSecond, trivial.perSecond, "trivial"));
+  const Figures login = runWrk(port, work.login, connections, seconds);
+  print("skarm-server /login (read)", login, ratio(login.perSecond, trivial.perSecond, "trivial"));
+  const Figures rename = runWrk(port, work.rename, connections, seconds);
+  const Figures bare = bareSqlite(dir, connections, seconds);
+  print("bare SQLite insert (WAL, FULL)", bare, ratio(bare.perSecond, trivial.perSecond, "trivial"));
+  Figures pg;
+  if (cluster) {
+    // The cluster takes 400 connections.
+    pg = pgbench(*cluster, std::min(connections, 256), seconds);
+    print("pgbench simple-update" + std::string(connections > 256 ? " (256 clients)" : ""), pg,
+          ratio(pg.perSecond, trivial.perSecond, "trivial"));
+  }
+  print(
+      "skarm-server /event edit_name (durable)", rename,
+      ratio(rename.perSecond, bare.perSecond, "bare SQLite") + ", " + ratio(rename.perSecond, pg.perSecond, "pgbench"));
+  return rename.requests - rename.failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: ship_bench [--seconds S] [--connections 1,16,256,1024] [--check] [--server BINARY "
+                 "--io-threads N]\n");
+    return 2;
+  }
+  const auto dir = freshTempDir("ship_bench");
+  Shipped server(dir, o.binary);
+  const bool defaults = checkDefaults(server);
+  if (!o.binary.empty()) std::printf("measuring %s as it is\n", o.binary.c_str());
+  if (o.referenceThreads < 0) o.referenceThreads = server.ioThreads;
+  if (o.check || (!defaults && o.binary.empty())) {
+    server.program->stop(SIGTERM);
+    std::filesystem::remove_all(dir);
+    return defaults ? 0 : 1;
+  }
+  std::printf(
+      "machine: %u cores; every figure is a ratio to a reference of this run (a shared machine's rates "
+      "wander)\n",
+      std::thread::hardware_concurrency());
+  GameClient client(server.program->port, Settings::defaults());
+  const Workload work(client, dir);
+  std::string why;
+  auto cluster = PgCluster::start(true, why);
+  if (cluster) {
+    const std::string init = capture("pgbench -i -q -s 4 -h " + cluster->folder().string() +
+                                     " -U postgres postgres 2>&1");
+    if (init.find("done") == std::string::npos) std::fprintf(stderr, "ship_bench: pgbench -i:\n%s\n", init.c_str());
+  } else {
+    std::printf("no PostgreSQL here (%s): pgbench skipped\n", why.c_str());
+  }
+  long renames = 0;
+  for (const int connections : o.connections)
+    renames += measure(work, server.program->port, cluster.get(), dir, connections, o.seconds, o.referenceThreads);
+  const int renamed = work.renamed(client);
+  std::printf("\nproof: %ld renames answered; %d of %d accounts hold one of their own new names\n", renames, renamed,
+              Workload::kAccounts);
+  server.program->stop(SIGTERM);
+  cluster.reset();
+  std::filesystem::remove_all(dir);
+  return renamed == Workload::kAccounts ? 0 : 1;
+}
