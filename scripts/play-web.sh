@@ -2,6 +2,8 @@
 # scripts/play.sh --web [--listen ADDRESS]: the browser build, served by the game server.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=server_address.sh
+. "$here/scripts/server_address.sh"
 
 listen=127.0.0.1
 while [ $# -gt 0 ]; do
@@ -35,17 +37,7 @@ log="$local_dir/server.log"
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT INT TERM
 
-url=""
-for _ in $(seq 1 100); do
-  url="$(sed -n 's/^listening on \(http:[^ ]*\)$/\1/p' "$log.out" | head -n 1)"
-  [ -n "$url" ] && break
-  if ! kill -0 "$server" 2>/dev/null; then
-    echo "the game server did not start; see $log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "the game server did not report its address; see $log" >&2; exit 1; }
+url="$(server_address "$server" "$log.out" "$log")" || exit 1
 port="${url##*:}"
 port="${port%%/*}"
 

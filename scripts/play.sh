@@ -8,6 +8,8 @@
 # the machine's address on the local network) lets a phone on the same network reach it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=server_address.sh
+. "$here/scripts/server_address.sh"
 
 if [ "${1:-}" = "--web" ]; then
   shift
@@ -31,19 +33,6 @@ done
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 
-url=""
-for _ in $(seq 1 100); do
-  url="$(sed -n 's/^listening on \(http:[^ ]*\)$/\1/p' "$log.out" | head -n 1)"
-  [ -n "$url" ] && break
-  if ! kill -0 "$server" 2>/dev/null; then
-    echo "the game server did not start; see $log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$url" ]; then
-  echo "the game server did not report its address; see $log" >&2
-  exit 1
-fi
+url="$(server_address "$server" "$log.out" "$log")" || exit 1
 echo "game server at $url (log: $log)"
 "$here/build/skarm" --server "$url" --data "$here/local/game" "$@"
