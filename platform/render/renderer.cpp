@@ -87,14 +87,14 @@ glm::mat4 Renderer::cameraViewProjection(const Camera& camera, float aspect) {
 }
 
 bool Renderer::init(const std::vector<unsigned char>& font, const std::string& fontName, const PictureSource& pictures,
-                    std::string& error, std::string& warning) {
+                    const BakedFont* baked, std::string& error, std::string& warning) {
   if (!meshes_.init(error) || !quads_.init(error)) return false;
   sprites_.setPictures(&pictures);
   std::string fontError;
   if (font.empty()) {
     warning = "cannot read the font " + fontName + "; texts are not drawn";
-  } else if (font_.loadBytes(font, fontName, fontError)) {
-    fontTexture_ = SpriteTextures::upload(font_.pixels().data(), GlyphAtlas::kSize, GlyphAtlas::kSize, true);
+  } else if ((baked && font_.adoptBaked(*baked, font)) || font_.loadBytes(font, fontName, fontError)) {
+    fontTexture_ = SpriteTextures::upload(font_.pixels(), GlyphAtlas::kSize, GlyphAtlas::kSize, true);
     if (!fontError.empty()) warning = fontError;
   } else {
     warning = fontError + "; texts are not drawn";

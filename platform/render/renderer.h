@@ -22,9 +22,11 @@ class Camera;
 class Renderer {
  public:
   // Shaders, meshes and the font. A missing font is not fatal: texts are then not drawn and
-  // `warning` says why. `pictures` paints the sprites and outlives the renderer.
+  // `warning` says why. `pictures` paints the sprites and outlives the renderer. `baked`, when
+  // given and baked from these font bytes, stands in for baking the atlas now; it outlives
+  // the renderer.
   bool init(const std::vector<unsigned char>& font, const std::string& fontName, const PictureSource& pictures,
-            std::string& error, std::string& warning);
+            const BakedFont* baked, std::string& error, std::string& warning);
   void draw(Engine& engine, int width, int height);
   const DrawStats& lastStats() const { return stats_; }
   // The drawn pixels, RGBA, rows from the top.
