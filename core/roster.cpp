@@ -20,7 +20,8 @@ constexpr std::array<Character, 13> kRoster{{
     {u"Ozzi", u"Ozzi", u"ozzi", u"", "loadOzziScene", "", u"", true, kStandard, "Attack"},
     {u"Gorv", u"Gorv", u"gorv", u"", "loadGorvScene", "", u"", true, kStandard, "Attack"},
     {u"Pimi", u"Pimi", u"pimi", u"", "loadPimiScene", "", u"IconPimi", true, kStandard, "Attack"},
-    {u"TIKK", u"Tikk", u"tikk", u"tikkvirus", "loadTIKKScene", "loadTIKKVirusScene", u"TIKK", true, kStandard, "Attack"},
+    {u"TIKK", u"Tikk", u"tikk", u"tikkvirus", "loadTIKKScene", "loadTIKKVirusScene", u"TIKK", true, kStandard,
+     "Attack"},
     {u"Tuvo", u"", u"", u"", "", "", u"Tuvo", false, {}, ""},
 }};
 
