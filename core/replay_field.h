@@ -10,7 +10,7 @@ namespace skarm {
 
 // The largest replay file a report can carry within the report form's body limit (64 KB),
 // with room for the other fields.
-inline constexpr size_t kReplayFieldMaxFileBytes = 47 * 1024;
+inline constexpr size_t kReplayFieldMaxFileBytes = size_t{47} * 1024;
 
 std::string replayFieldText(std::string_view file);
 // nullopt for text that is not unpadded base64url.

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/store_keys.h"
+#include "core/stored_prefs.h"
 #include "core/trophy_rule.h"
 #include "net/event_report.h"
-#include "core/stored_prefs.h"
 #include "platform/store/store_system.h"
 #include "platform/text/utf.h"
 #include "replay/replay_folder.h"

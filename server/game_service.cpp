@@ -4,8 +4,8 @@
 #include "core/protocol.h"
 #include "core/replay_field.h"
 #include "core/replay_file.h"
-#include "core/trophy_rule.h"
 #include "core/roster.h"
+#include "core/trophy_rule.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 #include "server/log.h"
@@ -251,7 +251,8 @@ void GameService::verifyAfterwards(int32_t id, const std::u16string& value, cons
     if (metrics) metrics->countVerifyOutcome(outcomeName(outcome.kind));
     const bool backs = outcome.kind == VerifyOutcome::Kind::Verified && outcome.result == (won ? "won" : "lost");
     if (backs) return;
-    if (metrics) metrics->countUnbacked(outcome.kind == VerifyOutcome::Kind::Verified ? "outcome" : "not_verified", false);
+    if (metrics)
+      metrics->countUnbacked(outcome.kind == VerifyOutcome::Kind::Verified ? "outcome" : "not_verified", false);
     logLine("credited add_trophies of " + who(id) + " that its replay does not back: " +
             std::string(outcomeName(outcome.kind)) + (outcome.why.empty() ? "" : ", " + outcome.why));
   });

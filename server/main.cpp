@@ -70,6 +70,28 @@ void raiseFileLimit() {
           (before != after ? " (raised from " + std::to_string(before) + ")" : std::string()));
 }
 
+// The pool of re-runs under `mode`, counted in `metrics` (null when off); false (and a
+// message) when the mode needs one and it cannot run.
+bool startVerifier(const VerifyOptions& verify, VerifyMode mode, Metrics& metrics,
+                   std::unique_ptr<VerifierPool>& pool) {
+  if (mode == VerifyMode::Off) return true;
+  std::string error;
+  pool = VerifierPool::create(verify.limits, error);
+  if (!pool) {
+    std::cerr << "skarm-server: --verify-battles " << verify.mode << ": " << error
+              << " (name it with --verify-program, or use --verify-battles off)\n";
+    // Counting alone is no reason to stay down; credits that must be backed are.
+    if (mode == VerifyMode::Enforce) return false;
+    logLine("battle verification is off: no verifier program");
+    return true;
+  }
+  metrics.setVerifyQueue([p = pool.get()] { return p->queued(); });
+  logLine("verifying battles (" + verify.mode + ") with " + pool->limits().program + ": " +
+          std::to_string(pool->limits().children) + " at once, up to " + std::to_string(pool->limits().maxQueued) +
+          " waiting");
+  return true;
+}
+
 struct AdminAddress {
   std::string address = "127.0.0.1";
   int port = -1;              // -1: no admin address
@@ -117,18 +139,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   // before the children are ended.
   const VerifyMode verifyMode = verifyModeOf(verify.mode).value_or(VerifyMode::Log);
   std::unique_ptr<VerifierPool> verifier;
-  if (verifyMode != VerifyMode::Off) {
-    verifier = VerifierPool::create(verify.limits, error);
-    if (!verifier) {
-      std::cerr << "skarm-server: --verify-battles " << verify.mode << ": " << error
-                << " (name it with --verify-program, or use --verify-battles off)\n";
-      return 2;
-    }
-    metrics.setVerifyQueue([pool = verifier.get()] { return pool->queued(); });
-    logLine("verifying battles (" + verify.mode + ") with " + verifier->limits().program + ": " +
-            std::to_string(verifier->limits().children) + " at once, up to " +
-            std::to_string(verifier->limits().maxQueued) + " waiting");
-  }
+  if (!startVerifier(verify, verifyMode, metrics, verifier)) return 2;
   service.setVerification(verifyMode, verifier.get(), SKARM_REPLAY_BUILD_ID, verify.acceptedBuilds);
   HttpFront front(service);
   // Before the operations, which stop the admin server that calls into it.
@@ -207,16 +218,17 @@ int runCommandLine(int argc, char** argv) {
 
   VerifyOptions verify;
   app.add_option("--verify-battles", verify.mode,
-                 "re-run the replay of each battle report: off, log (credit as before and count) or enforce "
-                 "(credit only what a re-run backs)")
-      ->check(CLI::IsMember({"off", "log", "enforce"}))
+                 "re-run the replay of each battle report: off, or log (credit as before and count)")
+      ->check(CLI::IsMember({"off", "log"}))
       ->capture_default_str();
-  app.add_option("--verify-program", verify.limits.program, "the game program that re-runs replays (default: skarm "
-                                                            "next to skarm-server)");
+  app.add_option("--verify-program", verify.limits.program,
+                 "the game program that re-runs replays (default: skarm "
+                 "next to skarm-server)");
   app.add_option("--verify-children", verify.limits.children, "re-runs at once (default: one fewer than the cores)")
       ->check(CLI::Range(1, 256));
-  app.add_option("--verify-queue", verify.limits.maxQueued, "replays waiting for a re-run; beyond, a report is "
-                                                            "answered \"try later\" (enforce) or credited unchecked (log)")
+  app.add_option("--verify-queue", verify.limits.maxQueued,
+                 "replays waiting for a re-run; beyond, a report is "
+                 "answered \"try later\" (enforce) or credited unchecked (log)")
       ->check(CLI::Range(0, 100000))
       ->capture_default_str();
   int verifySeconds = 20;

@@ -113,8 +113,7 @@ std::string Metrics::render(const StoreCounters& store) const {
   for (size_t i = 0; i < kUnbackedReasons.size(); ++i)
     add("skarm_verify_unbacked_total{reason=\"%s\"} %llu\n", std::string(kUnbackedReasons[i]).c_str(),
         static_cast<unsigned long long>(unbacked_[i].load()));
-  counter("skarm_verify_refused_total", "Battle reports refused for want of a verified replay.",
-          verifyRefused_.load());
+  counter("skarm_verify_refused_total", "Battle reports refused for want of a verified replay.", verifyRefused_.load());
   out += "# HELP skarm_verify_queue_length Battle replays waiting for a re-run.\n";
   out += "# TYPE skarm_verify_queue_length gauge\n";
   add("skarm_verify_queue_length %d\n", verifyQueue_());

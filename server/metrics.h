@@ -34,8 +34,7 @@ class Metrics {
 
   // Battle verification: the outcome of each re-run, and the battle reports that no verified
   // replay backs, by why (refused under enforce, credited and counted under log).
-  static constexpr std::array<std::string_view, 4> kVerifyOutcomes = {"verified", "mismatched", "timed_out",
-                                                                      "failed"};
+  static constexpr std::array<std::string_view, 4> kVerifyOutcomes = {"verified", "mismatched", "timed_out", "failed"};
   static constexpr std::array<std::string_view, 8> kUnbackedReasons = {
       "no_replay", "queue_full", "not_verified", "other_build", "outcome", "repeat", "seed", "bad_replay"};
   void countVerifyOutcome(std::string_view outcome);

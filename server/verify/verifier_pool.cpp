@@ -133,48 +133,42 @@ VerifyOutcome readVerifyOutput(std::string_view output, int waitStatus) {
     if (mismatches != json.end() && mismatches->is_number_unsigned())
       out.why += " (" + std::to_string(mismatches->get<uint64_t>()) + " checkpoints differ)";
   }
-  (void)waitStatus;
   return out;
 }
 
-VerifyOutcome runVerifier(const VerifierLimits& limits, const std::string& folder, const std::string& replay,
-                          const std::atomic<bool>* stop) {
-  // A private file: the folder is the pool's own (0700), the name is new (O_EXCL).
-  const std::string path = folder + "/battle-" + std::to_string(++jobNumber) + ".skrp";
-  {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return failed("the replay could not be written for the re-run");
-    const bool written = writeAll(fd, replay);
-    ::close(fd);
-    if (!written) {
-      ::unlink(path.c_str());
-      return failed("the replay could not be written for the re-run");
-    }
-  }
-  struct Unlink {
-    const std::string& path;
-    ~Unlink() { ::unlink(path.c_str()); }
-  } unlinkAfter{path};
+namespace {
 
+// A new file only this process can read: the folder is the pool's own (0700), the name is new
+// (O_EXCL).
+bool writePrivateFile(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = writeAll(fd, bytes);
+  ::close(fd);
+  if (!written) ::unlink(path.c_str());
+  return written;
+}
+
+// The child, started on `file` with its limits; its output is `output`. -1 when it could not be.
+pid_t startChild(const VerifierLimits& limits, const std::string& folder, const std::string& file, int& output) {
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return failed("no pipe for the re-run");
+  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+  const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull < 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return -1;
+  }
   // Everything the child uses is made before the fork: after it, in a process of many
   // threads, the child may only call what is safe in a signal handler.
-  std::string program = limits.program, verb = "verify", file = path;
-  char* argv[] = {program.data(), verb.data(), file.data(), nullptr};
+  std::string program = limits.program, verb = "verify", path = file;
+  char* argv[] = {program.data(), verb.data(), path.data(), nullptr};
   std::string tmp = "TMPDIR=" + folder, home = "HOME=" + folder, sdl = "SDL_VIDEODRIVER=dummy",
               audio = "SDL_AUDIODRIVER=dummy", pathVar = "PATH=/usr/bin:/bin";
   char* envp[] = {tmp.data(), home.data(), sdl.data(), audio.data(), pathVar.data(), nullptr};
   const rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds) + 1};
   const rlimit memory{static_cast<rlim_t>(limits.memoryBytes), static_cast<rlim_t>(limits.memoryBytes)};
   const rlimit noCore{0, 0};
-  const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (devNull < 0) {
-    ::close(out[0]);
-    ::close(out[1]);
-    return failed("no /dev/null for the re-run");
-  }
-
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(devNull, 0);
@@ -193,38 +187,66 @@ VerifyOutcome runVerifier(const VerifierLimits& limits, const std::string& folde
   }
   ::close(out[1]);
   ::close(devNull);
-  if (pid < 0) {
-    ::close(out[0]);
-    return failed("the re-run could not be started");
-  }
+  if (pid < 0) ::close(out[0]);
+  else output = out[0];
+  return pid;
+}
 
-  std::string output;
-  bool timedOut = false;
-  const auto deadline = Clock::now() + limits.wallTimeout;
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+// Reads what the child prints until it closes its output; false at the deadline or the stop.
+bool readOutput(int fd, Clock::time_point deadline, const std::atomic<bool>* stop, std::string& output) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || (stop && *stop)) {
-      timedOut = true;
-      break;
-    }
-    pollfd p{out[0], POLLIN, 0};
+    if (left <= 0 || stopped(stop)) return false;
+    pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
-    if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     char buf[1024];
-    const ssize_t n = ::read(out[0], buf, sizeof buf);
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the child closed its output: it ends
-    if (output.size() < kMaxOutput) output.append(buf, static_cast<size_t>(std::min<size_t>(n, kMaxOutput)));
+    if (n <= 0) return true;
+    if (output.size() < kMaxOutput) output.append(buf, std::min<size_t>(static_cast<size_t>(n), kMaxOutput));
   }
-  ::close(out[0]);
-  // Always reaped: killed first when it outlived its deadline, so the wait is short.
-  if (timedOut) ::kill(pid, SIGKILL);
+}
+
+// Waits for the child to end by the deadline; false (and the child still there) past it.
+bool reapBy(pid_t pid, Clock::time_point deadline, const std::atomic<bool>* stop, int& status) {
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return true;  // not ours to wait for any more
+    if (Clock::now() >= deadline || stopped(stop)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+VerifyOutcome runVerifier(const VerifierLimits& limits, const std::string& folder, const std::string& replay,
+                          const std::atomic<bool>* stop) {
+  const std::string path = folder + "/battle-" + std::to_string(++jobNumber) + ".skrp";
+  if (!writePrivateFile(path, replay)) return failed("the replay could not be written for the re-run");
+  struct Unlink {
+    const std::string& path;
+    ~Unlink() { ::unlink(path.c_str()); }
+  } unlinkAfter{path};
+
+  int outputFd = -1;
+  const pid_t pid = startChild(limits, folder, path, outputFd);
+  if (pid < 0) return failed("the re-run could not be started");
+  const auto deadline = Clock::now() + limits.wallTimeout;
+  std::string output;
+  // A child that closed its output may still run: it is waited for by the same deadline.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (timedOut && stop && *stop) return failed("the server stops");
-  if (timedOut) {
+  const bool ended = readOutput(outputFd, deadline, stop, output) && reapBy(pid, deadline, stop, status);
+  ::close(outputFd);
+  if (!ended) {
+    // Always reaped: killed first, so the wait is short.
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (stopped(stop)) return failed("the server stops");
     VerifyOutcome o;
     o.kind = VerifyOutcome::Kind::TimedOut;
     o.why = "the re-run passed its time limit of " + std::to_string(limits.wallTimeout.count()) + " ms";
