@@ -8,6 +8,10 @@
 // computed in code), nothing more. A fresh game with a fixed seed builds each scene, so no
 // scene sees what an earlier one drew from the random source.
 //
+// The battle scenes build most of what they show at their first frame, from templates (the
+// arena from its layout, the fighters at their spots), and a dump shows no templates; so
+// they have a second baseline, first_frame/<scene>.json, taken after that frame.
+//
 // A change to a scene that is meant: write the baselines again with
 //   SKARM_WRITE_SCENE_BASELINES=1 build/tests/app/app_tests --gtest_filter='SceneBaselines.*'
 // and let the diff show what changed.
@@ -35,8 +39,14 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 const std::string kFolder = SKARM_SCENE_BASELINES;
+const std::string kFirstFrameFolder = kFolder + "/first_frame";
 
-std::string baselineFile(const std::string& scene) { return kFolder + "/" + scene + ".json"; }
+// The scenes whose first frame builds from templates.
+constexpr const char* kBuiltAtTheFirstFrame[] = {"CrystorScene", "LastfallScene", "SkarmBallBeachScene", "VarlaScene"};
+
+std::string baselineFile(const std::string& scene, int frames = 0) {
+  return (frames ? kFirstFrameFolder : kFolder) + "/" + scene + ".json";
+}
 
 bool writingBaselines() {
   const char* value = std::getenv("SKARM_WRITE_SCENE_BASELINES");
@@ -54,14 +64,15 @@ std::unique_ptr<Game> freshGame(const test::TempDir& dir) {
   return game;
 }
 
-// The scene `name` as a fresh game builds it, with paths for ids; an empty array when it
-// cannot be built.
-json sceneWithPaths(const std::string& name) {
+// The scene `name` as a fresh game builds it and after `frames` frames, with paths for ids;
+// an empty array when it cannot be built.
+json sceneWithPaths(const std::string& name, int frames = 0) {
   test::TempDir dir;
   std::unique_ptr<Game> game = freshGame(dir);
   if (!game) return json::array();
   Engine& engine = game->engine();
   EXPECT_TRUE(engine.loadSceneNow(name)) << name;
+  for (int i = 0; i < frames; ++i) engine.step();
   test::IdFields idFields;
   for (const Object* root : engine.roots()) test::collectIdFields(*root, idFields);
   const json dump = json::parse(sceneDumpJson(engine), nullptr, false);
@@ -132,19 +143,19 @@ TEST(SceneBaselines, ThereIsOneForEveryRegisteredScene) {
       if (!scenes.count(name)) fs::remove(baselineFile(name));
     for (const std::string& name : scenes)
       ASSERT_TRUE(test::writeFile(baselineFile(name), baselineText(sceneWithPaths(name)))) << name;
+    fs::create_directories(kFirstFrameFolder);
+    for (const std::string name : kBuiltAtTheFirstFrame)
+      ASSERT_TRUE(test::writeFile(baselineFile(name, 1), baselineText(sceneWithPaths(name, 1)))) << name;
     GTEST_SKIP() << "wrote " << scenes.size() << " baselines into " << kFolder;
   }
   EXPECT_EQ(baselineNames(), scenes) << "every registered scene, and only those, has a baseline in " << kFolder;
 }
 
-class SceneBaseline : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(SceneBaseline, DumpIsTheCommittedOne) {
-  const std::string& name = GetParam();
+void expectTheBaseline(const std::string& name, int frames) {
   if (writingBaselines()) GTEST_SKIP() << "writing the baselines";
-  const json before = json::parse(test::readFile(baselineFile(name)), nullptr, false);
+  const json before = json::parse(test::readFile(baselineFile(name, frames)), nullptr, false);
   ASSERT_FALSE(before.is_discarded() || !before.is_array()) << name << ": the baseline is no JSON array";
-  const json now = sceneWithPaths(name);
+  const json now = sceneWithPaths(name, frames);
   ASSERT_FALSE(now.empty()) << name << " built nothing";
   // The objects and their order first (the order is what UI drawing follows), then each one.
   ASSERT_EQ(pathsOf(before), pathsOf(now)) << name << ": the objects differ";
@@ -154,14 +165,26 @@ TEST_P(SceneBaseline, DumpIsTheCommittedOne) {
         << " differs; as a patch from the baseline: " << json::diff(before[i], now[i]).dump();
 }
 
+class SceneBaseline : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SceneBaseline, DumpIsTheCommittedOne) { expectTheBaseline(GetParam(), 0); }
+
+class FirstFrameBaseline : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FirstFrameBaseline, DumpIsTheCommittedOne) { expectTheBaseline(GetParam(), 1); }
+
 std::vector<std::string> committedBaselines() {
   const std::set<std::string> names = baselineNames();
   return {names.begin(), names.end()};
 }
 
 // Scene names are letters and digits, as test names must be.
-INSTANTIATE_TEST_SUITE_P(Scenes, SceneBaseline, ::testing::ValuesIn(committedBaselines()),
-                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+std::string nameOf(const ::testing::TestParamInfo<std::string>& row) { return row.param; }
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneBaseline, ::testing::ValuesIn(committedBaselines()), nameOf);
+INSTANTIATE_TEST_SUITE_P(Scenes, FirstFrameBaseline,
+                         ::testing::ValuesIn(std::vector<std::string>(std::begin(kBuiltAtTheFirstFrame),
+                                                                      std::end(kBuiltAtTheFirstFrame))),
+                         nameOf);
 
 }  // namespace
 }  // namespace skarm
