@@ -181,4 +181,19 @@ std::vector<uint8_t> Renderer::readPixels(int width, int height) const {
 
 void Renderer::finish() const { glFinish(); }
 
+void Renderer::endFrame() {
+  if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) framesInFlight_.push_back(fence);
+  while (framesInFlight_.size() > static_cast<size_t>(kFramesInFlight)) {
+    // A second is far beyond any frame; a driver that never signals does not hang the game.
+    constexpr GLuint64 kOneSecond = 1'000'000'000;
+    glClientWaitSync(framesInFlight_.front(), GL_SYNC_FLUSH_COMMANDS_BIT, kOneSecond);
+    glDeleteSync(framesInFlight_.front());
+    framesInFlight_.erase(framesInFlight_.begin());
+  }
+}
+
+Renderer::~Renderer() {
+  for (GLsync fence : framesInFlight_) glDeleteSync(fence);
+}
+
 }  // namespace skarm

@@ -33,6 +33,14 @@ class Renderer {
   std::vector<uint8_t> readPixels(int width, int height) const;
   // Waits until the GPU has finished the frame, for timing.
   void finish() const;
+  // Marks the end of a presented frame and waits until at most kFramesInFlight frames are
+  // still being drawn while the game makes the next. A driver whose swap does not wait (a
+  // software renderer off screen or on a virtual display) otherwise let the game queue
+  // dozens of frames ahead of the drawing: each held its buffers (a battle reached 800 MB on
+  // one renderer thread) and input showed a second late.
+  static constexpr int kFramesInFlight = 1;
+  void endFrame();
+  ~Renderer();
 
   // The view-projection matrix a camera draws with, for a viewport of the given aspect.
   static glm::mat4 cameraViewProjection(const Camera& camera, float aspect);
@@ -44,6 +52,7 @@ class Renderer {
   GlyphAtlas font_;
   GLuint fontTexture_ = 0;
   DrawStats stats_;
+  std::vector<GLsync> framesInFlight_;
 };
 
 }  // namespace skarm

@@ -316,7 +316,10 @@ void WindowApp::drawFrame() {
 
 void WindowApp::waitForDrawing() const { state_->renderer->finish(); }
 
-void WindowApp::present() { SDL_GL_SwapWindow(state_->window); }
+void WindowApp::present() {
+  SDL_GL_SwapWindow(state_->window);
+  state_->renderer->endFrame();
+}
 
 std::vector<uint8_t> WindowApp::readPixels() const {
   return state_->renderer->readPixels(drawableWidth(), drawableHeight());
