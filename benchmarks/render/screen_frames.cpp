@@ -4,7 +4,7 @@
 // offscreen or a virtual display) to see the phone-like figure. Each frame is timed from the
 // start of drawing to the renderer having finished it. Prints mean, p99 and worst of both
 // screens, the menu's as multiples of the battle's, and what each frame drew (the proof that
-// the screens were there). Usage: screen_frames [frames]
+// the screens were there). Usage: screen_frames [frames] [width of a 16:9 window]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,6 +67,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  int width = 1280;
+  if (argc > 2) {
+    width = std::atoi(argv[2]);
+    if (width < 160 || width > 7680) {
+      std::fprintf(stderr, "width must be 160..7680, got %s\n", argv[2]);
+      return 2;
+    }
+  }
   const std::string folder =
       (std::filesystem::temp_directory_path() / ("skarm-screen-frames-" + std::to_string(getpid()))).string();
   GameSetup setup;
@@ -81,12 +89,13 @@ int main(int argc, char** argv) {
   }
   {
     StoredPrefs prefs(game->store());
-    if (!std::getenv("SCREEN_FRAMES_NO_NAME")) prefs.setString(keys::NamePlayer, u"Bench");
+    prefs.setString(keys::NamePlayer, u"Bench");
     prefs.setString(keys::SkarmerBattle, u"tarko");
   }
   WindowOptions options;
   options.fixedStep = true;
-  if (const char* w = std::getenv("SCREEN_FRAMES_W")) options.width = std::atoi(w), options.height = options.width * 9 / 16;
+  options.width = width;
+  options.height = width * 9 / 16;
   options.bakedFont = &baked::kFont;
   auto app = WindowApp::open(game->engine(), bakedLookPictures(), options, error);
   if (!app) {
