@@ -56,7 +56,7 @@ void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry)
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 4; ++col) powerUpOrb(engine, {-15.0f + col * 10.0f, 0, -5.0f + row * 9.0f}, ++n);
 
-  constexpr std::u16string_view looks[] = {u"pimi", u"quenna", u"nebb", u"tikk"};
+  const std::u16string_view looks[] = {u"pimi", u"quenna", u"nebb", u"tikk"};
   const Vec3 spots[] = {{-15, 0, 15}, {15, 0, 15}, {0, 0, 20}, {-20, 0, 0}, {20, 0, 0}};
   // The bots count on from the power-ups.
   placeBots(engine, *file.find("/Bot"), spots, looks, n + 1);

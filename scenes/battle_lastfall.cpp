@@ -83,7 +83,7 @@ void buildLastfallScene(Engine& engine, const ComponentRegistry& registry) {
   chaser<AIZuda>(engine, "ChaserZuda", u"zuda", {0, kTop, 22}, setup, chaserStats, gem);
   chaser<AINilo>(engine, "ChaserNilo", u"nilo", {12, kTop, 8}, setup, chaserStats, gem);
 
-  constexpr std::u16string_view looks[] = {u"kazobrown", u"tikkvirus", u"gorv", u"ozzi"};
+  const std::u16string_view looks[] = {u"kazobrown", u"tikkvirus", u"gorv", u"ozzi"};
   const Vec3 spots[] = {{-22, kTop, 22}, {22, kTop, 22}, {-24, kTop, -4}, {24, kTop, -4}};
   placeBots(engine, *file.find("/Bot"), spots, looks);
 }

@@ -58,7 +58,7 @@ void buildVarlaScene(Engine& engine, const ComponentRegistry& registry) {
   gun.addComponent<MeshRenderer>().color = {0.2f, 0.2f, 0.25f, 1};
   rig.fighter->addComponent<AttackVarla>().gunGeo = &gun;
 
-  constexpr std::u16string_view looks[] = {u"tarko", u"zuda", u"ozzi", u"gorv"};
+  const std::u16string_view looks[] = {u"tarko", u"zuda", u"ozzi", u"gorv"};
   const Vec3 spots[] = {{900, 0, -240}, {960, 0, -240}, {880, 0, -300}, {990, 0, -300}, {930, 0, -330}, {930, 0, -270}};
   placeBots(engine, *file.find("/Bot"), spots, looks);
 }

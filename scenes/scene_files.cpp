@@ -39,7 +39,8 @@ const ParsedSceneFile* parsedShippedFile(std::string_view fileName, std::string_
 }  // namespace
 
 const SceneFileIncluder& shippedSceneFiles() {
-  static const SceneFileIncluder includer = [](std::string_view fileName, std::string& error) -> const ParsedSceneFile* {
+  static const SceneFileIncluder kShipped = [](std::string_view fileName,
+                                               std::string& error) -> const ParsedSceneFile* {
     const std::optional<std::string_view> text = sceneFileText(fileName);
     if (!text) {
       error = "no scene file " + std::string(fileName) + " is built into the game";
@@ -47,7 +48,7 @@ const SceneFileIncluder& shippedSceneFiles() {
     }
     return parsedShippedFile(fileName, *text, error);
   };
-  return includer;
+  return kShipped;
 }
 
 bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,

@@ -8,10 +8,10 @@
 
 #include <optional>
 
-#include "platform/scene_file/scene_file.h"
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/scene_file/scene_file.h"
 
 namespace skarm {
 

@@ -411,7 +411,8 @@ class Builder {
   }
 
   const ParsedSceneFile* findIncluded(const Node& nameNode, const std::string& fileName) {
-    if (fileName == scopes_.front().fileName || std::find(including_.begin(), including_.end(), fileName) != including_.end())
+    if (fileName == scopes_.front().fileName ||
+        std::find(including_.begin(), including_.end(), fileName) != including_.end())
       refuse(nameNode, "a file that includes itself " + quoted(fileName));
     if (including_.size() >= kMaxIncludeDepth)
       refuse(nameNode, "includes nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
@@ -452,7 +453,8 @@ class Builder {
   void setComponentFields(Object& o, const Node& list) {
     if (!list.isSequence()) refuse(list, "expected a list of components (each \"- Type: {field: value}\")");
     for (const Node& item : list.items) {
-      if (!item.isMap() || item.entries.size() != 1) refuse(item, "an included object's component is one \"Type: {fields}\" entry");
+      if (!item.isMap() || item.entries.size() != 1)
+        refuse(item, "an included object's component is one \"Type: {fields}\" entry");
       const Node& typeNode = item.entries.front().key;
       const std::string typeName = readText(typeNode);
       Component* c = nullptr;

@@ -243,9 +243,12 @@ templates:
     children:
       - name: Spark
 )")) << error;
-  const std::pair<const char*, int> expected[] = {{"/Canvas/Panel", layers::UI}, {"/Canvas/Panel/Label", layers::UI},
-                                                  {"/Canvas/Off", 3},           {"/Canvas/Off/Under", 3},
-                                                  {"/Canvas/Back", 0},          {"/World", 0},
+  const std::pair<const char*, int> expected[] = {{"/Canvas/Panel", layers::UI},
+                                                  {"/Canvas/Panel/Label", layers::UI},
+                                                  {"/Canvas/Off", 3},
+                                                  {"/Canvas/Off/Under", 3},
+                                                  {"/Canvas/Back", 0},
+                                                  {"/World", 0},
                                                   {"/Shot/Spark", 9}};
   for (const auto& [path, layer] : expected) {
     ASSERT_NE(made.find(path), nullptr) << path;
@@ -395,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "test.yaml:2: a file that includes itself \"test.yaml\""},
         BadFile{"IncludesInACircle", "objects:\n  - include: loop_a.yaml\n",
                 "test.yaml:2: in loop_a.yaml:2: in loop_b.yaml:4: a file that includes itself \"loop_a.yaml\""},
-        BadFile{"FaultInsideAnIncludedFile", "objects:\n  - name: Canvas\n    children:\n      - include: broken.yaml\n",
+        BadFile{"FaultInsideAnIncludedFile",
+                "objects:\n  - name: Canvas\n    children:\n      - include: broken.yaml\n",
                 "test.yaml:4: in broken.yaml:4: unknown component \"Cavnas\""},
         // Its paths start at its own roots, not at the file that includes it.
         BadFile{"IncludedPathOutsideTheIncludedFile",
