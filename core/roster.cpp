@@ -24,6 +24,7 @@ constexpr std::array<Character, 13> kRoster{{
      .menuIcon = {1, "VarlaIcon"},
      .iconAction = "EditIconVarla",
      .accountPlace = 0,
+     .loginPercent = 50,
      .showcasePlace = 5},
     {.displayName = u"Nebb",
      .flagKey = u"Nebb",
@@ -37,7 +38,9 @@ constexpr std::array<Character, 13> kRoster{{
      .choiceButton = {10, "ButtonNebb"},
      .menuFigure = {12, "NebbMenu"},
      .accountPlace = 11,
-     .showcasePlace = 11},
+     .loginPercent = 80,
+     .showcasePlace = 11,
+     .shopPrice = 900},
     {.displayName = u"Tarko",
      .flagKey = u"Tarko",
      .battleId = u"tarko",
@@ -53,7 +56,10 @@ constexpr std::array<Character, 13> kRoster{{
      .menuIcon = {3, "TarkoIcon"},
      .iconAction = "EditIconTarko",
      .accountPlace = 2,
-     .showcasePlace = 2},
+     .loginPercent = 50,
+     .showcasePlace = 2,
+     .shopPrice = 300,
+     .advertPlaces = {1, -1}},
     // Kazo's one battle form keeps its old name; the shop's name table has no entry for it.
     {.displayName = u"Kazo",
      .flagKey = u"Kazo",
@@ -70,8 +76,10 @@ constexpr std::array<Character, 13> kRoster{{
      .menuIcon = {7, "KazoIcon"},
      .iconAction = "EditIconKazo",
      .accountPlace = 3,
+     .loginPercent = 60,
      .showcasePlace = 3,
-     .inShopNames = false},
+     .inShopNames = false,
+     .advertPlaces = {3, -1}},
     {.displayName = u"Quenna",
      .flagKey = u"Quenna",
      .battleId = u"quenna",
@@ -87,7 +95,10 @@ constexpr std::array<Character, 13> kRoster{{
      .menuIcon = {5, "QuennaIcon"},
      .iconAction = "EditIconQuenna",
      .accountPlace = 5,
-     .showcasePlace = 8},
+     .loginPercent = 60,
+     .showcasePlace = 8,
+     .shopPrice = 500,
+     .advertPlaces = {4, -1}},
     {.displayName = u"Ravik",
      .flagKey = u"Ravik",
      .battleId = u"ravik",
@@ -103,7 +114,10 @@ constexpr std::array<Character, 13> kRoster{{
      .menuIcon = {4, "RavikIcon"},
      .iconAction = "EditIconRavik",
      .accountPlace = 6,
-     .showcasePlace = 1},
+     .loginPercent = 60,
+     .showcasePlace = 1,
+     .shopPrice = 500,
+     .advertPlaces = {6, -1}},
     {.displayName = u"Zuda",
      .flagKey = u"Zuda",
      .battleId = u"zuda",
@@ -119,7 +133,10 @@ constexpr std::array<Character, 13> kRoster{{
      .menuIcon = {0, "ZudaIcon"},
      .iconAction = "EditIconZuda",
      .accountPlace = 7,
-     .showcasePlace = 7},
+     .loginPercent = 50,
+     .showcasePlace = 7,
+     .shopPrice = 600,
+     .advertPlaces = {7, -1}},
     {.displayName = u"Nilo",
      .flagKey = u"Nilo",
      .battleId = u"nilo",
@@ -132,7 +149,10 @@ constexpr std::array<Character, 13> kRoster{{
      .choiceButton = {7, "ButtonNilo"},
      .menuFigure = {9, "NiloMenu"},
      .accountPlace = 8,
-     .showcasePlace = 9},
+     .loginPercent = 70,
+     .showcasePlace = 9,
+     .shopPrice = 600,
+     .advertPlaces = {8, -1}},
     {.displayName = u"Ozzi",
      .flagKey = u"Ozzi",
      .battleId = u"ozzi",
@@ -145,7 +165,10 @@ constexpr std::array<Character, 13> kRoster{{
      .choiceButton = {8, "ButtonOzzi"},
      .menuFigure = {10, "OzziMenu"},
      .accountPlace = 9,
-     .showcasePlace = 10},
+     .loginPercent = 70,
+     .showcasePlace = 10,
+     .shopPrice = 700,
+     .advertPlaces = {9, -1}},
     {.displayName = u"Gorv",
      .flagKey = u"Gorv",
      .battleId = u"gorv",
@@ -158,7 +181,10 @@ constexpr std::array<Character, 13> kRoster{{
      .choiceButton = {9, "ButtonGorv"},
      .menuFigure = {11, "GorvMenu"},
      .accountPlace = 10,
-     .showcasePlace = 12},
+     .loginPercent = 80,
+     .showcasePlace = 12,
+     .shopPrice = 800,
+     .advertPlaces = {10, -1}},
     // Pimi's model has no victory pose.
     {.displayName = u"Pimi",
      .flagKey = u"Pimi",
@@ -176,7 +202,10 @@ constexpr std::array<Character, 13> kRoster{{
      .menuIcon = {6, "PimiIcon"},
      .iconAction = "EditIconPimi",
      .accountPlace = 1,
-     .showcasePlace = 4},
+     .loginPercent = 60,
+     .showcasePlace = 4,
+     .shopPrice = 300,
+     .advertPlaces = {2, 5}},
     {.displayName = u"TIKK",
      .flagKey = u"Tikk",
      .battleId = u"tikk",
@@ -196,9 +225,13 @@ constexpr std::array<Character, 13> kRoster{{
      .menuIcon = {8, "TikkIcon"},
      .iconAction = "EditIconTIKK",
      .accountPlace = 4,
+     .loginPercent = 50,
      .showcasePlace = 0,
      .variantShowcasePlace = 6,
-     .variantShopName = kTikkVirusShopName},
+     .variantShopName = kTikkVirusShopName,
+     .shopPrice = 1000,
+     .variantShopPrice = 1000,
+     .advertPlaces = {0, -1}},
     // Tuvo is a profile icon only.
     {.displayName = u"Tuvo", .iconValue = u"Tuvo", .menuIcon = {2, "TuvoIcon"}, .iconAction = "EditIconTuvo"},
 }};
@@ -252,6 +285,33 @@ struct Derived {
     if (c.showcasePlace >= 0 && c.inShopNames) out.push_back({c.showcasePlace, c.flagKey});
     if (c.variantShowcasePlace >= 0) out.push_back({c.variantShowcasePlace, c.variantShopName});
   });
+  std::vector<std::u16string_view> advert = ordered([](const Character& c, auto& out) {
+    for (int8_t place : c.advertPlaces)
+      if (place >= 0) out.push_back({place, c.flagKey});
+  });
+  std::vector<std::u16string_view> boxes = ordered([](const Character& c, auto& out) {
+    if (c.accountPlace >= 0 && c.flagKey != kStarterFlagKey) out.push_back({c.accountPlace, c.flagKey});
+  });
+  std::vector<DefaultOffer> offers = [] {
+    struct Placed {
+      int32_t price;
+      int place;
+      DefaultOffer offer;
+    };
+    std::vector<Placed> placed;
+    for (const Character& c : kRoster) {
+      if (c.shopPrice > 0) placed.push_back({c.shopPrice, 2 * c.accountPlace, {c.flagKey, c.shopPrice}});
+      if (c.variantShopPrice > 0)
+        placed.push_back({c.variantShopPrice, 2 * c.accountPlace + 1, {c.variantShopName, c.variantShopPrice}});
+    }
+    std::ranges::sort(placed, [](const Placed& a, const Placed& b) {
+      return a.price != b.price ? a.price < b.price : a.place < b.place;
+    });
+    std::vector<DefaultOffer> list;
+    list.reserve(placed.size());
+    for (const Placed& p : placed) list.push_back(p.offer);
+    return list;
+  }();
   std::vector<RosterListing> models = listing(&Character::model, &Character::battleId, &Character::variantModel,
                                               &Character::variantBattleId);
   std::vector<RosterListing> reveal = listing(&Character::revealModel, &Character::flagKey);
@@ -274,6 +334,9 @@ std::span<const std::u16string_view> accountCharacterOrder() { return derived().
 std::span<const std::u16string_view> iconValues() { return derived().icons; }
 std::span<const std::u16string_view> battleIds() { return derived().battleIds; }
 std::span<const std::u16string_view> shopModelNames() { return derived().shopNames; }
+std::span<const std::u16string_view> advertPrizes() { return derived().advert; }
+std::span<const DefaultOffer> defaultShopOffers() { return derived().offers; }
+std::span<const std::u16string_view> boxCharacters() { return derived().boxes; }
 std::span<const std::u16string_view> showcaseBattleIds() { return derived().showcase; }
 std::span<const RosterListing> modelListing() { return derived().models; }
 std::span<const RosterListing> revealListing() { return derived().reveal; }

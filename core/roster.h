@@ -53,12 +53,20 @@ struct Character {
   Listing menuFigure{}, variantMenuFigure{};  // the menu's figure fields, keyed by battle identifier
   Listing menuIcon{};                         // the menu's picture field for the icon value
   std::string_view iconAction{};              // the icon choice screen's action; empty without an icon
-  int8_t accountPlace = -1;                   // among the Account record's character members
+  int8_t accountPlace = -1;
+  int8_t loginPercent = -1;  // the login's progress step ("50%") that copies its flag                   // among the
+                             // Account record's character members
   // The character shop's showcase (the primary and the variant), and whether the shop's
   // name table can lead to it: Kazo stands in the showcase but no name selects it.
   int8_t showcasePlace = -1, variantShowcasePlace = -1;
   bool inShopNames = true;
   std::u16string_view variantShopName{};  // the shop-slot name of the variant
+  // The server's default shop prices (0: not offered); offers stand by price, then in the
+  // Account record's order, a variant after its character.
+  int32_t shopPrice = 0, variantShopPrice = 0;
+  // Where a finished advert's draw on the device can land on it (-1: nowhere); a character
+  // with two places comes up twice as often.
+  int8_t advertPlaces[2] = {-1, -1};
 };
 
 // One entry of a list derived from the rows, in that list's order: the character, whether
@@ -86,6 +94,20 @@ std::span<const std::u16string_view> battleIds();
 // order of its name table. The shop shows its first model for any other name, so the server
 // offers none but these.
 std::span<const std::u16string_view> shopModelNames();
+
+// The eleven places of the device's advert draw, as flag keys.
+std::span<const std::u16string_view> advertPrizes();
+
+// A shop offer of the server's defaults: a shop-slot name and its price.
+struct DefaultOffer {
+  std::u16string_view name;
+  int32_t price;
+};
+std::span<const DefaultOffer> defaultShopOffers();
+
+// The characters a box can give: every one the Account record holds but the starter, who is
+// owned from the start.
+std::span<const std::u16string_view> boxCharacters();
 
 // The character shop's showcase: the battle identifiers of its models, in scene order.
 std::span<const std::u16string_view> showcaseBattleIds();
