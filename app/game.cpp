@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "menu/game_context.h"
+#include "net/late_reply.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/ads/no_ad_service.h"
 #include "platform/anim/animation_system.h"
@@ -76,6 +77,8 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   // shutdown the store commits before the wait for reports in flight.
   engine.addSystem(std::make_unique<StoreSystem>(*game->store_));
   engine.addSystem(std::make_unique<HttpSystem>(game->http_));
+  // Right after the poll: a purchase's reply that outlived its screen is read in its frame.
+  engine.addSystem(std::make_unique<LateReplies>());
   engine.addSystem(std::make_unique<UiEventSystem>());
   engine.addSystem(std::make_unique<PhysicsWorld>());
   engine.addSystem(std::make_unique<AnimationSystem>());

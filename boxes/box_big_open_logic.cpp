@@ -4,6 +4,7 @@
 #include "boxes/box_result.h"
 #include "boxes/box_scenes.h"
 #include "core/protocol.h"
+#include "net/late_reply.h"
 #include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
@@ -61,7 +62,15 @@ Routine BoxBigOpenLogic::openRoutine(std::u16string_view eventName, std::u16stri
                                      void (BoxBigOpenLogic::*handler)(), std::optional<ButtonWait::Scope> paid) {
   // The report is built and posted before the first suspension, while the views still
   // point at the caller's constants.
-  const Answer<Box> received = co_await requestBox(engine(), eventName, value);
+  AnswerAwaiter<Box> asked = requestBox(engine(), eventName, value);
+  // A purchase's reply is still the player's when this screen is gone before it.
+  std::optional<LateReply> late;
+  if (paid)
+    late.emplace(engine(), asked.wait.request, [utils = utils](Engine& e, std::u16string reply) {
+      return storeLateBoxPrize(e, utils, std::move(reply));
+    });
+  const Answer<Box> received = co_await asked;
+  if (late) late->taken();
   if (logReply) engine().log(received.reply());
   paid.reset();
   if (!received) co_return;

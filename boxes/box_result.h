@@ -3,6 +3,7 @@
 // a character is marked as owned and revealed.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/records.h"
@@ -38,5 +39,13 @@ enum class KeepReason { No, Yes };
 // `rewardScene` is the box's own reward screen, titled for that box.
 void handleBoxResult(Engine& engine, const UtilsMy& utils, const Box& box, const BoxPanel& panel, KeepReason keep,
                      std::string_view rewardScene);
+
+// A purchased box whose reply came after its screen was gone: the same writes as
+// handleBoxResult with the reason kept, and for coins or gems the reward screen's credit too,
+// since the menu's note stands in for that screen. Gives the note ("" for a refusal or a
+// reply that is no box).
+std::u16string storeLateBoxPrize(Engine& engine, const UtilsMy& utils, std::u16string reply);
+// The note for a fighter: its shown name, or the name as sent for one the game does not know.
+std::u16string gotFighterNote(std::u16string_view flagKey);
 
 }  // namespace skarm

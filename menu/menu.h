@@ -9,7 +9,9 @@
 
 #include "core/utils_my.h"
 #include "platform/engine/component.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
+#include "platform/ui/button_wait.h"
 
 namespace skarm {
 
@@ -46,8 +48,9 @@ class Menu : public ComponentOf<Menu> {
   // Leaves for `scene`, or, while a purchase of this screen is on its way, once its answer is
   // in (it may lead to the prize's own screen instead) or the client has given up on it.
   void leaveTo(std::string_view scene);
-  Routine leaveWhenAnswered(std::string scene);
+  Routine leaveWhenAnswered(std::string scene, Ref<Button> way);
   bool leaving_ = false;
+  ButtonWait wayWait_;
 };
 
 }  // namespace skarm

@@ -1,9 +1,11 @@
 #include "shop/buy_shop_character.h"
 
+#include "boxes/box_result.h"
 #include "boxes/box_scenes.h"
 #include "boxes/ownership_flag.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "net/late_reply.h"
 #include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
@@ -41,7 +43,17 @@ Routine BuyShopCharacter::slot2_buy() { return buy(u"slot_2", slotWaits_[1].begi
 Routine BuyShopCharacter::slot3_buy() { return buy(u"slot_3", slotWaits_[2].begin(buttonBuy3)); }
 
 Routine BuyShopCharacter::buy(std::u16string_view slotValue, std::optional<ButtonWait::Scope> paid) {
-  const Answer<Shop> received = co_await requestBuyCharacter(engine(), slotValue);
+  AnswerAwaiter<Shop> asked = requestBuyCharacter(engine(), slotValue);
+  // Bought on the server even when this screen is gone before the reply.
+  LateReply late(engine(), asked.wait.request, [utils = utils](Engine& e, std::u16string reply) {
+    const Answer<Shop> sold = readShopReply(std::move(reply));
+    if (!sold || sold->code != kBought) return std::u16string();
+    StoredPrefs(prefStore(e), utils).setString(keys::NewSkarmer, sold->name);
+    writeOwnershipFlag(prefStore(e), utils, sold->name, kOwned);
+    return gotFighterNote(sold->name);
+  });
+  const Answer<Shop> received = co_await asked;
+  late.taken();
   paid.reset();
   // A reply that is no shop record (nothing arrived) leaves the screen as it is.
   if (!received) co_return;

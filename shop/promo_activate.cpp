@@ -6,6 +6,7 @@
 #include "core/protocol.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "net/late_reply.h"
 #include "net/server_requests.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
@@ -20,6 +21,13 @@ namespace {
 
 void setShown(const Ref<Object>& object, bool shown) {
   if (object) object->setActive(shown);
+}
+
+// Read and written in one step when the reply arrives, so two grants both count.
+void addCoins(StoredPrefs prefs, int32_t grant) {
+  const int32_t balance = prefs.getNumber(keys::Coins);
+  const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(balance) + static_cast<uint32_t>(grant));
+  prefs.setString(keys::Coins, formatInt(sum));
 }
 
 }  // namespace
@@ -44,7 +52,16 @@ Routine PromoActivate::activatePromo() {
   // The code exactly as typed, blanks included: the server compares it byte for byte.
   const std::u16string code = input ? input->text() : std::u16string();
   std::optional<ButtonWait::Scope> sent = wait_.begin(redeemButton);
-  const Answer<int32_t> grant = co_await requestPromo(engine(), code);
+  AnswerAwaiter<int32_t> asked = requestPromo(engine(), code);
+  // The code is spent on the server even when this screen is gone before the reply.
+  LateReply late(engine(), asked.wait.request, [utils = utils](Engine& e, std::u16string reply) {
+    const Answer<int32_t> granted = readPromoReply(std::move(reply));
+    if (!granted) return std::u16string();
+    addCoins(StoredPrefs(prefStore(e), utils), *granted);
+    return gotNote(formatInt(*granted) + u" coins");
+  });
+  const Answer<int32_t> grant = co_await asked;
+  late.taken();
   sent.reset();
   if (grant.refusedFor(RefusalReason::Declined)) {
     setShown(promoA, false);
@@ -54,10 +71,7 @@ Routine PromoActivate::activatePromo() {
   // Anything that is neither "no." nor a number (an empty reply when the server was not
   // reached) changes nothing.
   if (!grant) co_return;
-  // Read and written in one step when this reply arrives, so two grants both count.
-  const int32_t balance = prefs.getNumber(keys::Coins);
-  const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(balance) + static_cast<uint32_t>(*grant));
-  prefs.setString(keys::Coins, formatInt(sum));
+  addCoins(prefs, *grant);
   setShown(errorPromo, false);
   setShown(promoA, true);
 }

@@ -10,11 +10,11 @@ namespace skarm {
 
 namespace {
 
-bool waitingBelow(const Object& o) {
+bool waitingBelow(const Object& o, const Button* except) {
   if (!o.activeSelf()) return false;
-  if (const Button* b = o.getComponent<Button>(); b && b->waiting) return true;
+  if (const Button* b = o.getComponent<Button>(); b && b != except && b->waiting) return true;
   for (const auto& child : o.children())
-    if (waitingBelow(*child)) return true;
+    if (waitingBelow(*child, except)) return true;
   return false;
 }
 
@@ -34,9 +34,9 @@ ButtonWait::Scope::~Scope() {
 
 ButtonWait::Scope ButtonWait::begin(Ref<Button> button) { return Scope(inFlight_, std::move(button)); }
 
-bool anyButtonWaiting(const Engine& engine) {
+bool anyButtonWaiting(const Engine& engine, const Button* except) {
   for (const Object* root : engine.roots())
-    if (waitingBelow(*root)) return true;
+    if (waitingBelow(*root, except)) return true;
   return false;
 }
 

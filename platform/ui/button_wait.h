@@ -39,7 +39,8 @@ class ButtonWait {
   std::shared_ptr<bool> inFlight_ = std::make_shared<bool>(false);
 };
 
-// Whether a button of the scene waits for its request's reply.
-bool anyButtonWaiting(const Engine& engine);
+// Whether a button of the scene waits for its request's reply; `except` (a way out showing
+// that it waits for the others) does not count.
+bool anyButtonWaiting(const Engine& engine, const Button* except = nullptr);
 
 }  // namespace skarm

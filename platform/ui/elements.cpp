@@ -1,5 +1,7 @@
 #include "platform/ui/elements.h"
 
+#include <utility>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "platform/ui/event_system.h"
@@ -57,6 +59,9 @@ void Image::SetNativeSize() {
 void Button::press() {
   if (!interactable || waiting || !isActiveAndEnabled()) return;
   if (onAnyPress) onAnyPress(engine());
+  // Only compared and turned into a Ref by the actions, never used after them: an action
+  // may destroy the button.
+  Button* const outer = std::exchange(pressing_, this);
   // Copies: an action may rebind the button or destroy it.
   auto named = actions;
   for (NamedAction& action : named)
@@ -64,6 +69,7 @@ void Button::press() {
   auto bound = onClick;
   for (auto& action : bound)
     if (action) action();
+  pressing_ = outer;
 }
 
 namespace {

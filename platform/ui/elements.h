@@ -116,6 +116,13 @@ class Button : public ComponentOf<Button>,
   void onPointerDown(const PointerEventData&) override { pressed = interactable; }
   void onPointerUp(const PointerEventData&) override { pressed = false; }
   void onPointerClick(const PointerEventData&) override { press(); }
+
+  // The button whose actions are running, null outside a press: an action that waits (a way
+  // out waiting for a purchase's reply) shows its spinner on the button that started it.
+  static Button* pressing() { return pressing_; }
+
+ private:
+  inline static Button* pressing_ = nullptr;
 };
 
 class InputField : public ComponentOf<InputField>, public PointerClickHandler {

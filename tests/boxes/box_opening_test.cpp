@@ -7,6 +7,8 @@
 #include "core/protocol.h"
 #include "menu/menu.h"
 #include "platform/text/utf.h"
+#include "platform/ui/banner_note.h"
+#include "platform/ui/elements.h"
 #include "tests/boxes/box_screen.h"
 #include "tests/boxes/controller_fixture.h"
 
@@ -252,6 +254,84 @@ TEST_F(BoxOpening, LeavingDuringAPurchaseWaitsForItsAnswer) {
       EXPECT_EQ(toUtf8(prefs().getString(keys::NewSkarmer)), "Nilo");
     }
   }
+}
+
+// Back pressed during a purchase on its way shows that it waits with the purchase's own
+// spinner, and goes once the answer is in (a refusal here, so the screen stays until then).
+TEST_F(BoxOpening, BackWaitingForAPurchaseShowsTheSpinner) {
+  Button& gold = engine.createObject("GoldButton").addComponent<Button>();
+  screen.big->goldButton = gold;
+  Menu& menu = engine.createObject("MenuController").addComponent<Menu>();
+  Button& back = engine.createObject("Back").addComponent<Button>();
+  back.addAction([&menu] { menu.loadShopScene(); });
+  ASSERT_TRUE(settle(server.requests().size()));
+  server.script("/event", {boxReply(3, 0, 0, u"", u"short")});
+  server.holdReplies(true);
+  const size_t before = server.requests().size();
+  pressGold(screen);
+  ASSERT_EQ(server.waitForRequests(before + 1).size(), before + 1);
+  EXPECT_FALSE(back.waiting);
+  back.press();
+  runFrames(2);
+  ASSERT_EQ(engine.activeSceneName(), "Stage");
+  EXPECT_TRUE(back.waiting) << "Back shows its spinner while it waits";
+  EXPECT_TRUE(gold.waiting);
+  server.holdReplies(false);
+  ASSERT_TRUE(settle(before + 1));
+  EXPECT_TRUE(reachesScene("ShopScene", 30));
+}
+
+// A purchase whose screen is gone before its reply (a scene change the player did not
+// choose): the server has taken the payment, so the prize is still stored, once, and the
+// menu's next entry gets a note of it. A refusal leaves neither.
+TEST_F(BoxOpening, APrizeAnsweredAfterItsScreenIsGoneIsStoredOnceAndNotedForTheMenu) {
+  const struct {
+    std::string reply;
+    std::u16string note;
+    std::u16string key, before, after;  // the store entry the prize lands in
+  } cases[] = {
+      {boxReply(2, 0, 0, u"Nilo"), u"You got Nilo!", u"", u"", u""},
+      {boxReply(2, 0, 0, u"Tikk"), u"You got TIKK!", u"", u"", u""},
+      {boxReply(0, 300, 0), u"You got 300 coins!", keys::Coins, u"1000", u"1300"},
+      {boxReply(1, 0, 50), u"You got 50 gems!", keys::Gems, u"7", u"57"},
+      {boxReply(3, 0, 0, u"", u"short"), u"", keys::Coins, u"1000", u"1000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(toUtf8(c.note));
+    stage([this](Engine& e) { screen.build(e); });
+    ASSERT_TRUE(settle(server.requests().size()));
+    setFlag(u"Nilo", u"False");
+    setFlag(u"Tikk", u"False");
+    if (!c.key.empty()) prefs().setString(c.key, c.before);
+    server.script("/event", {c.reply});
+    server.holdReplies(true);
+    const size_t before = server.requests().size();
+    pressGold(screen);
+    ASSERT_EQ(server.waitForRequests(before + 1).size(), before + 1);
+    engine.loadScene("ShopScene");
+    runFrames(2);
+    ASSERT_EQ(engine.activeSceneName(), "ShopScene");
+    server.holdReplies(false);
+    ASSERT_TRUE(settle(before + 1));
+    runFrames(3);
+    EXPECT_EQ(engine.activeSceneName(), "ShopScene") << "the note stands in for the prize's screen";
+    EXPECT_EQ(toUtf8(takeMenuBanner()), toUtf8(c.note));
+    EXPECT_TRUE(takeMenuBanner().empty()) << "one note, for one entry";
+    if (c.key.empty()) {
+      EXPECT_EQ(flagOf(c.note == u"You got Nilo!" ? u"Nilo" : u"Tikk"), u"True");
+    } else {
+      EXPECT_EQ(toUtf8(prefs().getString(c.key)), toUtf8(c.after));
+    }
+  }
+}
+
+// The screen that handles its own reply leaves no note: the prize is shown once, on its screen.
+TEST_F(BoxOpening, APrizeHandledOnItsScreenLeavesNoNoteForTheMenu) {
+  takeMenuBanner();
+  open(pressGold, boxReply(2, 0, 0, u"Nilo"));
+  ASSERT_TRUE(reachesScene("charactersDropped", 30));
+  runFrames(3);
+  EXPECT_TRUE(takeMenuBanner().empty());
 }
 
 TEST_F(BoxOpening, TwoQuickPressesPostTwoReports) {

@@ -1,6 +1,7 @@
 #include "tests/boxes/controller_fixture.h"
 
 #include "core/utils_my.h"
+#include "net/late_reply.h"
 #include "net/records_json.h"
 #include "platform/anim/animation_system.h"
 #include "platform/engine/random.h"
@@ -11,6 +12,8 @@ namespace skarm::test {
 void ControllerTest::SetUp() {
   ASSERT_NO_FATAL_FAILURE(serve(engine));
   engine.setLogSink([this](const std::string& line) { logLines.push_back(line); });
+  // As the game has it: a purchase's reply is read even when its screen is gone.
+  engine.addSystem(std::make_unique<LateReplies>());
   engine.addSystem(std::make_unique<AnimationSystem>());
   auto service = std::make_unique<LocalAdService>();
   ads = service.get();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/utf.h"
+#include "platform/ui/banner_note.h"
 #include "platform/ui/elements.h"
 #include "shop/buy_shop_character.h"
 #include "tests/boxes/controller_fixture.h"
@@ -110,6 +111,35 @@ TEST_F(Buying, ASecondPressWhileThePurchaseIsOnItsWayIsIgnored) {
   buy->BuyCharacterSlot1();
   ASSERT_TRUE(settle(3));
   EXPECT_EQ(server.requestsTo("/event").size(), 3u);
+}
+
+// A sale answered after the shop is gone (a scene change the player did not choose) is still
+// owned, and the menu's next entry says so; a refusal leaves no note.
+TEST_F(Buying, ASaleAnsweredAfterTheShopIsGoneIsOwnedAndNotedForTheMenu) {
+  const struct {
+    std::string reply;
+    std::string note, flag;
+  } cases[] = {
+      {shopReply(0, u"Quenna"), "You got Quenna!", "True"},
+      {shopReply(1, u"", u"no"), "", "False"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    runFrames(1);
+    setFlag(u"Quenna", u"False");
+    server.script("/event", {c.reply});
+    server.holdReplies(true);
+    const size_t before = server.requests().size();
+    buy->BuyCharacterSlot1();
+    ASSERT_EQ(server.waitForRequests(before + 1).size(), before + 1);
+    engine.loadScene("ShopScene");
+    runFrames(2);
+    server.holdReplies(false);
+    ASSERT_TRUE(settle(before + 1));
+    EXPECT_EQ(toUtf8(takeMenuBanner()), c.note);
+    EXPECT_EQ(toUtf8(flagOf(u"Quenna")), c.flag);
+    stage([this](Engine& e) { buy = e.createObject("Buy").addComponent<BuyShopCharacter>(); });
+  }
 }
 
 }  // namespace

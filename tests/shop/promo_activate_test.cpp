@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/utf.h"
+#include "platform/ui/banner_note.h"
 #include "platform/ui/elements.h"
 #include "shop/promo_activate.h"
 #include "tests/boxes/controller_fixture.h"
@@ -122,6 +123,39 @@ TEST_F(Promo, ASecondPressWhileTheCodeIsOnItsWayIsIgnored) {
   EXPECT_EQ(coins(), "130");
   EXPECT_TRUE(promo->promoA->activeSelf());
   EXPECT_FALSE(promo->errorPromo->activeSelf());
+}
+
+// A grant answered after the promo screen is gone is still counted, once, and noted for the
+// menu's next entry; "no." leaves neither.
+TEST_F(Promo, AGrantAnsweredAfterTheScreenIsGoneCountsOnceAndIsNotedForTheMenu) {
+  const struct {
+    std::string reply, note, coins;
+  } cases[] = {
+      {"250", "You got 250 coins!", "350"},
+      {"no.", "", "100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    prefs().setString(keys::Coins, u"100");
+    server.script("/shop/promo", {c.reply});
+    server.holdReplies(true);
+    const size_t before = server.requests().size();
+    promo->input->setText(u"WELCOME");
+    promo->activatePromoB();
+    ASSERT_EQ(server.waitForRequests(before + 1).size(), before + 1);
+    engine.loadScene("ShopScene");
+    runFrames(2);
+    server.holdReplies(false);
+    ASSERT_TRUE(settle(before + 1));
+    runFrames(3);
+    EXPECT_EQ(toUtf8(takeMenuBanner()), c.note);
+    EXPECT_EQ(coins(), c.coins);
+    stage([this](Engine& e) {
+      PromoActivate& p = e.createObject("Promo").addComponent<PromoActivate>();
+      p.input = e.createObject("Input").addComponent<InputField>();
+      promo = p;
+    });
+  }
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ void ScriptedServer::start() {
       requests_.push_back(std::move(received));
     }
     arrived_.notify_all();
+    {
+      std::unique_lock lock(mutex_);
+      released_.wait_for(lock, std::chrono::seconds(10), [this] { return !holding_; });
+    }
     if (!scripted) res.status = 404;
     res.set_content(reply, "text/plain; charset=utf-8");
   };
@@ -111,8 +115,18 @@ void ScriptedServer::start() {
 
 void ScriptedServer::listen() { server_->listen_after_bind(); }
 
+void ScriptedServer::holdReplies(bool hold) {
+  {
+    std::lock_guard lock(mutex_);
+    holding_ = hold;
+  }
+  released_.notify_all();
+}
+
 void ScriptedServer::stop() {
   if (!server_) return;
+  // A held answer would keep its connection, and the stop, waiting.
+  holdReplies(false);
   server_->stop();
   if (thread_.joinable()) thread_.join();
   server_.reset();

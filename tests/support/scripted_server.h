@@ -55,6 +55,9 @@ class ScriptedServer {
   std::string baseUrl() const;  // "http://127.0.0.1:PORT"
 
   void script(const std::string& path, std::vector<std::string> replies);
+  // While held, a request is recorded on arrival and answered only once released (or after
+  // 10 s, so a test that forgets cannot hang): a slow server, with the reply still to come.
+  void holdReplies(bool hold);
 
   std::vector<ReceivedRequest> requests() const;
   std::vector<ReceivedRequest> requestsTo(const std::string& path) const;
@@ -71,6 +74,8 @@ class ScriptedServer {
   std::thread thread_;
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
+  std::condition_variable released_;
+  bool holding_ = false;
   std::vector<ReceivedRequest> requests_;
   std::map<std::string, std::vector<std::string>> scripts_;
   std::map<std::string, size_t> used_;
