@@ -134,6 +134,10 @@ class AccountStore {
   virtual std::optional<StoredAccount> loadAccount(int32_t id) = 0;
   // The account a token names, read in one go (what every login does).
   virtual Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) = 0;
+  // The same read, only if the store can make it at once without waiting for anything (a
+  // lock, a connection, a database's answer); nullopt when it would have to wait, and the
+  // caller then reads the waiting way on a thread that may. An event loop's thread asks this.
+  virtual std::optional<Lookup<StoredAccount>> loadAccountByTokenHashAtOnce(const std::string&) { return std::nullopt; }
 
   // Loads the account, lets `change` decide, and writes it back in the same transaction
   // if `change` returns true. False if there is no such account or the store failed.

@@ -113,7 +113,19 @@ Reply GameService::create(const Form& form, const std::string& client) {
 
 Reply GameService::login(const Form& form, const std::string& client) {
   const std::string token = field(form, protocol::FieldToken);
-  auto account = token.empty() ? Lookup<StoredAccount>() : store_.loadAccountByTokenHash(tokenHash(token));
+  return loginAs(form, client,
+                 token.empty() ? Lookup<StoredAccount>() : store_.loadAccountByTokenHash(tokenHash(token)));
+}
+
+std::optional<Reply> GameService::loginAtOnce(const Form& form, const std::string& client) {
+  const std::string token = field(form, protocol::FieldToken);
+  if (token.empty()) return loginAs(form, client, Lookup<StoredAccount>());
+  auto account = store_.loadAccountByTokenHashAtOnce(tokenHash(token));
+  if (!account) return std::nullopt;
+  return loginAs(form, client, std::move(*account));
+}
+
+Reply GameService::loginAs(const Form& form, const std::string& client, Lookup<StoredAccount> account) {
   // Not "unknown.": the token may be fine, and the game must keep it and come back.
   if (account.isUnavailable()) {
     logRefusal("refused /login from " + client + ": the database could not be reached");

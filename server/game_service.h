@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/records.h"
@@ -31,6 +32,8 @@ class GameService {
 
   Reply create(const Form& form, const std::string& client);
   Reply login(const Form& form, const std::string& client);
+  // The login, if the store can read the account without waiting; nullopt otherwise.
+  std::optional<Reply> loginAtOnce(const Form& form, const std::string& client);
   Reply event(const Form& form, const std::string& client);
   Reply promo(const Form& form, const std::string& client);
   Reply slotName(int slot) const;  // slot 1 to 3
@@ -45,6 +48,7 @@ class GameService {
   void setMetrics(Metrics* metrics) { metrics_ = metrics; }
 
  private:
+  Reply loginAs(const Form& form, const std::string& client, Lookup<StoredAccount> account);
   enum class EventKind { Box, Shop, Report };
   enum class Change { Done, Banned, Failed };
   Change changeAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide);

@@ -35,6 +35,7 @@ class SqliteAccountStore final : public AccountStore {
   Lookup<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
   std::optional<StoredAccount> loadAccount(int32_t id) override;
   Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
+  std::optional<Lookup<StoredAccount>> loadAccountByTokenHashAtOnce(const std::string& tokenHash) override;
   bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
   bool putPromo(const PromoCode& promo) override;
@@ -66,6 +67,8 @@ class SqliteAccountStore final : public AccountStore {
   void gather(std::unique_lock<std::mutex>& lock, size_t answered);
   void commitBatch(std::vector<Pending*>& batch);
   static Lookup<StoredAccount> load(SqliteConnection& c, int32_t id);
+  // The login's read on a connection: the token's account in one read transaction.
+  static Lookup<StoredAccount> loadByTokenHash(SqliteConnection& c, const std::string& tokenHash);
   static bool write(SqliteConnection& c, const StoredAccount& account, const std::set<std::u16string>& ownedBefore);
 
   std::string path_;

@@ -116,5 +116,39 @@ TEST_F(ServerStore, HandEditedRowsReadAsSaneValues) {
   EXPECT_EQ(a->name, u"\uFFFDA");
 }
 
+// The login's read without waiting gives what the waiting read gives, and declines (rather
+// than waits) when it has no reader connection open to take.
+TEST_F(ServerStore, AReadAtOnceMatchesTheWaitingOne) {
+  std::string error;
+  auto store = SqliteAccountStore::open((dir_ / "a.db").string(), error);
+  ASSERT_TRUE(store) << error;
+  StoredAccount start;
+  start.name = u"Reader";
+  start.coins = 42;
+  start.owned = {u"Varla", u"Zuda"};
+  ASSERT_EQ(store->createAccount("hash-1", start), 1);
+
+  // A fresh store has no idle reader yet, and opening one may wait for the file's locks.
+  EXPECT_FALSE(store->loadAccountByTokenHashAtOnce("hash-1"));
+  ASSERT_TRUE(store->loadAccountByTokenHash("hash-1"));
+  ASSERT_TRUE(store->updateAccount(1, [](StoredAccount& a) {
+    a.owned.erase(u"Zuda");
+    return true;
+  }));
+  for (const char* hash : {"hash-1", "no-such-hash"}) {
+    const auto waited = store->loadAccountByTokenHash(hash);
+    const auto atOnce = store->loadAccountByTokenHashAtOnce(hash);
+    ASSERT_TRUE(atOnce) << hash;
+    ASSERT_EQ(atOnce->found(), waited.found()) << hash;
+    EXPECT_FALSE(atOnce->isUnavailable()) << hash;
+    if (!waited.found()) continue;
+    EXPECT_EQ((*atOnce)->id, waited->id);
+    EXPECT_EQ((*atOnce)->name, u"Reader");
+    EXPECT_EQ((*atOnce)->coins, 42);
+    EXPECT_EQ((*atOnce)->owned, std::set<std::u16string>{u"Varla"}) << "the last commit's characters";
+  }
+  EXPECT_EQ(store->counters().errors, 0u);
+}
+
 }  // namespace
 }  // namespace skarm::server::testing
