@@ -135,6 +135,7 @@ Reply GameService::loginAs(const Form& form, const std::string& client, Lookup<S
     logRefusal("refused /login from " + client + ": unknown token");
     return text(kUnknownTokenReply);
   }
+  seen(account->id);
   if (account->banned) {
     logRefusal("refused /login of " + who(account->id) + ": banned");
     return text(toUtf8(protocol::ReplyBanned));
@@ -194,6 +195,7 @@ Reply GameService::event(const Form& form, const std::string& client) {
     logRefusal("refused /event from " + client + ": unknown token");
     return refuseEvent(kind, u"Your account is not known to the server. Please restart the game.");
   }
+  seen(*id);
   if (!perAccount_.allow("account:" + std::to_string(*id))) {
     if (metrics_) metrics_->countAccountRateRefusal();
     logRefusal("refused /event of " + who(*id) + ": rate limit");
@@ -205,11 +207,17 @@ Reply GameService::event(const Form& form, const std::string& client) {
   return reportOnly(*id, name, value);
 }
 
-GameService::Change GameService::changeAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
+void GameService::seen(int32_t id) const {
+  if (lastSeen_) lastSeen_->saw(id, clock_.nowSeconds());
+}
+
+GameService::Change GameService::changeAccount(int32_t id, std::u16string_view name, std::u16string_view value,
+                                               const std::function<bool(StoredAccount&)>& decide) {
   bool banned = false;
+  const AccountEvent event{clock_.nowSeconds(), toUtf8(name), toUtf8(value).substr(0, 256)};
   // The ban is read inside the change's own transaction, so a ban from the admin command
   // holds from the next request on, even one already past the token check.
-  const bool ok = store_.updateAccount(id, [&](StoredAccount& a) {
+  const bool ok = store_.updateAccountFor(id, event, [&](StoredAccount& a) {
     if (a.banned) {
       banned = true;
       return false;
@@ -242,7 +250,7 @@ Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
   }
   const int64_t now = clock_.nowSeconds();
   Box result;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, ev::OpenBoxFree, value, [&](StoredAccount& a) {
     result = openFreeBoxOn(a, big, now, policy_);
     return result.code != 3;
   });
@@ -259,7 +267,7 @@ Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
     return refuseEvent(EventKind::Box, u"There is no such box.");
   }
   Box result;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, ev::OpenBoxPay, value, [&](StoredAccount& a) {
     result = openPaidBoxOn(a, gold, policy_);
     return result.code != 3;
   });
@@ -281,7 +289,7 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
   // The slot as it stands when the report arrives; an offer changes at midnight UTC.
   const ShopOffer offer = offersOfDay(policy_, clock_.nowSeconds())[slot - 1];
   Shop result;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, ev::BuyCharacter, value, [&](StoredAccount& a) {
     result = buyOfferOn(a, offer);
     return result.code == 0;
   });
@@ -306,7 +314,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
     return text("ignored.");
   }
   std::string refusal;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, event, value, [&](StoredAccount& a) {
     refusal = apply(a);
     return refusal.empty();
   });

@@ -19,6 +19,7 @@
 #include "server/console/operator_command.h"
 #include "server/game_service.h"
 #include "server/http_front.h"
+#include "server/last_seen.h"
 #include "server/log.h"
 #include "server/metrics.h"
 #include "server/operations.h"
@@ -102,6 +103,9 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   HttpFront front(service);
   Metrics metrics;
   service.setMetrics(&metrics);
+  // After the store, so it goes first and writes what it still holds.
+  LastSeen lastSeen(*store, LastSeen::kDefaultInterval);
+  service.setLastSeen(&lastSeen);
   // Before the operations, which stop the admin server that calls into it.
   console::Console console(*store, service.policy(), clock, metrics, admin.operatorsFile);
   console.setDeveloperNames({settings.DeveloperNames.begin(), settings.DeveloperNames.end()});

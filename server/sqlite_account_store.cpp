@@ -182,6 +182,21 @@ CREATE INDEX accounts_by_name ON accounts (name, id);
 CREATE INDEX accounts_by_device ON accounts (device_id, id);
 )sql";
 
+// The console's player page: when the game last talked to the server, and the account's
+// recent events; and the index its export needs for an account's promo redemptions.
+const char* kSchemaV4 = R"sql(
+ALTER TABLE accounts ADD COLUMN last_seen INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE account_events (
+  id INTEGER PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES accounts(id),
+  made_at INTEGER NOT NULL,
+  event BLOB NOT NULL,
+  value BLOB NOT NULL
+);
+CREATE INDEX account_events_by_account ON account_events (account_id, id);
+CREATE INDEX promo_redemptions_by_account ON promo_redemptions (account_id);
+)sql";
+
 int32_t clampedAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
@@ -471,6 +486,10 @@ bool SqliteAccountStore::migrate(std::string& error) {
     error = std::string("cannot add the console's tables: ") + sqlite3_errmsg(c.db);
     return false;
   }
+  if (version < 4 && !exec(c, kSchemaV4)) {
+    error = std::string("cannot add the recent events: ") + sqlite3_errmsg(c.db);
+    return false;
+  }
   // Later schema versions add their steps here, each from the version before it.
   if (version < kSchemaVersion && !exec(c, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) {
     error = std::string("cannot record the schema version: ") + sqlite3_errmsg(c.db);
@@ -663,7 +682,33 @@ bool SqliteAccountStore::write(SqliteConnection& c, const StoredAccount& a, cons
   return true;
 }
 
-bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {
+namespace {
+
+// Keeps the event among the account's newest kRecentEvents, under the change's transaction.
+bool addEvent(SqliteConnection& c, int32_t id, const AccountEvent& event) {
+  Statement add(c, "INSERT INTO account_events (account_id, made_at, event, value) VALUES (?, ?, ?, ?)");
+  add.bind(1, id).bind(2, event.at).bindBlob(3, event.name).bindBlob(4, event.value);
+  if (!add.run()) return false;
+  Statement trim(c,
+                 "DELETE FROM account_events WHERE account_id = ?1 AND id <= (SELECT id FROM account_events "
+                 "WHERE account_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)");
+  trim.bind(1, id).bind(2, AccountStore::kRecentEvents);
+  return trim.run();
+}
+
+}  // namespace
+
+bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
+  return change(id, nullptr, decide);
+}
+
+bool SqliteAccountStore::updateAccountFor(int32_t id, const AccountEvent& event,
+                                          const std::function<bool(StoredAccount&)>& decide) {
+  return change(id, &event, decide);
+}
+
+bool SqliteAccountStore::change(int32_t id, const AccountEvent* event,
+                                const std::function<bool(StoredAccount&)>& change) {
   Arrival arrival(*this, id);
   // Decided on the last committed state first: a refusal (a box still closed, a short
   // balance) is then answered from a reader without queueing behind the commits.
@@ -678,8 +723,47 @@ bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(Stor
     const std::set<std::u16string> before = account->owned;
     if (!change(*account)) return true;  // nothing to write after all
     account->id = id;
-    return write(c, *account, before);
+    return write(c, *account, before) && (!event || addEvent(c, id, *event));
   });
+}
+
+bool SqliteAccountStore::recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) {
+  if (seen.empty()) return true;
+  return submit(0, nullptr, [&](SqliteConnection& c) {
+    for (const auto& [id, at] : seen) {
+      Statement s(c, "UPDATE accounts SET last_seen = max(last_seen, ?2) WHERE id = ?1");
+      s.bind(1, id).bind(2, at);
+      if (!s.run()) return false;
+    }
+    return true;
+  });
+}
+
+std::optional<AccountActivity> SqliteAccountStore::activityOf(int32_t id, int events) {
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  SqliteConnection& c = *lease.get();
+  // One snapshot for the three reads.
+  Transaction tx(c, "BEGIN");
+  if (!tx.begun()) return std::nullopt;
+  AccountActivity activity;
+  {
+    Statement s(c, "SELECT last_seen FROM accounts WHERE id = ?");
+    s.bind(1, id);
+    const int rc = s.step();
+    if (rc == SQLITE_ROW) activity.lastSeen = s.integer(0);
+    else if (rc != SQLITE_DONE) return std::nullopt;
+  }
+  Statement e(c, "SELECT made_at, event, value FROM account_events WHERE account_id = ? ORDER BY id DESC LIMIT ?");
+  e.bind(1, id).bind(2, events);
+  int rc = SQLITE_ROW;
+  while ((rc = e.step()) == SQLITE_ROW) activity.events.push_back({e.integer(0), e.text(1), e.text(2)});
+  if (rc != SQLITE_DONE) return std::nullopt;
+  Statement r(c, "SELECT code, redeemed_at FROM promo_redemptions WHERE account_id = ? ORDER BY redeemed_at, code");
+  r.bind(1, id);
+  while ((rc = r.step()) == SQLITE_ROW) activity.redemptions.push_back({r.text(0), r.integer(1)});
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return activity;
 }
 
 PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) {
@@ -816,9 +900,11 @@ bool SqliteAccountStore::deleteAccount(int32_t id) {
     chars.bind(1, id);
     Statement redemptions(c, "DELETE FROM promo_redemptions WHERE account_id = ?");
     redemptions.bind(1, id);
+    Statement events(c, "DELETE FROM account_events WHERE account_id = ?");
+    events.bind(1, id);
     Statement account(c, "DELETE FROM accounts WHERE id = ?");
     account.bind(1, id);
-    return chars.run() && redemptions.run() && account.run();
+    return chars.run() && redemptions.run() && events.run() && account.run();
   });
 }
 

@@ -302,6 +302,7 @@ async function player(view, id) {
     field('ban', p.banned ? el('span', { class: 'banned' }, 'banned' + (p.banReason ? ': ' + p.banReason : '')) : el('span', { class: 'ok' }, 'not banned')),
     field('coins', p.coins), field('gems', p.gems), field('trophies', p.trophies), field('icon', p.icon),
     field('created', when(p.createdAt)),
+    field('last seen', p.activityError ? el('span', { class: 'error' }, p.activityError) : (p.lastSeen ? when(p.lastSeen) : 'not since the server kept it')),
     field('free box', 'opened ' + when(p.boxes.lastFreeBox) + (p.boxes.freeBoxReadyAt > p.now ? ', ready ' + when(p.boxes.freeBoxReadyAt) : ', ready now')),
     field('big box', 'opened ' + when(p.boxes.lastBigBox) + (p.boxes.bigBoxReadyAt > p.now ? ', ready ' + when(p.boxes.bigBoxReadyAt) : ', ready now')),
     field('advert prize', when(p.boxes.lastAdvertUnlock)),
@@ -337,6 +338,10 @@ async function player(view, id) {
   } else {
     view.append(el('div', { class: 'card' }, el('button', { class: 'plain', id: 'export', onclick: () => exportPlayer(p.id) }, 'Export as JSON')));
   }
+  const events = el('table', { id: 'player-events' }, el('tr', {}, ['when', 'event', 'value'].map((h) => el('th', {}, h))),
+    (p.events || []).map((e) => el('tr', {}, el('td', {}, when(e.at)), el('td', {}, e.event), el('td', {}, e.value))));
+  view.append(el('div', { class: 'card' }, el('h2', {}, 'Recent game events'),
+    (p.events || []).length ? events : el('p', { class: 'muted' }, 'No game events kept.')));
   view.append(el('div', { class: 'card' }, el('h2', {}, 'Recent changes by operators'), auditTable(p.history)));
 }
 
