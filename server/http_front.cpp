@@ -73,6 +73,10 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
         },
         store);
   };
+  // The battle report carries its replay: that form alone may be this long (the others are
+  // held to the usual bound by the service).
+  if (service.verifyMode() != VerifyMode::Off)
+    http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
   post(protocol::CreatePath, &GameService::create, true);
   // Most logins read an account the store can read at once, on the I/O thread itself; the
   // rest wait on the pool like every other request that needs the database.
