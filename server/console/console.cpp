@@ -288,6 +288,16 @@ Json redemptionsJson(const std::vector<Redemption>& redemptions) {
   return out;
 }
 
+// The page still shows the account when only this part could not be read.
+void addActivity(Json& player, AccountStore& store, int32_t id) {
+  if (auto activity = store.activityOf(id, AccountStore::kRecentEvents)) {
+    player["lastSeen"] = activity->lastSeen;
+    player["events"] = eventsJson(activity->events);
+  } else {
+    player["activityError"] = "the last sighting and the recent events could not be read";
+  }
+}
+
 Json promoJson(const PromoCode& p) {
   return Json{
       {"code", p.code}, {"coins", p.coins}, {"maxUses", p.maxUses}, {"expiresAt", p.expiresAt}, {"used", p.used}};
@@ -578,13 +588,7 @@ Reply Console::showPlayer(Call&, int32_t id) {
     }
   }
   player["history"] = history;
-  // The page still shows the account when only this part could not be read.
-  if (auto activity = store_.activityOf(id, AccountStore::kRecentEvents)) {
-    player["lastSeen"] = activity->lastSeen;
-    player["events"] = eventsJson(activity->events);
-  } else {
-    player["activityError"] = "the last sighting and the recent events could not be read";
-  }
+  addActivity(player, store_, id);
   return json(200, player);
 }
 

@@ -71,9 +71,11 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(store->createAccount("h", start), 1);
   }
-  // The first schema: the same tables without the developer column and the console's.
+  // The first schema: the same tables without the developer column, the console's, the last
+  // sighting and the recent events.
   execSql(path,
-          "ALTER TABLE accounts DROP COLUMN developer; DROP TABLE audit; DROP INDEX accounts_by_name; "
+          "DROP TABLE account_events; DROP INDEX promo_redemptions_by_account; ALTER TABLE accounts DROP COLUMN "
+          "last_seen; ALTER TABLE accounts DROP COLUMN developer; DROP TABLE audit; DROP INDEX accounts_by_name; "
           "DROP INDEX accounts_by_device; PRAGMA user_version = 1");
   for (bool mark : {true, false}) {
     auto store = SqliteAccountStore::open(path.string(), error);
@@ -82,10 +84,15 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
     ASSERT_TRUE(a);
     EXPECT_EQ(std::tie(a->name, a->coins, a->owned), std::tie(start.name, start.coins, start.owned));
     EXPECT_EQ(a->developer, !mark) << "the mark starts off and then holds over a reopening";
-    ASSERT_TRUE(store->updateAccount(1, [&](StoredAccount& account) {
+    auto activity = store->activityOf(1, 10);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->events.size(), mark ? 0u : 1u);
+    EXPECT_EQ(activity->lastSeen, mark ? 0 : 99);
+    ASSERT_TRUE(store->updateAccountFor(1, AccountEvent{99, "edit_name", "x"}, [&](StoredAccount& account) {
       account.developer = mark;
       return true;
     }));
+    ASSERT_TRUE(store->recordLastSeen({{1, 99}}));
   }
   sqlite3* h = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
