@@ -61,7 +61,7 @@ void Button::press() {
   if (onAnyPress) onAnyPress(engine());
   // Only compared and turned into a Ref by the actions, never used after them: an action
   // may destroy the button.
-  Button* const outer = std::exchange(pressing_, this);
+  Button* const outer = std::exchange(pressingButton, this);
   // Copies: an action may rebind the button or destroy it.
   auto named = actions;
   for (NamedAction& action : named)
@@ -69,7 +69,7 @@ void Button::press() {
   auto bound = onClick;
   for (auto& action : bound)
     if (action) action();
-  pressing_ = outer;
+  pressingButton = outer;
 }
 
 namespace {

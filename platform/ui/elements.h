@@ -119,10 +119,10 @@ class Button : public ComponentOf<Button>,
 
   // The button whose actions are running, null outside a press: an action that waits (a way
   // out waiting for a purchase's reply) shows its spinner on the button that started it.
-  static Button* pressing() { return pressing_; }
+  static Button* pressing() { return pressingButton; }
 
  private:
-  inline static Button* pressing_ = nullptr;
+  inline static Button* pressingButton = nullptr;
 };
 
 class InputField : public ComponentOf<InputField>, public PointerClickHandler {

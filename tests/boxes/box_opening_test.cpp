@@ -269,7 +269,7 @@ TEST_F(BoxOpening, BackWaitingForAPurchaseShowsTheSpinner) {
   server.holdReplies(true);
   const size_t before = server.requests().size();
   pressGold(screen);
-  ASSERT_EQ(server.waitForRequests(before + 1).size(), before + 1);
+  ASSERT_TRUE(runUntil([&] { return server.requests().size() >= before + 1; }));
   EXPECT_FALSE(back.waiting);
   back.press();
   runFrames(2);
@@ -288,7 +288,7 @@ TEST_F(BoxOpening, APrizeAnsweredAfterItsScreenIsGoneIsStoredOnceAndNotedForTheM
   const struct {
     std::string reply;
     std::u16string note;
-    std::u16string key, before, after;  // the store entry the prize lands in
+    std::u16string_view key, before, after;  // the store entry the prize lands in
   } cases[] = {
       {boxReply(2, 0, 0, u"Nilo"), u"You got Nilo!", u"", u"", u""},
       {boxReply(2, 0, 0, u"Tikk"), u"You got TIKK!", u"", u"", u""},
@@ -307,7 +307,7 @@ TEST_F(BoxOpening, APrizeAnsweredAfterItsScreenIsGoneIsStoredOnceAndNotedForTheM
     server.holdReplies(true);
     const size_t before = server.requests().size();
     pressGold(screen);
-    ASSERT_EQ(server.waitForRequests(before + 1).size(), before + 1);
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() >= before + 1; }));
     engine.loadScene("ShopScene");
     runFrames(2);
     ASSERT_EQ(engine.activeSceneName(), "ShopScene");

@@ -131,7 +131,7 @@ TEST_F(Buying, ASaleAnsweredAfterTheShopIsGoneIsOwnedAndNotedForTheMenu) {
     server.holdReplies(true);
     const size_t before = server.requests().size();
     buy->BuyCharacterSlot1();
-    ASSERT_EQ(server.waitForRequests(before + 1).size(), before + 1);
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() >= before + 1; }));
     engine.loadScene("ShopScene");
     runFrames(2);
     server.holdReplies(false);

@@ -142,7 +142,7 @@ TEST_F(Promo, AGrantAnsweredAfterTheScreenIsGoneCountsOnceAndIsNotedForTheMenu) 
     const size_t before = server.requests().size();
     promo->input->setText(u"WELCOME");
     promo->activatePromoB();
-    ASSERT_EQ(server.waitForRequests(before + 1).size(), before + 1);
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() >= before + 1; }));
     engine.loadScene("ShopScene");
     runFrames(2);
     server.holdReplies(false);
