@@ -65,7 +65,10 @@ struct WindowApp::State {
     renderer.reset();  // its GL objects go while the context still exists
     if (gl) SDL_GL_DeleteContext(gl);
     if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    // Only what open() started: a sound device opened beside the window keeps playing, and a
+    // window opened after this one (a battle watched from the menu, then the game's again)
+    // starts the video system afresh.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
   bool held(SDL_Scancode code) const {
@@ -105,7 +108,11 @@ struct WindowApp::State {
     Input& input = engine.input();
     switch (e.type) {
       case SDL_QUIT: quit = true; break;
-      case SDL_WINDOWEVENT: handleWindowEvent(e.window.event); break;
+      // Only this window's: one closed just before (the game's, while a battle is watched)
+      // may still have its last events queued.
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID == SDL_GetWindowID(window)) handleWindowEvent(e.window.event);
+        break;
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND: setAway(true); break;
       case SDL_APP_DIDENTERFOREGROUND: setAway(false); break;

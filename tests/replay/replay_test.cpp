@@ -197,6 +197,40 @@ TEST(ReplayWindow, WatchedAtFourTimesTheSpeedItPlaysAsRecorded) {
   EXPECT_NE(run.out.find("match: left +0 after " + std::to_string(rec.replay.ticks) + " ticks"), std::string::npos)
       << run.out;
 }
+
+// "Watch the last battle" from the menu: the battle just played is watched in a window of its
+// own and plays as recorded, then the game's window comes back on the menu and the game goes
+// on. Before any battle there is nothing to watch, and the menu shows no such button.
+TEST(ReplayWindow, TheMenuWatchesTheLastBattleThenGoesOn) {
+  test::TempDir folder;
+  struct Case {
+    const char* what;
+    const char* script;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"after a battle",
+       "load-scene MenuScene\nframes 5\nload-scene CrystorScene\nframes 150\nload-scene MenuScene\nframes 5\n"
+       "press WatchButton\nframes 5\nload-scene ShopScene\nframes 5\n",
+       0, "match: left +0 after 15"},
+      {"before any battle", "load-scene MenuScene\nframes 5\npress WatchButton\n", 1,
+       "no active button named \"WatchButton\""},
+  };
+  for (const Case& c : cases) {
+    const std::string script = folder.path() + "/script.txt";
+    ASSERT_TRUE(test::writeFile(script, c.script));
+    const test::ProgramRun run = test::runProgram("/usr/bin/env",
+                                                  {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", SKARM_BINARY,
+                                                   "--data", folder.path() + "/" + std::to_string(c.exitCode), "--seed",
+                                                   "5", "--server", "http://127.0.0.1:9", "--script", script},
+                                                  120);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << c.what << "\n" << run.out << run.err;
+    if (c.exitCode == 0) {
+      EXPECT_NE(run.out.find("ShopScene"), std::string::npos) << "the game went on: " << run.out;
+    }
+  }
+}
 #endif
 
 }  // namespace
