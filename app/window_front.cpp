@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/baked_assets.h"
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/headless_runner.h"
@@ -16,7 +17,6 @@
 #include "replay/battle_recorder.h"
 #include "replay/replay_folder.h"
 #include "replay/replay_player.h"
-#include "scenes/look/sprite_art.h"
 
 namespace skarm {
 
@@ -102,6 +102,7 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   // Without a frame count the picture waits for one tick, so the scene's start code has run.
   if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
   options.onAwayChanged = [&game](bool away) { game.setAway(away); };
+  options.bakedFont = &baked::kFont;
   setUrlOpener(openUrlInSystemBrowser);
   LastBattle lastBattle(game, cl);
   bool watchAsked = false;
@@ -121,7 +122,7 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   // again on the menu as it was.
   for (;;) {
     std::string error;
-    auto window = WindowApp::open(game.engine(), lookPictures(), options, error);
+    auto window = WindowApp::open(game.engine(), bakedLookPictures(), options, error);
     if (!window) {
       std::fprintf(stderr, "skarm: %s\n", error.c_str());
       windowCode = 1;
@@ -167,8 +168,9 @@ int watchReplayInWindow(Game& game, ReplayPlayer& player, int speed, bool fromMe
     if (key == "Space" || key == "P") paused = !paused;
     else if (key == "1" || key == "2" || key == "4") speed = key[0] - '0';
   };
+  options.bakedFont = &baked::kFont;
   std::string error;
-  auto window = WindowApp::open(game.engine(), lookPictures(), options, error);
+  auto window = WindowApp::open(game.engine(), bakedLookPictures(), options, error);
   if (!window) {
     std::fprintf(stderr, "skarm: %s\n", error.c_str());
     return 1;
