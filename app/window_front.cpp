@@ -106,11 +106,14 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   setUrlOpener(openUrlInSystemBrowser);
   LastBattle lastBattle(game, cl);
   bool watchAsked = false;
+#if !defined(__EMSCRIPTEN__)
+  // A page has one canvas and its frame loop never hands back: no second window to watch in.
   setLastBattleWatch({[&lastBattle] {
                         Replay r;
                         return lastBattle.find(r);
                       },
                       [&watchAsked] { watchAsked = true; }});
+#endif
 
   bool scriptFailed = false, audioTried = false;
   long ticks = 0;

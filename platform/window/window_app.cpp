@@ -108,11 +108,7 @@ struct WindowApp::State {
     Input& input = engine.input();
     switch (e.type) {
       case SDL_QUIT: quit = true; break;
-      // Only this window's: one closed just before (the game's, while a battle is watched)
-      // may still have its last events queued.
-      case SDL_WINDOWEVENT:
-        if (e.window.windowID == SDL_GetWindowID(window)) handleWindowEvent(e.window.event);
-        break;
+      case SDL_WINDOWEVENT: handleWindowEvent(e.window.event); break;
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND: setAway(true); break;
       case SDL_APP_DIDENTERFOREGROUND: setAway(false); break;
