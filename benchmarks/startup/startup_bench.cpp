@@ -39,12 +39,12 @@ const char* program(const char* variable, const char* builtBeside) {
   return other && *other ? other : builtBeside;
 }
 const std::string& gameBinary() {
-  static const std::string path = program("SKARM_BENCH_GAME", SKARM_BINARY);
-  return path;
+  static const std::string kPath = program("SKARM_BENCH_GAME", SKARM_BINARY);
+  return kPath;
 }
 const std::string& serverBinary() {
-  static const std::string path = program("SKARM_BENCH_SERVER", SKARM_SERVER_BINARY);
-  return path;
+  static const std::string kPath = program("SKARM_BENCH_SERVER", SKARM_SERVER_BINARY);
+  return kPath;
 }
 
 struct Run {
