@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/game_components.h"
-#include "benchmarks/support/frame_samples.h"
 #include "battle/health.h"
+#include "benchmarks/support/frame_samples.h"
 #include "core/settings.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
@@ -62,8 +62,8 @@ double referenceMicros() {
 
 std::string json(const bench::FrameSamples& times) {
   char text[160];
-  std::snprintf(text, sizeof text, "\"frames\":%zu,\"mean_us\":%.2f,\"p99_us\":%.2f,\"worst_us\":%.2f",
-                times.count(), times.mean(), times.quantile(0.99), times.worst());
+  std::snprintf(text, sizeof text, "\"frames\":%zu,\"mean_us\":%.2f,\"p99_us\":%.2f,\"worst_us\":%.2f", times.count(),
+                times.mean(), times.quantile(0.99), times.worst());
   return text;
 }
 
