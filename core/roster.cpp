@@ -5,20 +5,24 @@
 namespace skarm {
 
 namespace {
+// Every fighter hits alike for now; one of its own is a different row here.
+constexpr FighterStrength kStandard{2200, 6, 5, 1, 3, 1.0f};
+
 constexpr std::array<Character, 13> kRoster{{
-    {u"Varla", u"Varla", u"varla", u"", "loadVarlaScene", "", u"Varla", true},
-    {u"Nebb", u"Nebb", u"nebb", u"", "loadNebbScene", "", u"", true},
-    {u"Tarko", u"Tarko", u"tarko", u"", "loadTarkoScene", "", u"Tarko", true},
-    {u"Kazo", u"Kazo", u"kazobrown", u"", "loadKazoBrownScene", "", u"Kazo", true},
-    {u"Quenna", u"Quenna", u"quenna", u"", "loadQuennaScene", "", u"IconQuenna", true},
-    {u"Ravik", u"Ravik", u"ravik", u"", "loadRavikScene", "", u"IconRavik", true},
-    {u"Zuda", u"Zuda", u"zuda", u"", "loadZudaScene", "", u"Zuda", true},
-    {u"Nilo", u"Nilo", u"nilo", u"", "loadNiloScene", "", u"", true},
-    {u"Ozzi", u"Ozzi", u"ozzi", u"", "loadOzziScene", "", u"", true},
-    {u"Gorv", u"Gorv", u"gorv", u"", "loadGorvScene", "", u"", true},
-    {u"Pimi", u"Pimi", u"pimi", u"", "loadPimiScene", "", u"IconPimi", true},
-    {u"TIKK", u"Tikk", u"tikk", u"tikkvirus", "loadTIKKScene", "loadTIKKVirusScene", u"TIKK", true},
-    {u"Tuvo", u"", u"", u"", "", "", u"Tuvo", false},
+    {u"Varla", u"Varla", u"varla", u"", "loadVarlaScene", "", u"Varla", true, kStandard, "Attack"},
+    {u"Nebb", u"Nebb", u"nebb", u"", "loadNebbScene", "", u"", true, kStandard, "Attack"},
+    {u"Tarko", u"Tarko", u"tarko", u"", "loadTarkoScene", "", u"Tarko", true, kStandard, "Attack"},
+    {u"Kazo", u"Kazo", u"kazobrown", u"", "loadKazoBrownScene", "", u"Kazo", true, kStandard, "Attack"},
+    {u"Quenna", u"Quenna", u"quenna", u"", "loadQuennaScene", "", u"IconQuenna", true, kStandard, "Attack"},
+    {u"Ravik", u"Ravik", u"ravik", u"", "loadRavikScene", "", u"IconRavik", true, kStandard, "Attack"},
+    {u"Zuda", u"Zuda", u"zuda", u"", "loadZudaScene", "", u"Zuda", true, kStandard, "Attack"},
+    {u"Nilo", u"Nilo", u"nilo", u"", "loadNiloScene", "", u"", true, kStandard, "Attack"},
+    {u"Ozzi", u"Ozzi", u"ozzi", u"", "loadOzziScene", "", u"", true, kStandard, "Attack"},
+    {u"Gorv", u"Gorv", u"gorv", u"", "loadGorvScene", "", u"", true, kStandard, "Attack"},
+    {u"Pimi", u"Pimi", u"pimi", u"", "loadPimiScene", "", u"IconPimi", true, kStandard, "Attack"},
+    {u"TIKK", u"Tikk", u"tikk", u"tikkvirus", "loadTIKKScene", "loadTIKKVirusScene", u"TIKK", true, kStandard,
+     "Attack"},
+    {u"Tuvo", u"", u"", u"", "", "", u"Tuvo", false, {}, ""},
 }};
 
 constexpr std::array<std::u16string_view, 12> kAccountOrder{u"Varla", u"Pimi", u"Tarko", u"Kazo", u"Tikk", u"Quenna",
@@ -55,6 +59,11 @@ const Character* findByBattleId(std::u16string_view battleId) {
   for (const auto& c : kRoster)
     if (c.battleId == battleId || (!c.variantBattleId.empty() && c.variantBattleId == battleId)) return &c;
   return nullptr;
+}
+
+const Character& chosenCharacter(std::u16string_view battleId) {
+  if (const Character* c = findByBattleId(battleId)) return *c;
+  return *findByFlagKey(kStarterFlagKey);
 }
 
 }  // namespace skarm

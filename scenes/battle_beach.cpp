@@ -65,13 +65,12 @@ void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry)
   Object& rigRoot = engine.createObject("PlayerSpawn");
   rigRoot.transform().setPosition({0, 0, -15});
   PlayerSetup player;
-  player.stats = {2200, 6, 5, 1, 3, 1.0f};
   player.speedMove = 0.12f;
   player.cameraOffset = {0, 13, -12};
   player.swipeCamera = true;
   player.projectileTemplate = &playerShot;
   player.reward = &gem;
-  buildPlayerRig(engine, rigRoot, player, hud);
+  buildPlayerRig(engine, registry, rigRoot, player, hud);
 
   // The skarm ball: pushed by the same stick, never turned, collecting power-ups.
   Object& ball = engine.createObject("SkarmBall");

@@ -13,13 +13,18 @@
 #include "battle/pickable.h"
 #include "battle/projectile.h"
 #include "core/roster.h"
+#include "core/store_keys.h"
+#include "core/stored_prefs.h"
+#include "core/utils_my.h"
 #include "platform/anim/animation_system.h"
 #include "platform/anim/animator.h"
+#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene_file/scene_file.h"
+#include "platform/store/store_system.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
@@ -57,6 +62,15 @@ void fillHealth(Engine& engine, Object& fighter, Health& health, const FighterSt
   health.hp = stats.maximumHp;
   health.reward = reward;
   health.hpBar = &buildHpBar(engine, fighter, barColor);
+}
+
+// The fighter's own attack type as the registry makes it. A row whose type the registry does
+// not know, or that is no Attack, still fights with the plain one, and the log says so.
+Attack& addAttack(Engine& engine, const ComponentRegistry& registry, Object& fighter, const Character& who) {
+  if (const ComponentRegistry::Entry* entry = registry.find(who.attackType))
+    if (auto* attack = dynamic_cast<Attack*>(&entry->addTo(fighter))) return *attack;
+  engine.logError("the attack \"" + std::string(who.attackType) + "\" of a fighter is no attack the game knows");
+  return fighter.addComponent<Attack>();
 }
 
 }  // namespace
@@ -145,7 +159,16 @@ Object& buildGemTemplate(Engine& engine) {
   return gem;
 }
 
-PlayerRig buildPlayerRig(Engine& engine, Object& root, const PlayerSetup& setup, const BattleHud& hud) {
+const Character& chosenFighter(const Engine& engine) {
+  // A bare engine (a test or a tool building the scene) has no store: nothing is chosen there.
+  if (!engine.system<StoreSystem>()) return chosenCharacter(u"");
+  UtilsMy utils;
+  return chosenCharacter(StoredPrefs(prefStore(engine), utils).getString(keys::SkarmerBattle));
+}
+
+PlayerRig buildPlayerRig(Engine& engine, const ComponentRegistry& registry, Object& root, const PlayerSetup& setup,
+                         const BattleHud& hud) {
+  const Character& chosen = chosenFighter(engine);
   PlayerRig rig;
   rig.root = &root;
   Object& fighter = engine.createObject("Player", &root);
@@ -166,10 +189,10 @@ PlayerRig buildPlayerRig(Engine& engine, Object& root, const PlayerSetup& setup,
   h.coinsTemplate = setup.coinsTemplate;
   h.nameCoins = u"coinCoin";
   rig.Hero = &h;
-  rig.attack = &fighter.addComponent<Attack>();
-  fillAttack(*rig.attack, setup.stats, setup.projectileTemplate);
+  rig.attack = &addAttack(engine, registry, fighter, chosen);
+  fillAttack(*rig.attack, chosen.strength, setup.projectileTemplate);
   rig.health = &fighter.addComponent<Health>();
-  fillHealth(engine, fighter, *rig.health, setup.stats, setup.reward, {0.3f, 0.9f, 0.35f, 1});
+  fillHealth(engine, fighter, *rig.health, chosen.strength, setup.reward, {0.3f, 0.9f, 0.35f, 1});
 
   // Gems the player walks over are counted above the fighter and shown with their icon.
   Object& gemScore = engine.createObject("GemScore", &fighter);

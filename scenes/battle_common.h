@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/roster.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/math3d.h"
 
@@ -27,15 +28,7 @@ class Object;
 class Text;
 class hero;
 
-// How hard one fighter hits and how much it takes.
-struct FighterStats {
-  int32_t maximumHp = 100;
-  int32_t damage = 10;
-  int32_t projectilesCount = 5;
-  int32_t attackDuration = 1;
-  int32_t maxAttackCount = 3;
-  float reloadingTime = 1.0f;
-};
+using FighterStats = FighterStrength;
 
 struct BattleHud {
   Object* canvas = nullptr;
@@ -67,8 +60,8 @@ Object& buildProjectileTemplate(Engine& engine, const std::string& name, Color c
 // A gem a fallen fighter leaves behind; any collector that walks over it picks it up.
 Object& buildGemTemplate(Engine& engine);
 
+// The player's strength and attack are not here: they come from the chosen fighter's row.
 struct PlayerSetup {
-  FighterStats stats;
   float speedMove = 0.12f;
   Vec3 cameraOffset{0, 11.0f, -9.0f};
   bool swipeCamera = false;  // the rig turns with swipes instead of keeping its heading
@@ -91,7 +84,13 @@ struct PlayerRig {
 
 // Builds under `root` (a scene object or a template): the fighter with its body, hero,
 // attack, health, collector and the thirteen models, and the camera that picks the model.
-PlayerRig buildPlayerRig(Engine& engine, Object& root, const PlayerSetup& setup, const BattleHud& hud);
+// The attack is the chosen fighter's component type, added through `registry`, and the
+// attack and health take their numbers from that fighter's row.
+PlayerRig buildPlayerRig(Engine& engine, const ComponentRegistry& registry, Object& root, const PlayerSetup& setup,
+                         const BattleHud& hud);
+
+// The fighter the stored choice names; the starter before any choice or without a store.
+const Character& chosenFighter(const Engine& engine);
 
 struct BotSetup {
   FighterStats stats{300, 2, 5, 1, 3, 1.0f};

@@ -70,12 +70,11 @@ void buildCrystorScene(Engine& engine, const ComponentRegistry& registry) {
 
   Object& playerTemplate = engine.createTemplate("PlayerSpawn");
   PlayerSetup player;
-  player.stats = {2200, 6, 5, 1, 3, 1.0f};
   player.speedMove = 0.12f;
   player.cameraOffset = {0, 15, -11};
   player.projectileTemplate = &playerShot;
   player.reward = &gem;
-  buildPlayerRig(engine, playerTemplate, player, hud);
+  buildPlayerRig(engine, registry, playerTemplate, player, hud);
 
   Object& botTemplate = engine.createTemplate("BotFighter");
   BotSetup bot;

@@ -88,12 +88,11 @@ void buildLastfallScene(Engine& engine, const ComponentRegistry& registry) {
   Object& rigRoot = engine.createObject("PlayerSpawn");
   rigRoot.transform().setPosition({0, kTop, -22});
   PlayerSetup player;
-  player.stats = {2200, 6, 5, 1, 3, 1.0f};
   player.speedMove = 0.12f;
   player.cameraOffset = {0, 14, -11};
   player.projectileTemplate = &playerShot;
   player.reward = &gem;
-  PlayerRig rig = buildPlayerRig(engine, rigRoot, player, hud);
+  PlayerRig rig = buildPlayerRig(engine, registry, rigRoot, player, hud);
 
   ChaserSetup setup;
   setup.target = rig.fighter->findChild("varla");

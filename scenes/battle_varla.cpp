@@ -83,14 +83,13 @@ void buildVarlaScene(Engine& engine, const ComponentRegistry& registry) {
   Object& rigRoot = engine.createObject("PlayerSpawn");
   rigRoot.transform().setPosition({930, 0, -190});
   PlayerSetup player;
-  player.stats = {2200, 6, 5, 1, 3, 1.0f};
   // The field is wide: the hunt starts brisk, and each tenth coin adds a whole unit a frame.
   player.speedMove = 0.3f;
   player.cameraOffset = {0, 18, -13};
   player.projectileTemplate = &playerShot;
   player.reward = &gem;
   player.coinsTemplate = &coinTemplate;
-  PlayerRig rig = buildPlayerRig(engine, rigRoot, player, hud);
+  PlayerRig rig = buildPlayerRig(engine, registry, rigRoot, player, hud);
   // Varla's gun, and her shove into the field at the start.
   Object& gun = engine.createObject("Gun", rig.fighter);
   gun.transform().setLocalPosition({0.45f, 1.1f, 0.5f});

@@ -2,12 +2,14 @@
 
 #include <set>
 
+#include "app/game_components.h"
 #include "battle/attack.h"
 #include "battle/battle_layers.h"
 #include "battle/camera_controller.h"
 #include "battle/camera_swipe.h"
 #include "battle/chaser.h"
 #include "battle/collector.h"
+#include "battle/health.h"
 #include "battle/joystick.h"
 #include "battle/logic_client_bot.h"
 #include "battle/pickable.h"
@@ -15,6 +17,7 @@
 #include "battle_run.h"
 #include "core/roster.h"
 #include "platform/anim/animator.h"
+#include "platform/engine/component_registry.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
 #include "platform/text/numbers.h"
@@ -148,8 +151,47 @@ TEST_P(BattleScene, UnknownCharacterShowsVarla) {
   EXPECT_FALSE(player->findChild("quenna")->activeSelf());
 }
 
+// The player's attack and hit points are the chosen fighter's row, whichever it is; a stored
+// value nobody knows fights as the starter.
+TEST_P(BattleScene, PlayerFightsWithTheChosenFightersStrength) {
+  for (const char16_t* stored : {u"tarko", u"tikkvirus", u"Quenna"}) {
+    SCOPED_TRACE(toUtf8(stored));
+    load(stored);
+    const FighterStrength& row = chosenCharacter(stored).strength;
+    Object* player = run.player();
+    ASSERT_NE(player, nullptr);
+    const Attack* attack = player->getComponent<Attack>();
+    const Health* health = player->getComponent<Health>();
+    ASSERT_NE(attack, nullptr);
+    ASSERT_NE(health, nullptr);
+    EXPECT_EQ(player->getComponents<Attack>().size(), 1u);
+    EXPECT_EQ(health->maximumHp, row.maximumHp);
+    EXPECT_EQ(attack->damage, row.damage);
+    EXPECT_EQ(attack->projectilesCount, row.projectilesCount);
+    EXPECT_EQ(attack->attackDuration, row.attackDuration);
+    EXPECT_EQ(attack->maxAttackCount, row.maxAttackCount);
+    EXPECT_EQ(attack->reloadingTime, row.reloadingTime);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, BattleScene,
                          testing::Values("CrystorScene", "VarlaScene", "SkarmBallBeachScene", "LastfallScene"));
+
+// Every fighter's attack is a type the game registers, and an attack at that.
+TEST(BattleScenes, EveryFightersAttackIsARegisteredAttack) {
+  Engine engine;
+  Object& probe = engine.createObject("Probe");
+  for (const Character& c : roster()) {
+    SCOPED_TRACE(toUtf8(c.displayName));
+    if (!c.playable) {
+      EXPECT_TRUE(c.attackType.empty());
+      continue;
+    }
+    const ComponentRegistry::Entry* entry = gameComponents().find(c.attackType);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->addTo(probe).isOfType(&Attack::kComponentType));
+  }
+}
 
 // The arena is the map generator's: its blocks under their parents, the fighters under it.
 TEST(BattleScenes, CrystorArenaIsBuiltFromTheLayout) {
