@@ -1,5 +1,7 @@
 #include "battle/bot.h"
 
+#include <algorithm>
+
 #include "platform/anim/animator.h"
 #include "platform/engine/fields.h"
 #include "platform/physics/character_controller.h"
@@ -33,6 +35,7 @@ void Bot::start() {
   objects.clear();
   attack = object().getComponent<Attack>();
   nearestObject = nullptr;
+  grid_ = &BotGrid::of(engine());
 }
 
 void Bot::update() {
@@ -101,22 +104,27 @@ Object* Bot::GetNearestObject() {
 }
 
 Object* Bot::searchCandidates() {
-  // GetObjects and GetNearestObject in one walk over the engine's own tag lists, which every
-  // bot shares, instead of two new lists per bot and frame. The candidates and their order
-  // are GetObjects' ("Objects", the other bots, the player; active ones only), and the test is
-  // GetNearestObject's, whose bound does not change during the walk: the last qualifying
-  // candidate wins.
+  // GetObjects and GetNearestObject in one walk, without their lists. The candidates and
+  // their order are GetObjects' ("Objects", the other bots, the player; active ones only),
+  // and the test is GetNearestObject's, whose bound does not change during the walk: the last
+  // qualifying candidate wins. So of the bots only the last one in tag order that qualifies
+  // matters, and the grid gives it from the bots standing near, since none farther than the
+  // bound qualifies.
   Object* found = nullptr;
   // GetDistance with the bot's own place looked up once: nothing moves during the walk.
   const Vec3 here = object().transform().position();
-  auto consider = [&](Object* candidate) {
-    if (CheckDistance(distanceFrom(here, candidate))) found = candidate;
-  };
+  auto qualifies = [&](const Object* candidate) { return CheckDistance(distanceFrom(here, candidate)); };
   for (Object* o : engine().taggedObjects("Objects"))
-    if (o->activeInHierarchy()) consider(o);
-  for (Object* o : engine().taggedObjects("Bot"))
-    if (o != &object() && o->activeInHierarchy()) consider(o);
-  if (Object* p = player.get(); p && p->activeSelf()) consider(p);
+    if (o->activeInHierarchy() && qualifies(o)) found = o;
+  const float reach = std::min(minimalDistance, detectionDistance);
+  if (grid_) {
+    const int last = grid_->lastPassing(engine(), object(), here, reach, qualifies);
+    if (last >= 0) found = engine().taggedObjects("Bot")[static_cast<size_t>(last)];
+  } else {
+    for (Object* o : engine().taggedObjects("Bot"))
+      if (o != &object() && o->activeInHierarchy() && qualifies(o)) found = o;
+  }
+  if (Object* p = player.get(); p && p->activeSelf() && qualifies(p)) found = p;
   if (found) tempNearestObject = found;
   return tempNearestObject.get();
 }
@@ -136,6 +144,7 @@ void Bot::turnAndWalk(Vec3 goal) {
   }
   if (position != goal) {
     t.setPosition(moveTowards(position, goal, dt * speed));
+    if (grid_) grid_->moved(*this, t.position());
     setMove(true);
   } else {
     setMove(false);

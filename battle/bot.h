@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/attack.h"
+#include "battle/bot_grid.h"
 #include "platform/engine/engine.h"
 
 namespace skarm {
@@ -59,6 +60,12 @@ class Bot : public ComponentOf<Bot> {
   void turnAndWalk(Vec3 goal);
   void roam();
   void setMove(bool moving);
+
+  // The engine's grid of bots, and this bot's entry in it (see BotGrid).
+  BotGrid* grid_ = nullptr;
+  uint64_t gridGeneration_ = 0;
+  uint32_t gridEntry_ = 0;
+  friend class BotGrid;
 };
 
 }  // namespace skarm

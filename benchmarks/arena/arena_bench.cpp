@@ -193,7 +193,7 @@ void BM_BotsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BotsFrame)
     ->ArgNames({"bots", "physics"})
-    ->ArgsProduct({{10, 50, 200}, {1, 0}})
+    ->ArgsProduct({{10, 50, 200, 400}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
 
 // How the bot field's frame grows from 10 to 200 bots: t ~ n^k, k = log(t200 / t10) / log 20.

@@ -15,6 +15,7 @@
 #include "platform/scene_file/scene_file.h"
 #include "scenes/battle_common.h"
 #include "scenes/scene_files.h"
+#include "scenes/scene_groups.h"
 
 namespace skarm {
 namespace {
@@ -61,6 +62,25 @@ void BM_ArenaSceneLoadAgain(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(objectsIn(*engine));
 }
 BENCHMARK(BM_ArenaSceneLoadAgain)->Unit(benchmark::kMillisecond);
+
+// Each battle scene loaded again, the same way: its fixed part and what its builder adds.
+constexpr const char* kBattleScenes[] = {"CrystorScene", "VarlaScene", "SkarmBallBeachScene", "LastfallScene"};
+
+void BM_BattleSceneLoadAgain(benchmark::State& state) {
+  const char* scene = kBattleScenes[state.range(0)];
+  state.SetLabel(scene);
+  const double reference = bench::referenceMicros();
+  int errors = 0;
+  auto engine = quietEngine(errors);
+  registerBattleScenes(*engine, gameComponents());
+  engine->loadSceneNow(scene);
+  bench::FrameTimes times;
+  for (auto _ : state) times.time([&] { engine->loadSceneNow(scene); });
+  if (errors > 0) state.SkipWithError("the scene's load logged errors");
+  times.report(state, reference);
+  state.counters["objects"] = static_cast<double>(objectsIn(*engine));
+}
+BENCHMARK(BM_BattleSceneLoadAgain)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The interface file alone, each round once from its text and once from the kept parse, each
 // into a fresh engine; "kept/text" is the share of the old cost a load still pays.

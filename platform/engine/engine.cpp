@@ -308,6 +308,7 @@ std::vector<Object*> Engine::roots() const {
 }
 
 void Engine::onTagChanged(Object& object, const std::string& oldTag) {
+  ++tagChanges_;
   if (oldTag != "Untagged") {
     auto it = tagIndex_.find(oldTag);
     if (it != tagIndex_.end()) std::erase(it->second, &object);
@@ -515,6 +516,7 @@ void Engine::runRoutines() {
 void Engine::unregisterTree(Object& object) {
   for (auto& s : systems_) s->onObjectDestroyed(object);
   if (object.tag_ != "Untagged") {
+    ++tagChanges_;
     auto it = tagIndex_.find(object.tag_);
     if (it != tagIndex_.end()) std::erase(it->second, &object);
   }

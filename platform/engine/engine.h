@@ -74,6 +74,9 @@ class Engine {
   // parent, destroyed): whoever asks activeInHierarchy of many objects around calls into game
   // code asks again only when this moved.
   uint64_t activityChanges() const { return activityChanges_; }
+  // Counts every change of the tag lists (an object tagged, retagged, or destroyed with a
+  // tag): whoever keeps indices into taggedObjects knows when they went out of date.
+  uint64_t tagChanges() const { return tagChanges_; }
 
   // Screen size in pixels (the headless build keeps the reference size).
   int screenWidth() const { return screenWidth_; }
@@ -203,6 +206,7 @@ class Engine {
   uint64_t lastObjectId_ = 0;
   uint64_t lastSequence_ = 0;
   uint64_t activityChanges_ = 0;
+  uint64_t tagChanges_ = 0;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
 };
 

@@ -78,15 +78,26 @@ void deliverEnterAndStay(std::vector<Pair>& now) {
   auto stay = [](Component& c, Object& o) {
     if (c.hearsTriggers()) c.onTriggerStay(o);
   };
+  // Most sides of a crowd's contacts (a fighter's body) have nobody listening: no call would go
+  // out, and the delivery's answer is only whether both are active, so no list of
+  // components is copied for them. Asked again before each call, since a call may add one.
+  auto listens = [](const Object& o) {
+    for (const auto& c : o.components())
+      if (c->hearsTriggers() && c->enabled && !c->isDestroyed()) return true;
+    return false;
+  };
+  auto tell = [&](Object& to, Object& other, BothActive& active, auto call) {
+    return listens(to) ? deliver(to, other, active, call) : active();
+  };
   for (auto& p : now) {
     Object* a = p.objectA.get();
     Object* b = p.objectB.get();
     if (!a || !b) continue;
     BothActive active(*a, *b);
-    if (!p.enteredA) p.enteredA = deliver(*a, *b, active, enter);
-    if (!p.enteredB) p.enteredB = deliver(*b, *a, active, enter);
-    if (p.enteredA) deliver(*a, *b, active, stay);
-    if (p.enteredB) deliver(*b, *a, active, stay);
+    if (!p.enteredA) p.enteredA = tell(*a, *b, active, enter);
+    if (!p.enteredB) p.enteredB = tell(*b, *a, active, enter);
+    if (p.enteredA) tell(*a, *b, active, stay);
+    if (p.enteredB) tell(*b, *a, active, stay);
   }
 }
 

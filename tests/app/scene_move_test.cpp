@@ -12,7 +12,7 @@
 
 #include "app/game.h"
 #include "app/scene_dump.h"
-#include "platform/engine/fields.h"
+#include "tests/app/scene_dump_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace skarm {
@@ -20,87 +20,14 @@ namespace {
 
 using nlohmann::json;
 
-// The fields of each component type that hold object ids: references, lists of them, and
-// button actions (whose targets are ids).
-using IdFields = std::map<std::string, std::set<std::string>>;
-
-class IdFieldCollector final : public ReferenceVisitor {
- public:
-  using ReferenceVisitor::field;
-  explicit IdFieldCollector(std::set<std::string>& names) : names_(names) {}
-  void field(const char* n, std::vector<NamedAction>&) override { names_.insert(n); }
-  void reference(const char* n, ReferenceSlot&) override { names_.insert(n); }
-  void referenceList(const char* n, ReferenceListSlot&) override { names_.insert(n); }
-
- private:
-  std::set<std::string>& names_;
-};
-
-void collectIdFields(const Object& o, IdFields& out) {
-  for (const auto& c : o.components()) {
-    IdFieldCollector collector(out[c->typeName()]);
-    c->visitFields(collector);
-  }
-  for (const auto& child : o.children()) collectIdFields(*child, out);
-}
+using test::byPath;
+using test::collectIdFields;
+using test::IdFields;
 
 json readJson(const std::string& path) {
   const std::string text = test::readFile(path);
   EXPECT_FALSE(text.empty()) << path;
   return json::parse(text, nullptr, false);
-}
-
-using ObjectPaths = std::map<int64_t, std::string>;
-
-// Every object's path by its id ("/Canvas/Joystick"; a second sibling of one name gets "#2").
-ObjectPaths objectPaths(const json& dump) {
-  ObjectPaths paths;
-  std::map<std::string, int> seen;
-  for (const json& o : dump) {
-    const json& parent = o["parent"];
-    std::string path = (parent.is_null() ? "" : paths.at(parent.get<int64_t>())) + "/" + o["name"].get<std::string>();
-    if (const int n = ++seen[path]; n > 1) path += "#" + std::to_string(n);
-    paths[o["id"].get<int64_t>()] = path;
-  }
-  return paths;
-}
-
-json pathOf(const ObjectPaths& paths, const json& id) {
-  if (id.is_null()) return nullptr;
-  auto it = paths.find(id.get<int64_t>());
-  return it == paths.end() ? json("(outside the dump)") : json(it->second);
-}
-
-// The id fields of one object's components (its "fields" map by type) replaced by the paths they name.
-void replaceIdFields(json& fieldsByType, const IdFields& idFields, const ObjectPaths& paths) {
-  for (auto& [type, fields] : fieldsByType.items()) {
-    auto known = idFields.find(type.substr(0, type.find('#')));
-    if (known == idFields.end()) continue;
-    for (const std::string& name : known->second) {
-      if (!fields.contains(name)) continue;
-      json& value = fields[name];
-      if (value.is_array())
-        for (json& item : value)
-          item = item.is_object() ? json{{"action", item["action"]}, {"target", pathOf(paths, item["target"])}}
-                                  : pathOf(paths, item);
-      else value = pathOf(paths, value);
-    }
-  }
-}
-
-// The dump keyed by path, with every object id, in `id`, `parent` and the id fields, replaced
-// by the path it names.
-std::map<std::string, json> byPath(const json& dump, const IdFields& idFields) {
-  const ObjectPaths paths = objectPaths(dump);
-  std::map<std::string, json> out;
-  for (json o : dump) {
-    const std::string path = paths.at(o["id"].get<int64_t>());
-    o["id"] = path;
-    o["parent"] = pathOf(paths, o["parent"]);
-    if (o.contains("fields")) replaceIdFields(o["fields"], idFields, paths);
-    out[path] = o;
-  }
-  return out;
 }
 
 // Only the objects at or under `root` ("" for all of them).

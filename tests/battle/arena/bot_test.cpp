@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "battle/attack.h"
@@ -122,6 +124,132 @@ TEST_F(Bots, TheFramesSearchPicksWhatTheCandidateListsPick) {
       EXPECT_EQ(b->nearestObject, expected[i++]) << "frame " << frame << ", " << b->object().name();
     }
   }
+}
+
+// Runs just before its bot's update, in the same frame and with the field as the bot will see
+// it: what the written search (GetObjects, then GetNearestObject) picks at that moment.
+class SearchWitness : public ComponentOf<SearchWitness> {
+ public:
+  static constexpr const char* kTypeName = "SearchWitness";
+  Bot* bot = nullptr;
+  Ref<Object> picked;
+  uint64_t frame = 0;
+  void update() override {
+    if (!bot || !bot->isActiveAndEnabled()) return;
+    bot->GetObjects();
+    const Ref<Object> before = bot->tempNearestObject;
+    picked = bot->GetNearestObject();
+    bot->tempNearestObject = before;
+    frame = engine().frameCount();
+  }
+};
+
+// Walks a little every frame in its update, as a chaser does: tagged like a bot, placed by
+// something other than a Bot.
+class Drifter : public ComponentOf<Drifter> {
+ public:
+  static constexpr const char* kTypeName = "Drifter";
+  Vec3 step{0.2f, 0, -0.1f};
+  void update() override { object().transform().translate(step, Space::World); }
+};
+
+// A random crowd: bots all over a field of random size, moving at random speeds with sights
+// about the crowd's own (now and then unbounded), a few under a drifting hall, crates, a
+// drifting player and a drifting chaser tagged like a bot.
+class RandomCrowd {
+ public:
+  explicit RandomCrowd(unsigned seed) : rng_(seed) {
+    engine.setLogSink([](const std::string&) {});
+    shot_ = &engine.createTemplate("Shot");
+    shot_->addComponent<Projectile>();
+    side_ = uniform(8, 120);
+    sight_ = uniform(0.5f, side_ / 4);
+    player_ = &engine.createObject("Player");
+    player_->setTag("Player");
+    player_->transform().setPosition(spot());
+    player_->addComponent<Drifter>().step = {uniform(-0.2f, 0.2f), 0, uniform(-0.2f, 0.2f)};
+    hall_ = &engine.createObject("Hall");
+    hall_->addComponent<Drifter>().step = {0.05f, 0, 0.05f};
+    for (int i = std::uniform_int_distribution<int>(2, 150)(rng_); i > 0; --i) addBot(chance(0.05f) ? hall_ : nullptr);
+    for (int i = std::uniform_int_distribution<int>(0, 12)(rng_); i > 0; --i) {
+      Object& crate = engine.createObject("Crate");
+      crate.setTag("Objects");
+      crate.transform().setPosition(spot());
+    }
+    Object& chaser = engine.createObject("Chaser");
+    chaser.setTag("Bot");
+    chaser.transform().setPosition(spot());
+    chaser.addComponent<Drifter>();
+  }
+
+  // Between frames: fighters fall and come back, one is retagged, one destroyed, one added.
+  void shake() {
+    for (SearchWitness* w : witnesses)
+      if (chance(0.02f)) w->object().setActive(!w->object().activeSelf());
+    if (chance(0.1f)) witnesses[rng_() % witnesses.size()]->object().setTag(chance(0.5f) ? "Untagged" : "Bot");
+    if (chance(0.05f)) player_->setActive(!player_->activeSelf());
+    if (chance(0.1f)) addBot(nullptr);
+    if (chance(0.05f)) {
+      SearchWitness* gone = witnesses[rng_() % witnesses.size()];
+      std::erase(witnesses, gone);
+      engine.destroy(gone->object());
+    }
+  }
+
+  Engine engine;
+  std::vector<SearchWitness*> witnesses;
+
+ private:
+  float uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(rng_); }
+  bool chance(float p) { return uniform(0, 1) < p; }
+  Vec3 spot() { return {uniform(-side_ / 2, side_ / 2), uniform(0, 2), uniform(-side_ / 2, side_ / 2)}; }
+  void addBot(Object* parent) {
+    Object& o = engine.createObject("Bot" + std::to_string(witnesses.size()), parent);
+    o.setTag("Bot");
+    o.transform().setPosition(spot());
+    SearchWitness& w = o.addComponent<SearchWitness>();
+    Attack& a = o.addComponent<Attack>();
+    a.projectileTemplate = shot_;
+    Bot& b = o.addComponent<Bot>();
+    // Some run a cell's width or more in a frame.
+    b.detectionDistance = chance(0.05f) ? std::numeric_limits<float>::infinity() : sight_ * uniform(0.7f, 1.3f);
+    b.speed = chance(0.2f) ? 0 : uniform(0.5f, 30 * sight_);
+    b.roamCentre = spot();
+    b.roamRadius = uniform(1, side_);
+    w.bot = &b;
+    witnesses.push_back(&w);
+  }
+
+  std::mt19937 rng_;
+  float side_ = 0, sight_ = 0;
+  Object* shot_ = nullptr;
+  Object* player_ = nullptr;
+  Object* hall_ = nullptr;
+};
+
+// The frame's search looks only at the bots near (a grid of where they stand); over many
+// random crowds, moving, coming and going, it must pick exactly what the written search picks
+// at the same moment of the frame.
+TEST(BotSearch, TheGridPicksWhatTheWrittenSearchPicksInRandomCrowds) {
+  int compared = 0, picksOfABot = 0;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE("crowd " + std::to_string(seed));
+    RandomCrowd crowd(seed);
+    crowd.engine.step();
+    for (int frame = 0; frame < 40; ++frame) {
+      crowd.shake();
+      crowd.engine.step();
+      for (SearchWitness* w : crowd.witnesses) {
+        if (w->frame != crowd.engine.frameCount() - 1) continue;  // did not run this frame
+        ASSERT_EQ(w->bot->nearestObject, w->picked) << "frame " << frame << ", " << w->object().name();
+        ++compared;
+        if (w->picked && w->picked->compareTag("Bot")) ++picksOfABot;
+      }
+    }
+  }
+  // The crowds did test something: many searches, a good part of them ending on another bot.
+  EXPECT_GT(compared, 20000);
+  EXPECT_GT(picksOfABot, compared / 4);
 }
 
 TEST_F(Bots, TheFirstTargetIsThePlayerEvenWhenABotIsNearer) {
