@@ -88,9 +88,12 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
     ads->setButtonLook(lookSprite(sprites::ButtonGrey), style::kTextDark);
     engine.addSystem(std::move(ads));
   }
-  if (!setup.recordDir.empty()) engine.addSystem(std::make_unique<BattleRecorder>(setup.recordDir, 0));
+  // Every battle is recorded, in memory at least, for the replay its report carries; a re-run
+  // of a replay (offline) has its player as the battle's watch instead.
+  if (!setup.recordDir.empty()) engine.addSystem(std::make_unique<BattleRecorder>(setup.recordDir, 0, true));
   else if (currentSettings().RecordBattles)
-    engine.addSystem(std::make_unique<BattleRecorder>(replayFolderOf(game->dataFolder_), kKeptBattles));
+    engine.addSystem(std::make_unique<BattleRecorder>(replayFolderOf(game->dataFolder_), kKeptBattles, true));
+  else if (!setup.offline) engine.addSystem(std::make_unique<BattleRecorder>("", 0, true));
   registerGameComponents(game->registry_);
   registerAllScenes(engine, game->registry_);
   return game;

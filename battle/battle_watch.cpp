@@ -5,8 +5,11 @@
 
 namespace skarm {
 
-void noteBattleEnd(Engine& engine, bool won, int32_t trophyChange) {
-  if (BattleWatch* watch = engine.system<BattleWatch>()) watch->onBattleEnd(engine, won, trophyChange);
+bool noteBattleEnd(Engine& engine, bool won, int32_t trophyChange) {
+  BattleWatch* watch = engine.system<BattleWatch>();
+  if (!watch) return false;
+  watch->onBattleEnd(engine, won, trophyChange);
+  return watch->sendsReport();
 }
 
 bool isBattleScene(std::string_view scene) {

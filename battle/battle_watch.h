@@ -14,10 +14,13 @@ class BattleWatch : public EngineSystem {
  public:
   // In the ending tick, before the scene switch that follows it.
   virtual void onBattleEnd(Engine& engine, bool won, int32_t trophyChange) = 0;
+  // True when the watch sends the battle's "add_trophies" report itself, with the battle's
+  // replay, once the ending tick is whole (still before the scene switch).
+  virtual bool sendsReport() const { return false; }
 };
 
-// Tells the installed watch, if any.
-void noteBattleEnd(Engine& engine, bool won, int32_t trophyChange);
+// Tells the installed watch, if any; true when the watch sends the report (sendsReport).
+bool noteBattleEnd(Engine& engine, bool won, int32_t trophyChange);
 
 // The scenes the menu's battle action opens, one per mode.
 bool isBattleScene(std::string_view scene);

@@ -95,10 +95,11 @@ void hero::finishBattle(bool won) {
   leaveMenuBanner((won ? u"Victory! " : u"Defeated: ") + signedChange + u" trophies");
   const std::u16string_view report = won ? trophies::kWinReport : trophies::kLossReport;
   prefs.save();
-  noteBattleEnd(engine(), won, won ? trophies::kForWin : -trophies::kForLoss);
-  // The scene ends after this frame; only the hero's own routines would die with it, the
-  // request itself is already on its way.
-  startRoutine(SendEvent(std::u16string(protocol::events::AddTrophies), std::u16string(report)));
+  // The recorder sends the report with the battle's replay once this tick is whole; without
+  // one it goes now. The scene ends after this frame; only the hero's own routines would die
+  // with it, the request itself is already on its way.
+  if (!noteBattleEnd(engine(), won, won ? trophies::kForWin : -trophies::kForLoss))
+    startRoutine(SendEvent(std::u16string(protocol::events::AddTrophies), std::u16string(report)));
   // One ending per battle, even if the loaded scene were refused.
   enabled = false;
 }

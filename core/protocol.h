@@ -27,6 +27,8 @@ inline constexpr std::u16string_view FieldToken = u"Token";
 inline constexpr std::u16string_view FieldEvent = u"event";
 inline constexpr std::u16string_view FieldValue = u"value";
 inline constexpr std::u16string_view FieldChecksum = u"checksum";
+// After the checksum, on "add_trophies" only: the battle's replay (core/replay_field.h).
+inline constexpr std::u16string_view FieldReplay = u"replay";
 
 // Promo fields, in order (the token field is lower-case here).
 inline constexpr std::u16string_view FieldPromo = u"promo";

@@ -2,6 +2,7 @@
 
 #include "core/event_checksum.h"
 #include "core/protocol.h"
+#include "core/replay_field.h"
 #include "core/settings.h"
 #include "core/stored_prefs.h"
 #include "platform/engine/engine.h"
@@ -35,6 +36,16 @@ FormFields eventReportForm(Engine& engine, std::u16string_view eventName, std::u
 ReplyAwaiter postEventReport(Engine& engine, std::u16string_view eventName, std::u16string_view value) {
   return waitForReply(
       httpClient(engine).post(serverUrl(protocol::EventPath), eventReportForm(engine, eventName, value)));
+}
+
+void postBattleReport(Engine& engine, std::u16string_view value, std::string_view replayFile) {
+  FormFields form = eventReportForm(engine, protocol::events::AddTrophies, value);
+  if (!replayFile.empty() && replayFile.size() <= kReplayFieldMaxFileBytes) {
+    const std::string text = replayFieldText(replayFile);
+    form.add(protocol::FieldReplay, std::u16string(text.begin(), text.end()));
+  }
+  // Nothing waits for it: the client runs a dropped request to its end.
+  (void)httpClient(engine).post(serverUrl(protocol::EventPath), form);
 }
 
 Routine reportEvent(Engine& engine, std::u16string eventName, std::u16string value) {

@@ -25,6 +25,10 @@ std::string serverUrl(std::string_view path);
 //   std::u16string reply = co_await postEventReport(engine(), u"open_box_free", u"box");
 ReplyAwaiter postEventReport(Engine& engine, std::u16string_view eventName, std::u16string_view value);
 
+// The "add_trophies" report of a battle with its replay file (left out when it is too large
+// for the report's form). Posted at once; the reply is not read, as for every such report.
+void postBattleReport(Engine& engine, std::u16string_view value, std::string_view replayFile);
+
 // A report-only routine: posts, waits for the reply and drops it. The owner starts it on
 // itself: startRoutine(reportEvent(engine(), u"edit_icon", icon));
 Routine reportEvent(Engine& engine, std::u16string eventName, std::u16string value);

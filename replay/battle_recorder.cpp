@@ -4,6 +4,8 @@
 
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "core/trophy_rule.h"
+#include "net/event_report.h"
 #include "platform/store/store_system.h"
 #include "platform/text/utf.h"
 #include "replay/replay_folder.h"
@@ -29,11 +31,12 @@ ReplayInput replayInputOf(const Input& input, uint32_t tick) {
   return in;
 }
 
-BattleRecorder::BattleRecorder(std::string folder, size_t keep) : folder_(std::move(folder)), keep_(keep) {}
+BattleRecorder::BattleRecorder(std::string folder, size_t keep, bool sendReports)
+    : folder_(std::move(folder)), keep_(keep), sendReports_(sendReports) {}
 
 void BattleRecorder::onSceneLoading(Engine& engine, std::string_view name) {
   // A battle left by its menu (or by a scene load of a script) is kept too, as left.
-  if (current_) finish();
+  if (current_) finish(nullptr);
   if (!isBattleScene(name)) return;
   Replay r;
   r.buildId = kReplayBuildId;
@@ -71,10 +74,12 @@ void BattleRecorder::onAfterLateUpdate(Engine& engine) {
   lastDigest_ = fightersDigest(engine);
   if (tick_ % kReplayCheckpointTicks == 0) current_->checkpoints.push_back(lastDigest_);
   // The last tick a battle can have: recording stops there rather than growing without end.
-  if (tick_ >= kReplayMaxTicks) finish();
+  if (tick_ >= kReplayMaxTicks) finish(nullptr);
   else if (ended_) {
     current_->ticks = tick_;
     current_->finalDigest = lastDigest_;
+    // The ending tick is whole: the replay is too, and the report can go with it.
+    finish(&engine);
   }
 }
 
@@ -86,10 +91,10 @@ void BattleRecorder::onBattleEnd(Engine&, bool won, int32_t trophyChange) {
 }
 
 void BattleRecorder::onShutdown(Engine&, double) {
-  if (current_) finish();
+  if (current_) finish(nullptr);
 }
 
-void BattleRecorder::finish() {
+void BattleRecorder::finish(Engine* engine) {
   Replay r = std::move(*current_);
   current_.reset();
   if (r.ticks == 0) {
@@ -100,6 +105,8 @@ void BattleRecorder::finish() {
   lastError_.clear();
   if (!folder_.empty()) lastFile_ = writeReplayFile(folder_, file, keep_, lastError_);
   if (listener_) listener_(r, file);
+  if (engine && sendReports_ && r.result != ReplayResult::Left)
+    postBattleReport(*engine, r.result == ReplayResult::Won ? trophies::kWinReport : trophies::kLossReport, file);
 }
 
 }  // namespace skarm

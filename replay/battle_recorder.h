@@ -15,8 +15,10 @@ namespace skarm {
 
 class BattleRecorder : public BattleWatch {
  public:
-  // `folder` "" keeps replays in memory only (for the listener).
-  BattleRecorder(std::string folder, size_t keep);
+  // `folder` "" keeps replays in memory only (for the listener). With `sendReports` the
+  // recorder posts each battle's "add_trophies" report itself, with the replay in it.
+  BattleRecorder(std::string folder, size_t keep, bool sendReports = false);
+  bool sendsReport() const override { return sendReports_ && current_.has_value(); }
 
   void onSceneLoading(Engine& engine, std::string_view name) override;
   void onFrameStart(Engine& engine) override;
@@ -34,10 +36,11 @@ class BattleRecorder : public BattleWatch {
   const std::string& lastFile() const { return lastFile_; }
 
  private:
-  void finish();
+  void finish(Engine* engine);
 
   std::string folder_;
   size_t keep_;
+  bool sendReports_;
   std::function<void(const Replay&, const std::string&)> listener_;
   std::optional<Replay> current_;
   ReplayInput lastInput_;

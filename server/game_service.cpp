@@ -2,7 +2,10 @@
 
 #include "core/event_checksum.h"
 #include "core/protocol.h"
+#include "core/replay_field.h"
+#include "core/replay_file.h"
 #include "core/roster.h"
+#include "core/trophy_rule.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 #include "server/log.h"
@@ -75,14 +78,29 @@ bool GameService::seedPromos() {
   return true;
 }
 
-bool GameService::overLongField(const Form& form) const {
-  for (const auto& [k, v] : form.fields)
+void GameService::setVerification(VerifyMode mode, VerifierPool* pool, std::string ownBuild,
+                                  std::vector<std::string> acceptedBuilds) {
+  verifyMode_ = pool ? mode : VerifyMode::Off;
+  verifier_ = pool;
+  acceptedBuilds_ = std::move(acceptedBuilds);
+  acceptedBuilds_.insert(acceptedBuilds_.begin(), std::move(ownBuild));
+}
+
+bool GameService::overLongField(const Form& form, bool withReplay) const {
+  // Only the battle report may carry its replay, and only that form may be longer than the
+  // usual body: every other one stays within the usual bound, whatever the route lets in.
+  size_t total = 0;
+  const std::string replayName = toUtf8(protocol::FieldReplay);
+  for (const auto& [k, v] : form.fields) {
+    if (withReplay && k == replayName) continue;
+    total += k.size() + v.size() + 2;
     if (fromUtf8(v).size() > policy_.maxFieldUnits || k.size() > 64) return true;
-  return false;
+  }
+  return total > policy_.maxBodyBytes;
 }
 
 Reply GameService::create(const Form& form, const std::string& client) {
-  if (overLongField(form)) {
+  if (overLongField(form, false)) {
     logRefusal("refused /create from " + client + ": a field is too long");
     return text("no.", 400);
   }
@@ -164,7 +182,7 @@ Reply GameService::event(const Form& form, const std::string& client) {
   if (name == ev::OpenBoxFree || name == ev::OpenBoxPay) kind = EventKind::Box;
   if (name == ev::BuyCharacter) kind = EventKind::Shop;
 
-  if (overLongField(form)) {
+  if (overLongField(form, name == ev::AddTrophies)) {
     logRefusal("refused /event from " + client + ": a field is too long");
     return refuseEvent(kind, u"The request was too long.");
   }
@@ -190,7 +208,58 @@ Reply GameService::event(const Form& form, const std::string& client) {
   if (name == ev::OpenBoxFree) return openFreeBox(*id, value);
   if (name == ev::OpenBoxPay) return openPaidBox(*id, value);
   if (name == ev::BuyCharacter) return buyCharacter(*id, value);
-  return reportOnly(*id, name, value);
+  Reply reply = reportOnly(*id, name, value);
+  if (name == ev::AddTrophies && verifyMode_ == VerifyMode::Log && reply.body == "ok.")
+    verifyAfterwards(*id, value, form);
+  return reply;
+}
+
+void GameService::countUnbacked(std::string_view reason, bool refused) const {
+  if (metrics_) metrics_->countUnbacked(reason, refused);
+}
+
+std::string GameService::replayCheck(const Form& form, const std::u16string& value, std::string& file) const {
+  const std::string* text = form.find(toUtf8(protocol::FieldReplay));
+  if (!text || text->empty()) return "no_replay";
+  auto bytes = replayFromField(*text);
+  Replay replay;
+  std::string error;
+  if (!bytes || !decodeReplay(*bytes, replay, error)) return "bad_replay";
+  if (std::find(acceptedBuilds_.begin(), acceptedBuilds_.end(), replay.buildId) == acceptedBuilds_.end())
+    return "other_build";
+  // What the report says and what its replay claims must be one battle's end.
+  const bool won = value == trophies::kWinReport;
+  const bool lost = value == trophies::kLossReport;
+  if (!(won && replay.result == ReplayResult::Won && replay.trophyChange == trophies::kForWin) &&
+      !(lost && replay.result == ReplayResult::Lost && replay.trophyChange == -trophies::kForLoss))
+    return "outcome";
+  file = std::move(*bytes);
+  return {};
+}
+
+void GameService::verifyAfterwards(int32_t id, const std::u16string& value, const Form& form) {
+  std::string file;
+  const std::string why = replayCheck(form, value, file);
+  if (!why.empty()) {
+    countUnbacked(why, false);
+    logLine("credited add_trophies of " + who(id) + " without a verified replay: " + why);
+    return;
+  }
+  const bool won = value == trophies::kWinReport;
+  Metrics* metrics = metrics_;
+  const bool queued = verifier_->submit(std::move(file), [metrics, id, won](const VerifyOutcome& outcome) {
+    if (metrics) metrics->countVerifyOutcome(outcomeName(outcome.kind));
+    const bool backs = outcome.kind == VerifyOutcome::Kind::Verified && outcome.result == (won ? "won" : "lost");
+    if (backs) return;
+    if (metrics)
+      metrics->countUnbacked(outcome.kind == VerifyOutcome::Kind::Verified ? "outcome" : "not_verified", false);
+    logLine("credited add_trophies of " + who(id) + " that its replay does not back: " +
+            std::string(outcomeName(outcome.kind)) + (outcome.why.empty() ? "" : ", " + outcome.why));
+  });
+  if (!queued) {
+    countUnbacked("queue_full", false);
+    logLine("credited add_trophies of " + who(id) + " without a re-run: the verification queue is full");
+  }
 }
 
 GameService::Change GameService::changeAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
@@ -310,7 +379,7 @@ Reply GameService::promo(const Form& form, const std::string& client) {
   const std::string code = field(form, protocol::FieldPromo);
   const std::string token = field(form, protocol::FieldPromoToken);
   const std::string no = toUtf8(protocol::ReplyNo);
-  if (overLongField(form)) {
+  if (overLongField(form, false)) {
     logRefusal("refused /shop/promo from " + client + ": a field is too long");
     return text(no);
   }

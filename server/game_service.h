@@ -15,6 +15,7 @@
 #include "server/policy.h"
 #include "server/rate_limiter.h"
 #include "server/reply.h"
+#include "server/verify/verifier_pool.h"
 
 namespace skarm::server {
 
@@ -40,6 +41,12 @@ class GameService {
   // Puts the policy's promo codes into the store; false (and a log line) if it failed.
   bool seedPromos();
 
+  // How battle reports are checked against their replays; `pool` runs the re-runs (needed
+  // unless `mode` is off). `acceptedBuilds`: build ids besides `ownBuild` whose replays count.
+  void setVerification(VerifyMode mode, VerifierPool* pool, std::string ownBuild,
+                       std::vector<std::string> acceptedBuilds);
+  VerifyMode verifyMode() const { return verifyMode_; }
+
   const Policy& policy() const { return policy_; }
   // Where refusals by the per-account rate limit are counted (none: not counted).
   void setMetrics(Metrics* metrics) { metrics_ = metrics; }
@@ -56,7 +63,12 @@ class GameService {
   Reply openPaidBox(int32_t id, const std::u16string& value);
   Reply buyCharacter(int32_t id, const std::u16string& value);
   Reply reportOnly(int32_t id, const std::u16string& event, const std::u16string& value);
-  bool overLongField(const Form& form) const;
+  bool overLongField(const Form& form, bool withReplay) const;
+  // Under log: re-runs the report's replay after the report was credited, and counts.
+  void verifyAfterwards(int32_t id, const std::u16string& value, const Form& form);
+  // Why a report's replay cannot back it before any re-run ("" when it may), with the file.
+  std::string replayCheck(const Form& form, const std::u16string& value, std::string& file) const;
+  void countUnbacked(std::string_view reason, bool refused) const;
 
   AccountStore& store_;
   Policy policy_;
@@ -65,6 +77,9 @@ class GameService {
   const Clock& clock_;
   RateLimiter perAccount_;
   Metrics* metrics_ = nullptr;
+  VerifyMode verifyMode_ = VerifyMode::Off;
+  VerifierPool* verifier_ = nullptr;
+  std::vector<std::string> acceptedBuilds_;
 };
 
 // The Account record of a stored account (code 0).

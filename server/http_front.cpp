@@ -69,6 +69,10 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
         },
         store);
   };
+  // The battle report carries its replay: that form alone may be this long (the others are
+  // held to the usual bound by the service).
+  if (service.verifyMode() != VerifyMode::Off)
+    http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
   post(protocol::CreatePath, &GameService::create, true);
   post(protocol::LoginPath, &GameService::login, false);
   post(protocol::EventPath, &GameService::event, false);

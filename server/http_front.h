@@ -11,6 +11,9 @@
 
 namespace skarm::server {
 
+// What a battle report with its replay may take.
+inline constexpr size_t kReportBodyBytes = size_t{64} * 1024;
+
 // The HTTP limits a policy asks for.
 HttpLimits httpLimitsOf(const Policy& policy);
 // The pool of the requests that use the database.

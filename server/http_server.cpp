@@ -220,6 +220,7 @@ struct HttpServerCore {
   void tickLater();
 
   HttpLimits limits;
+  std::unordered_map<std::string, size_t> bodyLimits;  // by exact path, over limits.maxBodyBytes
   std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;            // path, method
   std::vector<std::pair<std::string, std::unordered_map<std::string, Route>>> prefixRoutes;  // longest first
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
@@ -316,6 +317,13 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto coding = request.find(http::field::transfer_encoding);
     if (coding != request.end() && !beast::iequals(coding->value(), "chunked"))
       return refuse(501, "transfer coding " + shown(std::string(coding->value())));
+    // A path with a larger bound of its own (the battle report with its replay) gets it here,
+    // before any byte of the body is read.
+    if (!core_.bodyLimits.empty()) {
+      const std::string_view target(request.target().data(), request.target().size());
+      const auto limit = core_.bodyLimits.find(std::string(target.substr(0, target.find('?'))));
+      if (limit != core_.bodyLimits.end()) parser_->body_limit(limit->second);
+    }
     if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
       continue_ = std::make_unique<http::response<http::empty_body>>(http::status::continue_, 11);
       return http::async_write(stream_, *continue_,
@@ -631,6 +639,8 @@ int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
   core_->pools.push_back(std::make_unique<WorkPool>(name, limits));
   return static_cast<int>(core_->pools.size()) - 1;
 }
+
+void HttpServer::setBodyLimit(std::string path, size_t bytes) { core_->bodyLimits[std::move(path)] = bytes; }
 
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool) {
   if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;

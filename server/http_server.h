@@ -93,6 +93,8 @@ class HttpServer {
   // Routes match the path exactly; anything unrouted is 404 "not found.". Register before
   // serve(). A handler runs on the I/O thread that read the request unless given a pool.
   void route(std::string_view method, std::string path, HttpHandler handler, int pool = kOnIoThread);
+  // Bodies sent to exactly this path may be up to `bytes` long instead of the limits' bound.
+  void setBodyLimit(std::string path, size_t bytes);
   // Every path that starts with `prefix` and has no exact route; the longest prefix wins.
   void routePrefix(std::string_view method, std::string prefix, HttpHandler handler, int pool = kOnIoThread);
   // Runs before routing on every whole request; a reply it gives is the answer.

@@ -24,12 +24,23 @@
 #include "server/operations.h"
 #include "server/policy.h"
 #include "server/store_open.h"
+#include "server/verify/verifier_pool.h"
 #include "server/web_root.h"
 
 using namespace skarm;
 using namespace skarm::server;
 
+#ifndef SKARM_REPLAY_BUILD_ID
+#define SKARM_REPLAY_BUILD_ID ""
+#endif
+
 namespace {
+
+struct VerifyOptions {
+  std::string mode = "log";
+  VerifierLimits limits;
+  std::vector<std::string> acceptedBuilds;
+};
 
 std::unique_ptr<AccountStore> openStore(const std::string& location, int connections) {
   std::string error;
@@ -59,6 +70,28 @@ void raiseFileLimit() {
           (before != after ? " (raised from " + std::to_string(before) + ")" : std::string()));
 }
 
+// The pool of re-runs under `mode`, counted in `metrics` (null when off); false (and a
+// message) when the mode needs one and it cannot run.
+bool startVerifier(const VerifyOptions& verify, VerifyMode mode, Metrics& metrics,
+                   std::unique_ptr<VerifierPool>& pool) {
+  if (mode == VerifyMode::Off) return true;
+  std::string error;
+  pool = VerifierPool::create(verify.limits, error);
+  if (!pool) {
+    std::cerr << "skarm-server: --verify-battles " << verify.mode << ": " << error
+              << " (name it with --verify-program, or use --verify-battles off)\n";
+    // Counting alone is no reason to stay down; credits that must be backed are.
+    if (mode == VerifyMode::Enforce) return false;
+    logLine("battle verification is off: no verifier program");
+    return true;
+  }
+  metrics.setVerifyQueue([p = pool.get()] { return p->queued(); });
+  logLine("verifying battles (" + verify.mode + ") with " + pool->limits().program + ": " +
+          std::to_string(pool->limits().children) + " at once, up to " + std::to_string(pool->limits().maxQueued) +
+          " waiting");
+  return true;
+}
+
 struct AdminAddress {
   std::string address = "127.0.0.1";
   int port = -1;              // -1: no admin address
@@ -66,7 +99,8 @@ struct AdminAddress {
 };
 
 int runServer(const std::string& settingsPath, const std::string& policyPath, const std::string& dbPath,
-              const std::string& address, int port, const AdminAddress& admin, const std::string& webRootPath) {
+              const std::string& address, int port, const AdminAddress& admin, const std::string& webRootPath,
+              const VerifyOptions& verify) {
   Settings settings = Settings::defaults();
   std::string error;
   if (!settingsPath.empty() && !loadSettingsFile(settingsPath, settings, error)) {
@@ -99,9 +133,15 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   SystemClock clock;
   GameService service(*store, policy, settings, clock);
   if (!service.seedPromos()) return 1;
-  HttpFront front(service);
   Metrics metrics;
   service.setMetrics(&metrics);
+  // After the metrics, which its last completions count into; before the front, which stops
+  // before the children are ended.
+  const VerifyMode verifyMode = verifyModeOf(verify.mode).value_or(VerifyMode::Log);
+  std::unique_ptr<VerifierPool> verifier;
+  if (!startVerifier(verify, verifyMode, metrics, verifier)) return 2;
+  service.setVerification(verifyMode, verifier.get(), SKARM_REPLAY_BUILD_ID, verify.acceptedBuilds);
+  HttpFront front(service);
   // Before the operations, which stop the admin server that calls into it.
   console::Console console(*store, service.policy(), clock, metrics, admin.operatorsFile);
   console.setDeveloperNames({settings.DeveloperNames.begin(), settings.DeveloperNames.end()});
@@ -176,6 +216,27 @@ int runCommandLine(int argc, char** argv) {
       ->check(CLI::Range(0, 65535));
   app.add_option("--operators", adminAddress.operatorsFile, "the console's operators file (skarm-server operator add)");
 
+  VerifyOptions verify;
+  app.add_option("--verify-battles", verify.mode,
+                 "re-run the replay of each battle report: off, or log (credit as before and count)")
+      ->check(CLI::IsMember({"off", "log"}))
+      ->capture_default_str();
+  app.add_option("--verify-program", verify.limits.program,
+                 "the game program that re-runs replays (default: skarm "
+                 "next to skarm-server)");
+  app.add_option("--verify-children", verify.limits.children, "re-runs at once (default: one fewer than the cores)")
+      ->check(CLI::Range(1, 256));
+  app.add_option("--verify-queue", verify.limits.maxQueued,
+                 "replays waiting for a re-run; beyond, a report is "
+                 "answered \"try later\" (enforce) or credited unchecked (log)")
+      ->check(CLI::Range(0, 100000))
+      ->capture_default_str();
+  int verifySeconds = 20;
+  app.add_option("--verify-seconds", verifySeconds, "wall-clock and CPU time a re-run may take before it is killed")
+      ->check(CLI::Range(1, 600))
+      ->capture_default_str();
+  app.add_option("--accept-build", verify.acceptedBuilds, "a build id, besides this server's own, whose replays count");
+
   auto* operatorCommand = app.add_subcommand("operator", "the console's operators");
   operatorCommand->require_subcommand(1);
   std::string operatorName, operatorRole, operatorsFile;
@@ -213,11 +274,14 @@ int runCommandLine(int argc, char** argv) {
   promoAdd->add_option("--expires", expires, "last valid day, YYYY-MM-DD (UTC)");
 
   CLI11_PARSE(app, argc, argv);
+  verify.limits.cpuSeconds = verifySeconds;
+  verify.limits.wallTimeout = std::chrono::seconds(verifySeconds);
 
   if (operatorCommand->parsed())
     return console::operatorAdd(operatorName, operatorRole, operatorsFile, passwordStdin, std::cin, std::cout,
                                 std::cerr);
-  if (!admin->parsed()) return runServer(settingsPath, policyPath, dbPath, address, port, adminAddress, webRootPath);
+  if (!admin->parsed())
+    return runServer(settingsPath, policyPath, dbPath, address, port, adminAddress, webRootPath, verify);
 
   auto store = openStore(dbPath, 2);
   if (!store) return 1;

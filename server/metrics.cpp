@@ -39,6 +39,17 @@ void Metrics::observe(std::string_view path, int status, std::chrono::nanosecond
   s.nanos += static_cast<uint64_t>(duration.count() > 0 ? duration.count() : 0);
 }
 
+void Metrics::countVerifyOutcome(std::string_view outcome) {
+  for (size_t i = 0; i < kVerifyOutcomes.size(); ++i)
+    if (kVerifyOutcomes[i] == outcome) ++verifyOutcomes_[i];
+}
+
+void Metrics::countUnbacked(std::string_view reason, bool refused) {
+  for (size_t i = 0; i < kUnbackedReasons.size(); ++i)
+    if (kUnbackedReasons[i] == reason) ++unbacked_[i];
+  if (refused) ++verifyRefused_;
+}
+
 std::string Metrics::render(const StoreCounters& store) const {
   std::string out;
   char line[256];
@@ -90,6 +101,22 @@ std::string Metrics::render(const StoreCounters& store) const {
   add("skarm_rate_limit_refusals_total{limit=\"address\"} %llu\n", static_cast<unsigned long long>(byAddress));
   add("skarm_rate_limit_refusals_total{limit=\"account\"} %llu\n",
       static_cast<unsigned long long>(accountRateRefusals_.load()));
+
+  if (!verifyQueue_) return out;
+  out += "# HELP skarm_verify_battles_total Battle replays re-run, by outcome.\n";
+  out += "# TYPE skarm_verify_battles_total counter\n";
+  for (size_t i = 0; i < kVerifyOutcomes.size(); ++i)
+    add("skarm_verify_battles_total{outcome=\"%s\"} %llu\n", std::string(kVerifyOutcomes[i]).c_str(),
+        static_cast<unsigned long long>(verifyOutcomes_[i].load()));
+  out += "# HELP skarm_verify_unbacked_total Battle reports no verified replay backs, by why.\n";
+  out += "# TYPE skarm_verify_unbacked_total counter\n";
+  for (size_t i = 0; i < kUnbackedReasons.size(); ++i)
+    add("skarm_verify_unbacked_total{reason=\"%s\"} %llu\n", std::string(kUnbackedReasons[i]).c_str(),
+        static_cast<unsigned long long>(unbacked_[i].load()));
+  counter("skarm_verify_refused_total", "Battle reports refused for want of a verified replay.", verifyRefused_.load());
+  out += "# HELP skarm_verify_queue_length Battle replays waiting for a re-run.\n";
+  out += "# TYPE skarm_verify_queue_length gauge\n";
+  add("skarm_verify_queue_length %d\n", verifyQueue_());
   return out;
 }
 

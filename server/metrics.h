@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,16 @@ class Metrics {
   void observe(std::string_view path, int status, std::chrono::nanoseconds duration);
   void countAccountRateRefusal() { ++accountRateRefusals_; }
 
+  // Battle verification: the outcome of each re-run, and the battle reports that no verified
+  // replay backs, by why (refused under enforce, credited and counted under log).
+  static constexpr std::array<std::string_view, 4> kVerifyOutcomes = {"verified", "mismatched", "timed_out", "failed"};
+  static constexpr std::array<std::string_view, 8> kUnbackedReasons = {
+      "no_replay", "queue_full", "not_verified", "other_build", "outcome", "repeat", "seed", "bad_replay"};
+  void countVerifyOutcome(std::string_view outcome);
+  void countUnbacked(std::string_view reason, bool refused);
+  // Once verification is on: the replays waiting for a re-run, read when rendered.
+  void setVerifyQueue(std::function<int()> queueLength) { verifyQueue_ = std::move(queueLength); }
+
   // The whole exposition, with the store's own counters.
   std::string render(const StoreCounters& store) const;
 
@@ -46,6 +57,10 @@ class Metrics {
   };
   std::array<Series, kEndpoints.size()> series_{};
   std::atomic<uint64_t> accountRateRefusals_{0};
+  std::array<std::atomic<uint64_t>, kVerifyOutcomes.size()> verifyOutcomes_{};
+  std::array<std::atomic<uint64_t>, kUnbackedReasons.size()> unbacked_{};
+  std::atomic<uint64_t> verifyRefused_{0};
+  std::function<int()> verifyQueue_;
 };
 
 }  // namespace skarm::server
