@@ -5,6 +5,9 @@
 // screen logs in to a `skarm-server` started here with its defaults. Each case reports mean,
 // p99 and worst as multiples of the reference, and the share of runs that reached the menu.
 //
+// SKARM_BENCH_GAME and SKARM_BENCH_SERVER name other builds of the two programs to time (an
+// older build, for a before and after in one run); by default the ones built beside this.
+//
 // The window cases need a display; without DISPLAY or SDL_VIDEODRIVER they use SDL's offscreen
 // driver (Mesa's software renderer). The sound goes to SDL's dummy driver unless
 // SDL_AUDIODRIVER says otherwise: a machine without a sound card would otherwise time ALSA's
@@ -30,6 +33,19 @@ namespace skarm::bench {
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* program(const char* variable, const char* builtBeside) {
+  const char* other = std::getenv(variable);
+  return other && *other ? other : builtBeside;
+}
+const std::string& gameBinary() {
+  static const std::string kPath = program("SKARM_BENCH_GAME", SKARM_BINARY);
+  return kPath;
+}
+const std::string& serverBinary() {
+  static const std::string kPath = program("SKARM_BENCH_SERVER", SKARM_SERVER_BINARY);
+  return kPath;
+}
 
 struct Run {
   int exitCode = -1;
@@ -81,10 +97,12 @@ class Server {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(pipeFds[1], 1);
+      const int null = open("/dev/null", O_WRONLY);  // its request log
+      if (null >= 0) dup2(null, 2);
       close(pipeFds[0]);
       close(pipeFds[1]);
       const std::string db = (folder_ / "server.db").string();
-      execl(SKARM_SERVER_BINARY, SKARM_SERVER_BINARY, "--db", db.c_str(), "--port", "0", nullptr);
+      execl(serverBinary().c_str(), serverBinary().c_str(), "--db", db.c_str(), "--port", "0", nullptr);
       _exit(127);
     }
     close(pipeFds[1]);
@@ -150,10 +168,10 @@ void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstSta
   long reached = 0, runs = 0;
   const fs::path data = server().folder() / (std::string(headless ? "headless" : "window") + "-data");
   for (auto _ : state) {
-    const Run h = runToEnd({SKARM_BINARY, "--help"});
+    const Run h = runToEnd({gameBinary(), "--help"});
     if (h.exitCode == 0) help.add(h.micros);
     if (firstStart) fs::remove_all(data);
-    std::vector<std::string> args{SKARM_BINARY,  "--server", server().url(), "--data",
+    std::vector<std::string> args{gameBinary(),  "--server", server().url(), "--data",
                                   data.string(), "--script", script};
     if (headless) args.insert(args.begin() + 1, "--headless");
     const Run r = runToEnd(args);
