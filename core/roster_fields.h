@@ -4,7 +4,7 @@
 //
 //   RosterFields<Ref<Object>> models{modelListing()};
 //   void visitFields(FieldVisitor& v) override { models.visit(v); }
-//   if (Ref<Object>* m = models.find(u"tarko")) ...
+//   if (Ref<Object>* m = models.find(chosen.battleId)) ...
 #pragma once
 
 #include <cstddef>
