@@ -182,6 +182,7 @@ std::vector<uint8_t> Renderer::readPixels(int width, int height) const {
 void Renderer::finish() const { glFinish(); }
 
 void Renderer::endFrame() {
+#if !defined(__EMSCRIPTEN__)
   if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) framesInFlight_.push_back(fence);
   while (framesInFlight_.size() > static_cast<size_t>(kFramesInFlight)) {
     // A second is far beyond any frame; a driver that never signals does not hang the game.
@@ -190,6 +191,9 @@ void Renderer::endFrame() {
     glDeleteSync(framesInFlight_.front());
     framesInFlight_.erase(framesInFlight_.begin());
   }
+#endif
+  // A page draws at the browser's animation frames, which never run ahead of the drawing, and
+  // WebGL allows no waiting on a fence.
 }
 
 Renderer::~Renderer() {
