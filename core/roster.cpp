@@ -260,7 +260,8 @@ std::vector<RosterListing> listing(Listing Character::*primary, Key primaryKey, 
     if (variant && (c.*variant).listed())
       placed.push_back({(c.*variant).place, {&c, true, (c.*variant).name, c.*variantKey}});
   }
-  std::ranges::sort(placed, {}, &std::pair<int, RosterListing>::first);
+  // std::sort rather than std::ranges::sort: the browser build's libc++ 14 has no ranges algorithms.
+  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<RosterListing> out;
   out.reserve(placed.size());
   for (const auto& [place, entry] : placed) out.push_back(entry);
@@ -272,7 +273,7 @@ template <class Pick>
 std::vector<std::u16string_view> ordered(Pick pick) {
   std::vector<std::pair<int, std::u16string_view>> placed;
   for (const Character& c : kRoster) pick(c, placed);
-  std::ranges::sort(placed, {}, &std::pair<int, std::u16string_view>::first);
+  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::u16string_view> out;
   out.reserve(placed.size());
   for (const auto& [place, text] : placed) out.push_back(text);
@@ -317,7 +318,7 @@ struct Derived {
       if (c.variantShopPrice > 0)
         placed.push_back({c.variantShopPrice, 2 * c.accountPlace + 1, {c.variantShopName, c.variantShopPrice}});
     }
-    std::ranges::sort(placed, [](const Placed& a, const Placed& b) {
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
       return a.price != b.price ? a.price < b.price : a.place < b.place;
     });
     std::vector<DefaultOffer> list;
