@@ -175,8 +175,8 @@ TEST_F(ServerProgram, StopOrKillDuringTrafficLosesNoAnsweredChange) {
       // The last answered name, or the one after it if the server committed it and stopped
       // before its reply left. A device that got no answer before the stop (a busy machine
       // can starve one) keeps the name it started with, or got its first one.
-      const std::string answered =
-          acknowledged[d] == 0 ? firstNames[d] : "\"name\":\"n" + std::to_string(acknowledged[d]) + "\"";
+      const std::string answered = acknowledged[d] == 0 ? firstNames[d]
+                                                        : "\"name\":\"n" + std::to_string(acknowledged[d]) + "\"";
       const std::string next = "\"name\":\"n" + std::to_string(acknowledged[d] + 1) + "\"";
       EXPECT_TRUE(body.find(answered) != std::string::npos || body.find(next) != std::string::npos)
           << "device " << d << " acknowledged n" << acknowledged[d] << ": " << body;
