@@ -39,8 +39,12 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
     if (refusal) logRefusal(line);
     else logLine(line);
   });
-  // Summaries of repeated refusals go out even when the refusals have stopped.
-  http_.setTicker([] { flushRefusals(false); });
+  // Summaries of repeated refusals go out even when the refusals have stopped, and the last
+  // batch of request lines even when the requests have.
+  http_.setTicker([] {
+    flushRefusals(false);
+    flushLog();
+  });
   http_.setGate([this](const HttpRequest& req) -> std::optional<Reply> {
     // The whole request has been read by now, so a refusal leaves nothing on the connection.
     if (perClient_.allow(req.client)) return std::nullopt;
@@ -74,7 +78,12 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
   if (service.verifyMode() != VerifyMode::Off)
     http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
   post(protocol::CreatePath, &GameService::create, true);
-  post(protocol::LoginPath, &GameService::login, false);
+  // Most logins read an account the store can read at once, on the I/O thread itself; the
+  // rest wait on the pool like every other request that needs the database.
+  const std::string login(protocol::LoginPath);
+  http_.route(
+      "POST", login, [this](const HttpRequest& req) { return answerLogin(req, false).value(); }, store,
+      [this](const HttpRequest& req) { return answerLogin(req, true); });
   post(protocol::EventPath, &GameService::event, false);
   post(protocol::PromoPath, &GameService::promo, false);
 
@@ -87,6 +96,16 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
               [this](const HttpRequest&) { return service_.bigBoxCost(false); });
   http_.route("GET", std::string(protocol::BigBoxGemsCostPath),
               [this](const HttpRequest&) { return service_.bigBoxCost(true); });
+}
+
+std::optional<Reply> HttpFront::answerLogin(const HttpRequest& req, bool atOnce) {
+  auto form = parseForm(req.body);
+  if (!form) {
+    logRefusal("refused " + std::string(protocol::LoginPath) + " from " + req.client + ": malformed form body");
+    return Reply{400, "bad request.", false};
+  }
+  if (atOnce) return service_.loginAtOnce(*form, req.client);
+  return service_.login(*form, req.client);
 }
 
 HttpFront::~HttpFront() = default;
@@ -106,6 +125,7 @@ bool HttpFront::serve() { return http_.serve(); }
 void HttpFront::stop() {
   http_.stop();
   flushRefusals(true);
+  flushLog();
 }
 
 }  // namespace skarm::server

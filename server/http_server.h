@@ -57,6 +57,9 @@ struct HttpRequest {
 };
 
 using HttpHandler = std::function<Reply(const HttpRequest&)>;
+// Answers on the I/O thread when it can without waiting (for a lock, a connection, the
+// database); nullopt when it cannot, and the request then goes to its route's pool.
+using HttpAtOnceHandler = std::function<std::optional<Reply>(const HttpRequest&)>;
 
 // A pool of threads for handlers that wait (for a commit, for the database). They run there,
 // never on an I/O thread, so a stalled database cannot hold up requests that need none of it.
@@ -93,6 +96,8 @@ class HttpServer {
   // Routes match the path exactly; anything unrouted is 404 "not found.". Register before
   // serve(). A handler runs on the I/O thread that read the request unless given a pool.
   void route(std::string_view method, std::string path, HttpHandler handler, int pool = kOnIoThread);
+  // A route on a pool whose requests `atOnce` tries first on the I/O thread that read them.
+  void route(std::string_view method, std::string path, HttpHandler handler, int pool, HttpAtOnceHandler atOnce);
   // Bodies sent to exactly this path may be up to `bytes` long instead of the limits' bound.
   void setBodyLimit(std::string path, size_t bytes);
   // Every path that starts with `prefix` and has no exact route; the longest prefix wins.
