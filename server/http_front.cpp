@@ -75,7 +75,20 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
     http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
   post(protocol::CreatePath, &GameService::create, true);
   post(protocol::LoginPath, &GameService::login, false);
-  post(protocol::EventPath, &GameService::event, false);
+  // An event waits on the store's pool like the others; under enforce a battle report's
+  // answer comes later still, from the verifier pool, and holds no thread meanwhile.
+  http_.routeAsync(
+      "POST", std::string(protocol::EventPath),
+      [this](const HttpRequest& req, std::function<void(Reply)> answer) {
+        auto form = parseForm(req.body);
+        if (!form) {
+          logRefusal("refused " + std::string(protocol::EventPath) + " from " + req.client + ": malformed form body");
+          return answer(Reply{400, "bad request.", false});
+        }
+        service_.eventLater(*form, req.client, answer);
+      },
+      store);
+  if (service.verifyMode() != VerifyMode::Off) post(protocol::BattleSeedPath, &GameService::battleSeed, false);
   post(protocol::PromoPath, &GameService::promo, false);
 
   for (int slot = 1; slot <= 3; ++slot) {

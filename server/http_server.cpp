@@ -150,6 +150,7 @@ class WorkPool {
 struct Route {
   HttpHandler handler;
   int pool = HttpServer::kOnIoThread;
+  AsyncHandler later;  // instead of `handler`: it answers through a callback
 };
 
 }  // namespace
@@ -214,6 +215,8 @@ struct HttpServerCore {
   const Route* routeOf(const HttpRequest& request, Reply& early) const;
   // Runs a handler; a failure is logged and answered 500.
   Reply run(const HttpHandler& handler, const HttpRequest& request) const;
+  void runLater(const AsyncHandler& handler, const HttpRequest& request,
+                const std::function<void(Reply)>& answer) const;
   void accept();
   void admit(tcp::socket socket);
   void forget(Session* session, const std::string& group);
@@ -403,10 +406,20 @@ class Session : public std::enable_shared_from_this<Session> {
     auto strand = net::prefer(executor(), net::execution::outstanding_work.tracked);
     WorkPool::Job job;
     job.queued = Clock::now();
-    job.run = [self, shared, strand, handler = &route->handler] {
-      Reply reply = self->core_.run(*handler, *shared);
-      net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
-    };
+    if (route->later) {
+      // Answered once, whoever calls first: the handler, or the failure caught around it.
+      auto answered = std::make_shared<std::atomic<bool>>(false);
+      auto answer = [self, shared, strand, answered](Reply reply) {
+        if (answered->exchange(true)) return;
+        net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
+      };
+      job.run = [self, shared, answer, handler = &route->later] { self->core_.runLater(*handler, *shared, answer); };
+    } else {
+      job.run = [self, shared, strand, handler = &route->handler] {
+        Reply reply = self->core_.run(*handler, *shared);
+        net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
+      };
+    }
     job.refuse = [self, shared, strand] { net::post(strand, [self, shared] { self->finish(*shared, busyReply()); }); };
     if (!core_.pools[static_cast<size_t>(route->pool)]->submit(std::move(job))) finish(*shared, busyReply());
   }
@@ -549,6 +562,19 @@ Reply HttpServerCore::run(const HttpHandler& handler, const HttpRequest& request
   return Reply{500, "try later.", false};
 }
 
+void HttpServerCore::runLater(const AsyncHandler& handler, const HttpRequest& request,
+                              const std::function<void(Reply)>& answer) const {
+  try {
+    handler(request, answer);
+    return;
+  } catch (const std::exception& e) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
+  } catch (...) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
+  }
+  answer(Reply{500, "try later.", false});
+}
+
 void HttpServerCore::accept() {
   acceptor.async_accept(net::make_strand(nextConnectionContext()), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || stopping) return;
@@ -640,11 +666,16 @@ int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
   return static_cast<int>(core_->pools.size()) - 1;
 }
 
+void HttpServer::routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool) {
+  if (pool < 0 || pool >= static_cast<int>(core_->pools.size())) pool = 0;
+  core_->routes[std::move(path)][std::string(method)] = Route{nullptr, pool, std::move(handler)};
+}
+
 void HttpServer::setBodyLimit(std::string path, size_t bytes) { core_->bodyLimits[std::move(path)] = bytes; }
 
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool) {
   if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
-  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool};
+  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool, nullptr};
 }
 
 void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHandler handler, int pool) {
@@ -656,7 +687,7 @@ void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHa
         std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first.size() < prefix.size(); }),
         prefix, std::unordered_map<std::string, Route>{});
   }
-  at->second[std::string(method)] = Route{std::move(handler), pool};
+  at->second[std::string(method)] = Route{std::move(handler), pool, nullptr};
 }
 
 void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {

@@ -172,6 +172,8 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
         // A database that does not answer must not hold the stop: what waits for it is
         // answered "try again" within a second.
         store->stopping();
+        // The re-runs under way end now: the reports waiting for them are answered "try later".
+        if (verifier) verifier->stop();
         front.stop();
         return;
       }
@@ -217,9 +219,11 @@ int runCommandLine(int argc, char** argv) {
   app.add_option("--operators", adminAddress.operatorsFile, "the console's operators file (skarm-server operator add)");
 
   VerifyOptions verify;
-  app.add_option("--verify-battles", verify.mode,
-                 "re-run the replay of each battle report: off, or log (credit as before and count)")
-      ->check(CLI::IsMember({"off", "log"}))
+  app.add_option(
+         "--verify-battles", verify.mode,
+         "re-run the replay of each battle report: off, log (credit as before and count) or enforce (credit only "
+         "what a re-run backs)")
+      ->check(CLI::IsMember({"off", "log", "enforce"}))
       ->capture_default_str();
   app.add_option("--verify-program", verify.limits.program,
                  "the game program that re-runs replays (default: skarm "

@@ -77,6 +77,9 @@ class VerifierPool {
   VerifierPool(const VerifierPool&) = delete;
   VerifierPool& operator=(const VerifierPool&) = delete;
 
+  // Kills what runs and tells what waits that it failed; later submits are refused.
+  void stop();
+
   // False when the queue is full or the pool stops: `done` is then never called.
   bool submit(std::string replay, Done done);
 

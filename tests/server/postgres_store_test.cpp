@@ -51,7 +51,8 @@ TEST_F(PostgresStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
   const std::string schema = url_.substr(url_.find("%3D") + 3);
   ASSERT_TRUE(cluster_->sql("ALTER TABLE " + schema + ".accounts DROP COLUMN developer; DROP TABLE " + schema +
                                 ".audit; DROP INDEX " + schema + ".accounts_by_name; DROP INDEX " + schema +
-                                ".accounts_by_device; UPDATE " + schema + ".skarm_schema SET version = 1",
+                                ".accounts_by_device; DROP TABLE " + schema + ".battle_seeds; DROP TABLE " + schema +
+                                ".replay_digests; UPDATE " + schema + ".skarm_schema SET version = 1",
                             error))
       << error;
   for (bool mark : {true, false}) {
@@ -65,6 +66,9 @@ TEST_F(PostgresStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
       account.developer = mark;
       return true;
     }));
+    // The verified battles' tables are there too.
+    ASSERT_TRUE(store->putBattleSeed(1, mark ? "s1" : "s2", 200, 100));
+    EXPECT_EQ(store->claimBattle(1, mark ? "s1" : "s2", mark ? "d1" : "d2", 150), BattleClaim::Claimed);
   }
   // A newer schema is still refused, so the version was recorded as this one.
   ASSERT_TRUE(cluster_->sql("UPDATE " + schema + ".skarm_schema SET version = version + 1", error)) << error;

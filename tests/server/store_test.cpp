@@ -74,7 +74,7 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
   // The first schema: the same tables without the developer column and the console's.
   execSql(path,
           "ALTER TABLE accounts DROP COLUMN developer; DROP TABLE audit; DROP INDEX accounts_by_name; "
-          "DROP INDEX accounts_by_device; PRAGMA user_version = 1");
+          "DROP INDEX accounts_by_device; DROP TABLE battle_seeds; DROP TABLE replay_digests; PRAGMA user_version = 1");
   for (bool mark : {true, false}) {
     auto store = SqliteAccountStore::open(path.string(), error);
     ASSERT_TRUE(store) << error;
@@ -86,6 +86,9 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
       account.developer = mark;
       return true;
     }));
+    // The verified battles' tables are there too.
+    ASSERT_TRUE(store->putBattleSeed(1, mark ? "s1" : "s2", 200, 100));
+    EXPECT_EQ(store->claimBattle(1, mark ? "s1" : "s2", mark ? "d1" : "d2", 150), BattleClaim::Claimed);
   }
   sqlite3* h = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
