@@ -55,8 +55,11 @@ void BattleSeeds::askAhead(Engine& engine) {
   if (pending_) return;
   if (held_ && std::chrono::steady_clock::now() - heldSince_ < kFreshFor) return;
   held_.reset();
+  // Before the first start has its account there is nobody to give a seed to.
+  const std::u16string token = StoredPrefs(prefStore(engine)).getString(keys::Token);
+  if (token.empty()) return;
   FormFields form;
-  form.add(protocol::FieldToken, StoredPrefs(prefStore(engine)).getString(keys::Token));
+  form.add(protocol::FieldToken, token);
   pending_ = httpClient(engine).post(serverUrl(protocol::BattleSeedPath), form);
 }
 

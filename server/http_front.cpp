@@ -79,7 +79,7 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
   // answer comes later still, from the verifier pool, and holds no thread meanwhile.
   http_.routeAsync(
       "POST", std::string(protocol::EventPath),
-      [this](const HttpRequest& req, std::function<void(Reply)> answer) {
+      [this](const HttpRequest& req, const std::function<void(Reply)>& answer) {
         auto form = parseForm(req.body);
         if (!form) {
           logRefusal("refused " + std::string(protocol::EventPath) + " from " + req.client + ": malformed form body");

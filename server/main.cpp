@@ -92,6 +92,15 @@ bool startVerifier(const VerifyOptions& verify, VerifyMode mode, Metrics& metric
   return true;
 }
 
+// A database that does not answer must not hold the stop: what waits for it is answered "try
+// again" within a second. The re-runs under way end now too: the reports waiting for them
+// are answered "try later".
+void stopServing(AccountStore& store, VerifierPool* verifier, HttpFront& front) {
+  store.stopping();
+  if (verifier) verifier->stop();
+  front.stop();
+}
+
 struct AdminAddress {
   std::string address = "127.0.0.1";
   int port = -1;              // -1: no admin address
@@ -169,12 +178,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
       int sig = sigtimedwait(&stopSignals, nullptr, &wait);
       if (sig == SIGINT || sig == SIGTERM) {
         logLine(std::string("stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
-        // A database that does not answer must not hold the stop: what waits for it is
-        // answered "try again" within a second.
-        store->stopping();
-        // The re-runs under way end now: the reports waiting for them are answered "try later".
-        if (verifier) verifier->stop();
-        front.stop();
+        stopServing(*store, verifier.get(), front);
         return;
       }
     }

@@ -473,7 +473,7 @@ TEST(VerifiedReports, UnderEnforceOnlyAnHonestBattleOnItsOwnSeedIsCredited) {
   const PlayedBattle unseeded = playBattle("http://127.0.0.1:9", token, 7);
   ASSERT_TRUE(unseeded.error.empty()) << unseeded.error;
 
-  auto field = [](Replay r) { return replayFieldText(encodeReplay(r)); };
+  auto field = [](const Replay& r) { return replayFieldText(encodeReplay(r)); };
   Replay inputChanged = honest.replay;
   ASSERT_GT(inputChanged.inputs.size(), 10u);
   ReplayInput& changed = inputChanged.inputs[inputChanged.inputs.size() / 3];
@@ -522,7 +522,7 @@ TEST(VerifiedReports, UnderEnforceOnlyAnHonestBattleOnItsOwnSeedIsCredited) {
 
   // A battle whose seed expired while it was played: its own report is refused.
   const int32_t beforeLate = server.trophies(token);
-  const PlayedBattle late = playBattle(server.url(), token, 9, [&] { server.clock().advance(16 * 60); });
+  const PlayedBattle late = playBattle(server.url(), token, 9, [&] { server.clock().advance(int64_t{16} * 60); });
   ASSERT_TRUE(late.error.empty()) << late.error;
   EXPECT_EQ(server.trophies(token), beforeLate);
   EXPECT_EQ(server.metric("skarm_verify_refused_total"), static_cast<long>(std::size(cases)) + 1);
