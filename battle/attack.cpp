@@ -11,9 +11,46 @@ void Attack::start() { _attackCount = maxAttackCount; }
 
 void Attack::update() {
   // A fresh reload every frame: once the first one has run its time, a spent charge comes
-  // back at the next frame.
-  startRoutine(Reload());
+  // back at the next frame. Each is a Reload routine begun now, noted by its end time (the
+  // time a wait of reloadingTime reads) for the one routine that walks them.
+  Reloads& r = *reloads_.reloads;
+  r.due.push_back(engine().time() + static_cast<double>(reloadingTime));
+  if (!r.walked) {
+    r.walked = true;
+    startRoutine(walkReloads(reloads_.reloads));
+  }
   if (_attackCount == maxAttackCount) canAttack = true;
+}
+
+void Attack::onDisable() {
+  // Switched off with its object: the routines stop, the reloads begun with them.
+  if (object().activeInHierarchy()) return;  // only this component switched off: they go on
+  reloads_.reloads = std::make_shared<Reloads>();
+}
+
+Routine Attack::walkReloads(std::shared_ptr<Reloads> reloads) {
+  // Ends with the routines of this component (its object switched off, the component or the
+  // scene gone): whatever it still held ends with it.
+  struct Ends {
+    Reloads& r;
+    ~Ends() {
+      r.walked = false;
+      r.due.clear();
+    }
+  } ends{*reloads};
+  for (;;) {
+    // A wait of no time is over at every frame's routine turn, the first one included: each
+    // reload ends at the turn its own wait would have.
+    co_await waitSeconds(0.0f);
+    const double now = engine().time();
+    // Each ended reload gives back a charge up to the most, which comes to the same in any
+    // order.
+    std::erase_if(reloads->due, [&](double end) {
+      if (!(now + 1e-9 >= end)) return false;  // a wait's own test: a time that is no number never ends
+      if (_attackCount < maxAttackCount) ++_attackCount;
+      return true;
+    });
+  }
 }
 
 void Attack::visitFields(FieldVisitor& v) {

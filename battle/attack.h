@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "battle/projectile.h"
@@ -28,6 +29,7 @@ class Attack : public ComponentOf<Attack> {
 
   void start() override;
   void update() override;
+  void onDisable() override;
   void visitFields(FieldVisitor& v) override;
 
   // The attack button's action.
@@ -36,7 +38,26 @@ class Attack : public ComponentOf<Attack> {
   bool readyToFire() const { return canAttack && _attackCount >= 1; }
   // The attack routine; bots start it on their own Attack.
   Routine Damage();
+  // One reload: after reloadingTime a spent charge comes back.
   Routine Reload();
+
+ private:
+  // The reloads of the frames so far, each due at its time, as one routine walks them: what a
+  // Reload routine started every frame does, without a routine (and its allocation) a frame.
+  // Shared with the walking routine, which may outlive this component's fields.
+  struct Reloads {
+    std::vector<double> due;  // the times they end, in the order begun
+    bool walked = false;      // a routine walks them
+  };
+  struct ReloadsHandle {
+    std::shared_ptr<Reloads> reloads = std::make_shared<Reloads>();
+    ReloadsHandle() = default;
+    // A copy of the fighter has no routines: none of the original's reloads.
+    ReloadsHandle(const ReloadsHandle&) {}
+    ReloadsHandle& operator=(const ReloadsHandle&) = delete;
+  };
+  Routine walkReloads(std::shared_ptr<Reloads> reloads);
+  ReloadsHandle reloads_;
 };
 
 }  // namespace skarm

@@ -24,7 +24,12 @@ void Health::update() {
     _hpBarGreen->object().transform().setLocalPosition({a * -kBarSlide * 0.5f, 0.0f, 0.0f});
     _hpBarGreen->size = {(1.0f - a) * kBarWidth, kBarHeight};
   }
-  if (_hpText) _hpText->text = formatInt(hp) + u" / " + formatInt(maximumHp);
+  if (TextMesh* label = _hpText.get(); label && (label != shownOn_ || hp != shownHp_ || maximumHp != shownMaximum_)) {
+    label->text = formatInt(hp) + u" / " + formatInt(maximumHp);
+    shownOn_ = label;
+    shownHp_ = hp;
+    shownMaximum_ = maximumHp;
+  }
   if (hp <= 0) OnDead();
 }
 

@@ -34,6 +34,11 @@ class Health : public ComponentOf<Health> {
 
   void Kick(int32_t damage);
   void OnDead();
+
+ private:
+  // What the label last got, so that a frame without a hit writes (and allocates) nothing.
+  const TextMesh* shownOn_ = nullptr;
+  int32_t shownHp_ = 0, shownMaximum_ = 0;
 };
 
 }  // namespace skarm

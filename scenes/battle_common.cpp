@@ -37,6 +37,7 @@ namespace skarm {
 namespace {
 
 constexpr Color kGemCyan{0.3f, 0.95f, 1.0f, 1};
+constexpr Color kBotBar{0.95f, 0.3f, 0.25f, 1};
 
 Sprite sprite(const char* name, Vec2 size) { return Sprite{name, size}; }
 
@@ -85,9 +86,13 @@ void ensureBattleSystems(Engine& engine) {
 }
 
 BattleHud buildBattleHud(Engine& engine, const ComponentRegistry& registry, std::string_view hudFile) {
-  BattleHud hud;
   SceneFileObjects made;
-  if (!loadShippedSceneFile(engine, registry, hudFile, &made)) return hud;
+  if (!loadShippedSceneFile(engine, registry, hudFile, &made)) return {};
+  return battleHudIn(engine, made);
+}
+
+BattleHud battleHudIn(Engine& engine, const SceneFileObjects& made) {
+  BattleHud hud;
   hud.canvas = made.find("/Canvas");
   if (Object* stick = made.find("/Canvas/Joystick")) hud.joystick = stick->getComponent<Joystick>();
   if (Object* attack = made.find("/Canvas/AttackButton")) hud.attackButton = attack->getComponent<Button>();
@@ -102,6 +107,18 @@ BattleHud buildBattleHud(Engine& engine, const ComponentRegistry& registry, std:
         if (Attack* a = player->getComponent<Attack>()) a->EasyDamage();
     });
   return hud;
+}
+
+bool loadBattleFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
+                    std::initializer_list<std::string_view> needed, BattleFile& out) {
+  if (!loadShippedSceneFile(engine, registry, fileName, &out.made)) return false;
+  for (std::string_view path : needed)
+    if (!out.made.find(path)) {
+      engine.logError(std::string(fileName) + " has no " + std::string(path) + ", which its battle builder needs");
+      return false;
+    }
+  out.hud = battleHudIn(engine, out.made);
+  return true;
 }
 
 void addDirectionalLight(Engine& engine) {
@@ -256,7 +273,7 @@ void buildBot(Engine& engine, Object& bot, const BotSetup& setup) {
   auto& attack = bot.addComponent<Attack>();
   fillAttack(attack, setup.stats, setup.projectileTemplate);
   auto& health = bot.addComponent<Health>();
-  fillHealth(engine, bot, health, setup.stats, setup.reward, {0.95f, 0.3f, 0.25f, 1});
+  fillHealth(engine, bot, health, setup.stats, setup.reward, kBotBar);
 }
 
 void buildBots(Engine& engine, std::span<const Vec3> spots, const BotSetup& setup, int firstNumber) {
@@ -265,6 +282,26 @@ void buildBots(Engine& engine, std::span<const Vec3> spots, const BotSetup& setu
     Object& b = engine.createObject("Bot" + std::to_string(n++));
     b.transform().setPosition(spot);
     buildBot(engine, b, setup);
+  }
+}
+
+void dressBot(Engine& engine, Object& bot, std::span<const std::u16string_view> looks) {
+  Bot* b = bot.getComponent<Bot>();
+  for (std::u16string_view id : looks) {
+    Object& model = buildModel(engine, bot, id);
+    if (b) b->skarmers.emplace_back(&model);
+  }
+  if (Health* health = bot.getComponent<Health>()) health->hpBar = &buildHpBar(engine, bot, kBotBar);
+}
+
+void placeBots(Engine& engine, const Object& bot, std::span<const Vec3> spots,
+               std::span<const std::u16string_view> looks, int firstNumber) {
+  int n = firstNumber;
+  for (Vec3 spot : spots) {
+    Object& b = engine.instantiate(bot);
+    b.setName("Bot" + std::to_string(n++));
+    b.transform().setPosition(spot);
+    dressBot(engine, b, looks);
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "core/roster.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/math3d.h"
+#include "platform/scene_file/scene_file.h"
 
 namespace skarm {
 
@@ -46,6 +48,22 @@ void ensureBattleSystems(Engine& engine);
 // "Player" at the press), money label and gem icon. Empty when the file is refused.
 BattleHud buildBattleHud(Engine& engine, const ComponentRegistry& registry,
                          std::string_view hudFile = "battle_hud.yaml");
+// The same, of an interface that a file already built (its "/Canvas").
+BattleHud battleHudIn(Engine& engine, const SceneFileObjects& made);
+
+// A battle scene's fixed part, built from its scene file: the interface, and the objects and
+// templates its builder fills in or copies, found by path.
+struct BattleFile {
+  SceneFileObjects made;
+  BattleHud hud;
+  Object* find(std::string_view path) const { return made.find(path); }
+};
+
+// Builds the battle file `fileName` into the scene being built. False, with the reason in the
+// error log, when the file is refused or lacks one of the `needed` paths; the builder then
+// leaves the scene as it is.
+bool loadBattleFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
+                    std::initializer_list<std::string_view> needed, BattleFile& out);
 
 void addDirectionalLight(Engine& engine);
 
@@ -109,13 +127,21 @@ void buildBot(Engine& engine, Object& bot, const BotSetup& setup);
 // One bot per spot, named "Bot<k>" with k counting up from `firstNumber`.
 void buildBots(Engine& engine, std::span<const Vec3> spots, const BotSetup& setup, int firstNumber = 1);
 
+// What a bot from a scene file (a scene object or a template, with its Bot, Attack and
+// Health) gets from code: the models it may wear, picked at random, and its hit-point bar.
+void dressBot(Engine& engine, Object& bot, std::span<const std::u16string_view> looks);
+// One copy of the bot template `bot` per spot, named "Bot<k>" with k counting up from
+// `firstNumber`, each dressed with `looks`.
+void placeBots(Engine& engine, const Object& bot, std::span<const Vec3> spots,
+               std::span<const std::u16string_view> looks, int firstNumber = 1);
+
 // A flat ground of the given size with its top at `height`, solid underneath.
 Object& buildGround(Engine& engine, const std::string& name, Vec3 centre, Vec2 size, float height, Color color);
 // A solid box standing on `base`.
 Object& buildWall(Engine& engine, const std::string& name, Vec3 centre, Vec3 size, Color color);
 
-// The battle scenes, one builder each. Each is code because most of it is generated or
-// placed at run time; its interface comes from a scene file.
+// The battle scenes, one builder each: the fixed part comes from the scene's file
+// (battle_<name>.yaml), the builder adds what is generated or made for the chosen fighter.
 void buildCrystorScene(Engine& engine, const ComponentRegistry& registry);
 void buildVarlaScene(Engine& engine, const ComponentRegistry& registry);
 void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry);

@@ -1,10 +1,11 @@
 # Writes the scene files into one C++ source, so the game carries them inside its binary
 # (a phone has no folder of ours to read them from). Run by the build with
-#   -DOUT=<file.cpp> -DFILES=<a|b|c>
+#   -DOUT=<file.cpp> -DBASE=<scenes/files> -DFILES=<a|b|c>
+# Each file is named by its path under BASE ("loading.yaml", "pieces/back_button.yaml").
 string(REPLACE "|" ";" files "${FILES}")
 set(body "")
 foreach(path IN LISTS files)
-  get_filename_component(name "${path}" NAME)
+  file(RELATIVE_PATH name "${BASE}" "${path}")
   file(READ "${path}" text)
   string(FIND "${text}" ")skarm_scene\"" clash)
   if(NOT clash EQUAL -1)

@@ -38,6 +38,19 @@ const ParsedSceneFile* parsedShippedFile(std::string_view fileName, std::string_
 
 }  // namespace
 
+const SceneFileIncluder& shippedSceneFiles() {
+  static const SceneFileIncluder kShipped = [](std::string_view fileName,
+                                               std::string& error) -> const ParsedSceneFile* {
+    const std::optional<std::string_view> text = sceneFileText(fileName);
+    if (!text) {
+      error = "no scene file " + std::string(fileName) + " is built into the game";
+      return nullptr;
+    }
+    return parsedShippedFile(fileName, *text, error);
+  };
+  return kShipped;
+}
+
 bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
                           SceneFileObjects* made) {
   const std::optional<std::string_view> text = sceneFileText(fileName);
@@ -47,7 +60,7 @@ bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std
   }
   std::string error;
   const ParsedSceneFile* file = parsedShippedFile(fileName, *text, error);
-  if (file && buildSceneFile(engine, registry, *file, error, made)) return true;
+  if (file && buildSceneFile(engine, registry, *file, error, made, shippedSceneFiles())) return true;
   engine.logError(error);
   return false;
 }

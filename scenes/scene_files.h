@@ -7,24 +7,28 @@
 #pragma once
 
 #include <optional>
+
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/scene_file/scene_file.h"
 
 namespace skarm {
 
 class ComponentRegistry;
 class Engine;
-class SceneFileObjects;
 
 struct EmbeddedSceneFile {
-  std::string_view name;  // "loading.yaml"
+  std::string_view name;  // "loading.yaml"; a piece that files include: "pieces/back_button.yaml"
   std::string_view text;
 };
 
 // Every shipped scene file, in file-name order.
 const std::vector<EmbeddedSceneFile>& embeddedSceneFiles();
 std::optional<std::string_view> sceneFileText(std::string_view fileName);
+
+// Finds the shipped files that a file includes, each parsed once and kept.
+const SceneFileIncluder& shippedSceneFiles();
 
 // Registers the scene `sceneName` as the content of the shipped file `fileName`. The
 // registry must outlive the engine. A file the loader refuses leaves the scene empty, with

@@ -1,6 +1,9 @@
 #include "platform/scene_file/scene_file.h"
 
+#include <algorithm>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/engine/component_registry.h"
@@ -17,13 +20,18 @@ Object* SceneFileObjects::find(std::string_view path) const {
   path.remove_prefix(1);
   const size_t slash = path.find('/');
   const std::string_view rootName = path.substr(0, slash);
-  for (const Ref<Object>& root : roots_) {
-    Object* r = root.get();
-    if (!r || r->isDestroyed() || r->name() != rootName) continue;
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    Object* r = roots_[i].get();
+    if (!r || r->isDestroyed() || names_[i] != rootName) continue;
     if (slash == std::string_view::npos) return r;
     return r->findChild(path.substr(slash + 1));
   }
   return nullptr;
+}
+
+void SceneFileObjects::renameRoot(const Object& root, const std::string& name) {
+  for (size_t i = 0; i < roots_.size(); ++i)
+    if (roots_[i].get() == &root) names_[i] = name;
 }
 
 namespace {
@@ -230,33 +238,56 @@ class ReferenceSetter final : public ReferenceVisitor {
   const std::vector<Object*>& sceneRoots_;
 };
 
+// One file's part of a build: the objects its paths start from, and where it was included
+// (null for the file being built), so a refusal inside it names both places.
+struct Scope {
+  SceneFileObjects objects;
+  std::string fileName;
+  int includedAt = 0;  // the line of the include in the parent's file
+  Scope* parent = nullptr;
+};
+
+// A refusal inside an included file, as the including file reports it:
+// "<line of the include>: in back_button.yaml:<line>: <what>".
+Refusal seenFromOutside(Refusal r, const Scope* scope) {
+  for (; scope && scope->parent; scope = scope->parent)
+    r = Refusal{scope->includedAt, "in " + scope->fileName + ":" + std::to_string(r.line) + ": " + r.what};
+  return r;
+}
+
 struct PendingComponent {
   Component* component;
   const Node* owner;   // the component's entry, for messages
   const Node* fields;  // its map of fields, or null
+  const Scope* scope;  // whose paths its references follow
 };
+
+// Deeper than any sensible nesting of pieces; a file that includes itself is refused before.
+constexpr size_t kMaxIncludeDepth = 16;
 
 class Builder {
  public:
-  Builder(Engine& engine, const ComponentRegistry& registry) : engine_(engine), registry_(registry) {}
+  Builder(Engine& engine, const ComponentRegistry& registry, const SceneFileIncluder* includer, std::string fileName)
+      : engine_(engine), registry_(registry), includer_(includer) {
+    scopes_.push_back(Scope{{}, std::move(fileName), 0, nullptr});
+    scope_ = &scopes_.front();
+  }
 
   void build(const Node& document) {
-    if (!document.isMap()) refuse(document, "a scene file is a map with \"objects\" and \"templates\"");
     const Node* objects = nullptr;
     const Node* templates = nullptr;
-    for (const auto& [keyNode, value] : document.entries) {
-      const std::string& key = keyNode.scalar;
-      if (key == "objects" && !objects) objects = &value;
-      else if (key == "templates" && !templates) templates = &value;
-      else refuse(keyNode, "unknown key " + quoted(key) + " (a scene file has \"objects\" and \"templates\")");
-    }
+    readDocument(document, objects, templates);
     if (objects) buildList(*objects, nullptr, false);
     if (templates) buildList(*templates, nullptr, true);
     const std::vector<Object*> sceneRoots = engine_.roots();
     for (PendingComponent& p : pending_) {
-      FieldNodes nodes(*p.owner, p.fields);
-      ReferenceSetter setter(nodes, registry_, made_, sceneRoots);
-      p.component->visitFields(setter);
+      try {
+        FieldNodes nodes(*p.owner, p.fields);
+        ReferenceSetter setter(nodes, registry_, p.scope->objects, sceneRoots);
+        p.component->visitFields(setter);
+      } catch (const Refusal& r) {
+        throw seenFromOutside(r, p.scope);
+      }
     }
     for (auto& [object, active] : activeFlags_)
       if (!active) object->setActive(false);
@@ -264,47 +295,174 @@ class Builder {
 
   // On a refusal: everything made so far leaves again.
   void undo() {
-    for (const Ref<Object>& root : made_.roots())
+    for (const Ref<Object>& root : made().roots())
       if (Object* r = root.get()) engine_.destroy(*r);
   }
 
-  SceneFileObjects& made() { return made_; }
+  SceneFileObjects& made() { return scopes_.front().objects; }
 
  private:
+  static void readDocument(const Node& document, const Node*& objects, const Node*& templates) {
+    if (!document.isMap()) refuse(document, "a scene file is a map with \"objects\" and \"templates\"");
+    for (const auto& [keyNode, value] : document.entries) {
+      const std::string& key = keyNode.scalar;
+      if (key == "objects" && !objects) objects = &value;
+      else if (key == "templates" && !templates) templates = &value;
+      else refuse(keyNode, "unknown key " + quoted(key) + " (a scene file has \"objects\" and \"templates\")");
+    }
+  }
+
   void buildList(const Node& list, Object* parent, bool templates) {
     if (list.isNull()) return;
     if (!list.isSequence()) refuse(list, "expected a list of objects (each \"- name: ...\")");
-    for (const Node& item : list.items) buildObject(item, parent, templates);
+    for (const Node& item : list.items) {
+      if (item.isMap() && item.find("include")) buildInclude(item, parent, templates);
+      else buildObject(item, parent, templates);
+    }
   }
 
-  void buildObject(const Node& node, Object* parent, bool asTemplate) {
+  // Adds `o` as a root of the file being read when it stands at the top of it; a scene root
+  // is one of the whole build's roots too, so a refusal takes it away again.
+  void addRoot(Object& o, const Object* parent) {
+    scope_->objects.addRoot(o);
+    if (!parent && scope_ != &scopes_.front()) scopes_.front().objects.addRoot(o);
+  }
+
+  // `layer`: what an include says the piece's root is on, before its children take it over.
+  Object& buildObject(const Node& node, Object* parent, bool asTemplate, bool atTop = false,
+                      std::optional<int> layer = std::nullopt) {
     if (!node.isMap()) refuse(node, "expected an object (a map with at least \"name\")");
     const Node* name = node.find("name");
     if (!name || !name->isScalar() || name->scalar.empty()) refuse(node, "an object needs a name");
     Object& o = parent       ? engine_.createObject(name->scalar, parent)
                 : asTemplate ? engine_.createTemplate(name->scalar)
                              : engine_.createObject(name->scalar);
-    if (!parent) made_.addRoot(o);
+    if (!parent || atTop) addRoot(o, parent);
+    // A child is on its parent's layer unless it says otherwise.
+    if (parent) o.setLayer(parent->layer());
     bool active = true;
     const Node* children = nullptr;
     for (auto item = node.entries.begin(); item != node.entries.end(); ++item) {
       const std::string& key = item->key.scalar;
-      const Node& value = item->value;
       if (givenBefore(node, item)) refuse(item->key, "key given twice " + quoted(key));
       if (key == "name") continue;
-      if (key == "tag") o.setTag(readText(value));
-      else if (key == "layer") o.setLayer(readLayer(value));
-      else if (key == "active") active = readBool(value);
-      else if (key == "position") o.transform().setLocalPosition(readVec3(value));
-      else if (key == "rotation") o.transform().setLocalEulerAngles(readVec3(value));
-      else if (key == "scale") o.transform().setLocalScale(readVec3(value));
-      else if (key == "components") addComponents(o, value);
-      else if (key == "children") children = &value;
-      else refuse(item->key, "unknown key of an object " + quoted(key));
+      if (key == "components") addComponents(o, item->value);
+      else if (key == "children") children = &item->value;
+      else if (!setPlacement(o, item->key, item->value, active))
+        refuse(item->key, "unknown key of an object " + quoted(key));
     }
+    if (layer) o.setLayer(*layer);
     if (children) buildList(*children, &o, asTemplate);
     // Switched off once its children exist, as a builder would, so nothing wakes half-made.
     activeFlags_.emplace_back(&o, active);
+    return o;
+  }
+
+  // The object keys an include may set on the piece's root too; false for any other key.
+  static bool setPlacement(Object& o, const Node& keyNode, const Node& value, bool& active) {
+    const std::string& key = keyNode.scalar;
+    if (key == "tag") o.setTag(readText(value));
+    else if (key == "layer") o.setLayer(readLayer(value));
+    else if (key == "active") active = readBool(value);
+    else if (key == "position") o.transform().setLocalPosition(readVec3(value));
+    else if (key == "rotation") o.transform().setLocalEulerAngles(readVec3(value));
+    else if (key == "scale") o.transform().setLocalScale(readVec3(value));
+    else return false;
+    return true;
+  }
+
+  // "- include: back_button.yaml": the objects of that file, built here. With one object in
+  // it, the entry may rename it, place it, set fields of its components and add children.
+  void buildInclude(const Node& node, Object* parent, bool asTemplate) {
+    const Node& nameNode = *node.find("include");
+    const std::string fileName = readText(nameNode);
+    const ParsedSceneFile* file = findIncluded(nameNode, fileName);
+    const Node* objects = nullptr;
+    const Node* templates = nullptr;
+    Scope& scope = scopes_.emplace_back(Scope{{}, fileName, nameNode.line, scope_});
+    const bool overrides = node.entries.size() > 1;
+    std::optional<int> layer;
+    if (const Node* given = node.find("layer")) layer = readLayer(*given);
+    Object* root = nullptr;
+    size_t rootFlag = 0;
+    Scope* outer = scope_;
+    scope_ = &scope;
+    try {
+      readDocument(file->root(), objects, templates);
+      if (templates) refuse(*templates, "an included file has no templates");
+      if (overrides && (!objects || !objects->isSequence() || objects->items.size() != 1 ||
+                        (objects->items[0].isMap() && objects->items[0].find("include"))))
+        refuse(objects ? *objects : file->root(), "a file whose include sets anything has exactly one object");
+      including_.push_back(fileName);
+      if (objects && objects->isSequence())
+        for (const Node& item : objects->items) {
+          if (item.isMap() && item.find("include")) buildInclude(item, parent, asTemplate);
+          else root = &buildObject(item, parent, asTemplate, true, layer);
+        }
+      else if (objects) buildList(*objects, parent, asTemplate);
+      rootFlag = activeFlags_.size() - 1;
+      including_.pop_back();
+    } catch (const Refusal& r) {
+      // One level: an include inside this file has named its own place already.
+      throw Refusal{scope.includedAt, "in " + scope.fileName + ":" + std::to_string(r.line) + ": " + r.what};
+    }
+    scope_ = outer;
+    if (overrides) overrideRoot(node, *root, rootFlag, asTemplate);
+  }
+
+  const ParsedSceneFile* findIncluded(const Node& nameNode, const std::string& fileName) {
+    if (fileName == scopes_.front().fileName ||
+        std::find(including_.begin(), including_.end(), fileName) != including_.end())
+      refuse(nameNode, "a file that includes itself " + quoted(fileName));
+    if (including_.size() >= kMaxIncludeDepth)
+      refuse(nameNode, "includes nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
+    if (!includer_ || !*includer_) refuse(nameNode, "no included files can be read here " + quoted(fileName));
+    std::string error;
+    const ParsedSceneFile* file = (*includer_)(fileName, error);
+    if (!file) refuse(nameNode, error.empty() ? "unknown scene file " + quoted(fileName) : error);
+    return file;
+  }
+
+  // What the including entry says of the piece's one root, in its own file's terms.
+  void overrideRoot(const Node& node, Object& root, size_t rootFlag, bool asTemplate) {
+    bool active = activeFlags_[rootFlag].second;
+    const Node* children = nullptr;
+    for (auto item = node.entries.begin(); item != node.entries.end(); ++item) {
+      const std::string& key = item->key.scalar;
+      if (givenBefore(node, item)) refuse(item->key, "key given twice " + quoted(key));
+      if (key == "include") continue;
+      if (key == "name") rename(root, item->value);
+      else if (key == "components") setComponentFields(root, item->value);
+      else if (key == "children") children = &item->value;
+      else if (!setPlacement(root, item->key, item->value, active))
+        refuse(item->key, "unknown key of an include " + quoted(key));
+    }
+    activeFlags_[rootFlag].second = active;
+    if (children) buildList(*children, &root, asTemplate);
+  }
+
+  // The including file knows the piece's root by its new name; the piece, by its own.
+  void rename(Object& root, const Node& nameNode) {
+    const std::string name = readText(nameNode);
+    if (name.empty()) refuse(nameNode, "an object needs a name");
+    root.setName(name);
+    for (Scope* s = scope_; s; s = s->parent) s->objects.renameRoot(root, name);
+  }
+
+  // "- Type: {field: value}" under an include: fields of the first Type the piece's root has.
+  void setComponentFields(Object& o, const Node& list) {
+    if (!list.isSequence()) refuse(list, "expected a list of components (each \"- Type: {field: value}\")");
+    for (const Node& item : list.items) {
+      if (!item.isMap() || item.entries.size() != 1)
+        refuse(item, "an included object's component is one \"Type: {fields}\" entry");
+      const Node& typeNode = item.entries.front().key;
+      const std::string typeName = readText(typeNode);
+      Component* c = nullptr;
+      for (const auto& candidate : o.components())
+        if (!c && candidate->typeName() == typeName) c = candidate.get();
+      if (!c) refuse(typeNode, "the included object has no component " + quoted(typeName));
+      setFields(*c, item, &item.entries.front().value, typeName);
+    }
   }
 
   // Whether the key of `entry` stands earlier in the same map.
@@ -331,18 +489,24 @@ class Builder {
       const std::string typeName = readText(typeNode);
       const ComponentRegistry::Entry* entry = registry_.find(typeName);
       if (!entry) refuse(typeNode, "unknown component " + quoted(typeName));
-      Component& c = entry->addTo(o);
-      FieldNodes nodes(item, fields);
-      ValueSetter setter(nodes, registry_);
-      c.visitFields(setter);
-      nodes.refuseUnused(typeName);
-      pending_.push_back({&c, &item, fields});
+      setFields(entry->addTo(o), item, fields, typeName);
     }
+  }
+
+  void setFields(Component& c, const Node& item, const Node* fields, const std::string& typeName) {
+    FieldNodes nodes(item, fields);
+    ValueSetter setter(nodes, registry_);
+    c.visitFields(setter);
+    nodes.refuseUnused(typeName);
+    pending_.push_back({&c, &item, fields, scope_});
   }
 
   Engine& engine_;
   const ComponentRegistry& registry_;
-  SceneFileObjects made_;
+  const SceneFileIncluder* includer_;
+  std::deque<Scope> scopes_;  // the file being built first; a deque keeps each where it is
+  Scope* scope_;              // the file being read now
+  std::vector<std::string> including_;
   std::vector<PendingComponent> pending_;
   std::vector<std::pair<Object*, bool>> activeFlags_;
 };
@@ -365,8 +529,8 @@ std::unique_ptr<const ParsedSceneFile> ParsedSceneFile::parse(std::string_view f
 }
 
 bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const ParsedSceneFile& file, std::string& error,
-                    SceneFileObjects* made) {
-  Builder builder(engine, registry);
+                    SceneFileObjects* made, const SceneFileIncluder& includer) {
+  Builder builder(engine, registry, &includer, file.fileName());
   try {
     builder.build(file.root());
   } catch (const Refusal& r) {
@@ -379,9 +543,9 @@ bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const Par
 }
 
 bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
-                   std::string& error, SceneFileObjects* made) {
+                   std::string& error, SceneFileObjects* made, const SceneFileIncluder& includer) {
   const std::unique_ptr<const ParsedSceneFile> file = ParsedSceneFile::parse(fileName, text, error);
-  return file && buildSceneFile(engine, registry, *file, error, made);
+  return file && buildSceneFile(engine, registry, *file, error, made, includer);
 }
 
 }  // namespace skarm

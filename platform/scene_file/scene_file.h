@@ -16,18 +16,19 @@
 // Only this library sees the YAML library; everybody else speaks Engine and Object.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/object.h"
 #include "platform/engine/ref.h"
 
 namespace skarm {
 
 class ComponentRegistry;
 class Engine;
-class Object;
 namespace scene_file {
 struct Node;
 }
@@ -38,10 +39,18 @@ class SceneFileObjects {
   // "/Canvas/Joystick": a root of the file by name, then children by name. Null when none.
   Object* find(std::string_view path) const;
   const std::vector<Ref<Object>>& roots() const { return roots_; }
-  void addRoot(Object& root) { roots_.emplace_back(&root); }
+  // A root goes by the name it has when added, as its file wrote it, even if the file that
+  // includes it renames it later.
+  void addRoot(Object& root) {
+    roots_.emplace_back(&root);
+    names_.push_back(root.name());
+  }
+  // The root `root` goes by `name` from now on.
+  void renameRoot(const Object& root, const std::string& name);
 
  private:
   std::vector<Ref<Object>> roots_;
+  std::vector<std::string> names_;
 };
 
 // A scene file's text, parsed once and kept: each build of it reads the kept tree, not the
@@ -66,15 +75,21 @@ class ParsedSceneFile {
   std::unique_ptr<const scene_file::Node> root_;
 };
 
+// How a build finds the files that a file includes ("- include: back_button.yaml"): the
+// parsed file of that name, or null with the reason in `error`. The parsed file must live
+// as long as the build.
+using SceneFileIncluder = std::function<const ParsedSceneFile*(std::string_view fileName, std::string& error)>;
+
 // Builds a parsed scene file into the engine's current scene. A file that names something the
 // registry or the file does not know (a component, field, action, picture or object path) is
 // refused with nothing of it left in the scene: false, and `error` reads
 // "<fileName>:<line>: <what went wrong> \"<the name>\"".
+// A file that includes another needs `includer`; without one the include is refused.
 bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const ParsedSceneFile& file, std::string& error,
-                    SceneFileObjects* made = nullptr);
+                    SceneFileObjects* made = nullptr, const SceneFileIncluder& includer = {});
 
 // Parses the scene file `text` and builds it, refusing it as parse and buildSceneFile do.
 bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
-                   std::string& error, SceneFileObjects* made = nullptr);
+                   std::string& error, SceneFileObjects* made = nullptr, const SceneFileIncluder& includer = {});
 
 }  // namespace skarm

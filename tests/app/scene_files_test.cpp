@@ -21,7 +21,9 @@ TEST(SceneFiles, EveryShippedFileLoads) {
     Engine engine;
     std::string error;
     bool loaded = false;
-    engine.registerScene("Probe", [&](Engine& e) { loaded = loadSceneFile(e, registry, file.name, file.text, error); });
+    engine.registerScene("Probe", [&](Engine& e) {
+      loaded = loadSceneFile(e, registry, file.name, file.text, error, nullptr, shippedSceneFiles());
+    });
     ASSERT_TRUE(engine.loadSceneNow("Probe"));
     EXPECT_TRUE(loaded) << error;
     EXPECT_FALSE(engine.roots().empty()) << file.name;
@@ -38,7 +40,10 @@ TEST(SceneFiles, EveryBackButtonSitsInTheSamePlace) {
   for (const EmbeddedSceneFile& file : embeddedSceneFiles()) {
     Engine engine;
     std::string error;
-    engine.registerScene("Probe", [&](Engine& e) { loadSceneFile(e, registry, file.name, file.text, error); });
+    if (file.name.starts_with("pieces/")) continue;  // the button itself, on no screen
+    engine.registerScene("Probe", [&](Engine& e) {
+      loadSceneFile(e, registry, file.name, file.text, error, nullptr, shippedSceneFiles());
+    });
     ASSERT_TRUE(engine.loadSceneNow("Probe"));
     Object* back = engine.find("BackButton");
     if (!back) continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,59 @@ class Attacks : public ::testing::Test {
   Object* fighter;
   Attack* attack;
 };
+
+// The reloads as written: a Reload routine begun on the attack at every frame's update.
+class ReloadEveryFrame : public ComponentOf<ReloadEveryFrame> {
+ public:
+  static constexpr const char* kTypeName = "ReloadEveryFrame";
+  Attack* attack = nullptr;
+  void update() override { attack->startRoutine(attack->Reload()); }
+};
+
+// The attack walks its reloads in one routine; charge for charge it must give back what a
+// Reload routine a frame gives back, whatever the reload time, the spending, and the
+// fighter being switched off and on (which ends the reloads under way).
+TEST(AttackReloads, OneWalkGivesBackWhatARoutineAFrameGivesBack) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    Engine engine;
+    engine.setLogSink([](const std::string&) {});
+    auto fighter = [&](const char* name) -> Object& {
+      Object& o = engine.createObject(name);
+      o.addComponent<Attack>().maxAttackCount = 5;
+      return o;
+    };
+    Object& walked = fighter("Walked");
+    Object& written = fighter("Written");
+    Attack& a = *walked.getComponent<Attack>();
+    Attack& b = *written.getComponent<Attack>();
+    b.enabled = false;  // its own update would walk reloads too; the routines stand in
+    written.addComponent<ReloadEveryFrame>().attack = &b;
+    engine.step();
+    b._attackCount = a._attackCount;
+    for (int frame = 0; frame < 900; ++frame) {
+      if (chance(0.01)) a.reloadingTime = b.reloadingTime = std::uniform_real_distribution<float>(0.0f, 1.5f)(rng);
+      if (chance(0.1) && a._attackCount > 0) {
+        --a._attackCount;
+        --b._attackCount;
+      }
+      if (chance(0.01)) {
+        walked.setActive(!walked.activeSelf());
+        written.setActive(walked.activeSelf());
+      }
+      if (chance(0.01) && walked.activeSelf()) {  // off and straight back on: the reloads end all the same
+        for (Object* o : {&walked, &written}) {
+          o->setActive(false);
+          o->setActive(true);
+        }
+      }
+      engine.step();
+      ASSERT_EQ(a._attackCount, b._attackCount) << "frame " << frame;
+    }
+  }
+}
 
 TEST_F(Attacks, OneAttackPlacesItsProjectilesOnTheFighter) {
   engine.step();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_components.h"
@@ -49,7 +52,20 @@ class SceneFileTest : public ::testing::Test {
   }
   bool load(const std::string& text) {
     error.clear();
-    return loadSceneFile(engine, registry, "test.yaml", text, error, &made);
+    return loadSceneFile(engine, registry, "test.yaml", text, error, &made, includer);
+  }
+  // The files a test file may include, parsed at their first include as the game does.
+  const ParsedSceneFile* included(std::string_view name, std::string& why) {
+    auto kept = parsed.find(std::string(name));
+    if (kept != parsed.end()) return kept->second.get();
+    auto text = pieces.find(std::string(name));
+    if (text == pieces.end()) {
+      why = "no scene file " + std::string(name);
+      return nullptr;
+    }
+    auto file = ParsedSceneFile::parse(name, text->second, why);
+    if (!file) return nullptr;
+    return parsed.emplace(std::string(name), std::move(file)).first->second.get();
   }
   size_t liveRoots() const {
     size_t n = 0;
@@ -57,6 +73,31 @@ class SceneFileTest : public ::testing::Test {
       if (!r->isDestroyed()) ++n;
     return n;
   }
+
+  std::map<std::string, std::string> pieces{
+      // One object: an include may set anything of it.
+      {"button.yaml", R"(objects:
+  - name: Button
+    components:
+      - Image: {sprite: gem}
+      - Button
+      - Door: {label: /Button/Label}
+    children:
+      - name: Label
+        components:
+          - Text: {text: Go}
+)"},
+      {"two.yaml", "objects:\n  - name: First\n  - name: Second\n"},
+      {"nested.yaml", "objects:\n  - name: Frame\n    children:\n      - include: button.yaml\n"},
+      {"loop_a.yaml", "objects:\n  - include: loop_b.yaml\n"},
+      {"loop_b.yaml", "objects:\n  - name: B\n    children:\n      - include: loop_a.yaml\n"},
+      {"broken.yaml", "objects:\n  - name: A\n    components:\n      - Cavnas\n"},
+      {"lost.yaml", "objects:\n  - name: A\n    components:\n      - Door: {panel: /Canvas}\n"},
+      {"templates.yaml", "templates:\n  - name: T\n"},
+      {"not_yaml.yaml", "objects: [\n"},
+  };
+  std::map<std::string, std::unique_ptr<const ParsedSceneFile>> parsed;
+  SceneFileIncluder includer = [this](std::string_view name, std::string& why) { return included(name, why); };
 
   ComponentRegistry registry;
   Engine engine;
@@ -179,6 +220,95 @@ TEST_F(SceneFileTest, OneParseBuildsItsOwnTreeInEachEngine) {
   }
 }
 
+// A child is on its parent's layer unless it says otherwise; a root without one is on Default.
+TEST_F(SceneFileTest, ChildrenTakeTheirParentsLayerUnlessTheySayOtherwise) {
+  ASSERT_TRUE(load(R"(
+objects:
+  - name: Canvas
+    layer: UI
+    children:
+      - name: Panel
+        children:
+          - name: Label
+      - name: Off
+        layer: 3
+        children:
+          - name: Under
+      - name: Back
+        layer: Default
+  - name: World
+templates:
+  - name: Shot
+    layer: 9
+    children:
+      - name: Spark
+)")) << error;
+  const std::pair<const char*, int> expected[] = {{"/Canvas/Panel", layers::UI},
+                                                  {"/Canvas/Panel/Label", layers::UI},
+                                                  {"/Canvas/Off", 3},
+                                                  {"/Canvas/Off/Under", 3},
+                                                  {"/Canvas/Back", 0},
+                                                  {"/World", 0},
+                                                  {"/Shot/Spark", 9}};
+  for (const auto& [path, layer] : expected) {
+    ASSERT_NE(made.find(path), nullptr) << path;
+    EXPECT_EQ(made.find(path)->layer(), layer) << path;
+  }
+}
+
+TEST_F(SceneFileTest, AnIncludedFileIsBuiltInPlaceWithWhatTheIncludeSets) {
+  ASSERT_TRUE(load(R"(
+objects:
+  - name: Canvas
+    layer: UI
+    children:
+      - name: Title
+      - include: button.yaml
+        name: Back
+        position: [1, 2, 3]
+        components:
+          - Button: {onClick: [{action: Door.open, target: /Door}]}
+          - Image: {color: [1, 0, 0, 1]}
+        children:
+          - name: Badge
+      - include: nested.yaml
+      - include: button.yaml
+        active: false
+  - include: two.yaml
+  - name: Door
+    components:
+      - Door: {panel: /Canvas/Back/Label}
+)")) << error;
+  Object* back = made.find("/Canvas/Back");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->parent(), made.find("/Canvas"));
+  EXPECT_EQ(back->layer(), layers::UI);
+  EXPECT_EQ(back->findChild("Label")->layer(), layers::UI);
+  EXPECT_EQ(back->transform().localPosition(), Vec3(1, 2, 3));
+  // The piece's own fields stay as it wrote them, the include's are set over them.
+  EXPECT_EQ(back->getComponent<Image>()->sprite, (Sprite{"gem", {64, 48}}));
+  EXPECT_EQ(back->getComponent<Image>()->color, Color(1, 0, 0, 1));
+  // The piece's paths start at its own root, the includer's at the includer's.
+  EXPECT_EQ(back->getComponent<Door>()->label.get(), back->findChild("Label")->getComponent<Text>());
+  Door* door = made.find("/Door")->getComponent<Door>();
+  EXPECT_EQ(door->panel.get(), back->findChild("Label"));
+  back->getComponent<Button>()->press();
+  EXPECT_EQ(door->opened, 1);
+  ASSERT_NE(made.find("/Canvas/Back/Badge"), nullptr);
+  EXPECT_EQ(made.find("/Canvas/Back/Badge")->layer(), layers::UI);
+  // Included again, a piece is a new copy; what one include set is not in the other.
+  ASSERT_NE(made.find("/Canvas/Frame/Button/Label"), nullptr);
+  Object* plain = made.find("/Canvas/Button");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->activeSelf());
+  EXPECT_EQ(plain->getComponent<Image>()->color, Color(1, 1, 1, 1));
+  EXPECT_EQ(plain->findChild("Badge"), nullptr);
+  // Objects at the top of a file are roots wherever they are included at the top.
+  EXPECT_NE(made.find("/First"), nullptr);
+  EXPECT_NE(made.find("/Second"), nullptr);
+  EXPECT_EQ(made.find("/First")->parent(), nullptr);
+}
+
 struct BadFile {
   const char* what;
   const char* text;
@@ -206,7 +336,7 @@ TEST_P(BadSceneFile, IsRefusedAlikeAtEveryBuildOfOneParse) {
   }
   for (int build = 1; build <= 2; ++build) {
     error.clear();
-    EXPECT_FALSE(buildSceneFile(engine, registry, *file, error)) << "build " << build;
+    EXPECT_FALSE(buildSceneFile(engine, registry, *file, error, nullptr, includer)) << "build " << build;
     EXPECT_EQ(error, GetParam().error) << "build " << build;
   }
   engine.step();
@@ -261,7 +391,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "a: &a [x, x]\nb: &b [*a, *a]\nc: &c [*b, *b]\nd: &d [*c, *c]\ne: &e [*d, *d]\nf: &f [*e, *e]\n"
                 "g: &g [*f, *f]\nh: &h [*g, *g]\ni: &i [*h, *h]\nj: &j [*i, *i]\nk: &k [*j, *j]\nl: &l [*k, *k]\n"
                 "m: &m [*l, *l]\nn: &n [*m, *m]\no: &o [*n, *n]\np: &p [*o, *o]\nq: &q [*p, *p]\nr: &r [*q, *q]\n",
-                "test.yaml:1: more than 200000 values"}),
+                "test.yaml:1: more than 200000 values"},
+        BadFile{"IncludeOfAnUnknownFile", "objects:\n  - include: nowhere.yaml\n",
+                "test.yaml:2: no scene file nowhere.yaml"},
+        BadFile{"IncludeOfItself", "objects:\n  - include: test.yaml\n",
+                "test.yaml:2: a file that includes itself \"test.yaml\""},
+        BadFile{"IncludesInACircle", "objects:\n  - include: loop_a.yaml\n",
+                "test.yaml:2: in loop_a.yaml:2: in loop_b.yaml:4: a file that includes itself \"loop_a.yaml\""},
+        BadFile{"FaultInsideAnIncludedFile",
+                "objects:\n  - name: Canvas\n    children:\n      - include: broken.yaml\n",
+                "test.yaml:4: in broken.yaml:4: unknown component \"Cavnas\""},
+        // Its paths start at its own roots, not at the file that includes it.
+        BadFile{"IncludedPathOutsideTheIncludedFile",
+                "objects:\n  - name: Canvas\n    children:\n      - include: lost.yaml\n",
+                "test.yaml:4: in lost.yaml:4: unknown object path \"/Canvas\""},
+        BadFile{"IncludedFileNotYaml", "objects:\n  - include: not_yaml.yaml\n",
+                "test.yaml:2: not_yaml.yaml:2: not well-formed YAML: end of sequence flow not found"},
+        BadFile{"IncludedFileWithTemplates", "objects:\n  - include: templates.yaml\n",
+                "test.yaml:2: in templates.yaml:2: an included file has no templates"},
+        BadFile{"SettingAFileOfTwoObjects", "objects:\n  - include: two.yaml\n    name: Pair\n",
+                "test.yaml:2: in two.yaml:2: a file whose include sets anything has exactly one object"},
+        BadFile{"SettingAComponentThePieceLacks",
+                "objects:\n  - include: button.yaml\n    components:\n      - Canvas: {sortOrder: 1}\n",
+                "test.yaml:4: the included object has no component \"Canvas\""},
+        BadFile{"SettingAnUnknownField",
+                "objects:\n  - include: button.yaml\n    components:\n      - Image: {colour: red}\n",
+                "test.yaml:4: unknown field of Image \"colour\""},
+        BadFile{"UnknownKeyOfAnInclude", "objects:\n  - include: button.yaml\n    colour: red\n",
+                "test.yaml:3: unknown key of an include \"colour\""}),
     [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.what); });
 
 }  // namespace
