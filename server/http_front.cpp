@@ -70,9 +70,9 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
         store);
   };
   // The battle report carries its replay: that form alone may be this long (the others are
-  // held to the usual bound by the service).
-  if (service.verifyMode() != VerifyMode::Off)
-    http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
+  // held to the usual bound by the service). Also with verification off, where the replay
+  // goes unread: the game sends it whatever the server does with it.
+  http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
   post(protocol::CreatePath, &GameService::create, true);
   post(protocol::LoginPath, &GameService::login, false);
   // An event waits on the store's pool like the others; under enforce a battle report's

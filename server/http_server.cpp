@@ -224,6 +224,11 @@ struct HttpServerCore {
 
   HttpLimits limits;
   std::unordered_map<std::string, size_t> bodyLimits;  // by exact path, over limits.maxBodyBytes
+  size_t largestBody() const {
+    size_t most = limits.maxBodyBytes;
+    for (const auto& [path, bytes] : bodyLimits) most = std::max(most, bytes);
+    return most;
+  }
   std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;            // path, method
   std::vector<std::pair<std::string, std::unordered_map<std::string, Route>>> prefixRoutes;  // longest first
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
@@ -283,7 +288,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (core_.stopping) return drop();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(core_.limits.maxHeaderBytes));
-    parser_->body_limit(core_.limits.maxBodyBytes);
+    // The path is not known before the header: the parser takes the largest body any path
+    // may have, and the path's own bound is held once the header is read.
+    parser_->body_limit(core_.largestBody());
+    allowedBody_ = core_.limits.maxBodyBytes;
     state_ = State::Waiting;
     if (buffer_.size() > 0) return startRequest();  // the client sent the next request already
     stream_.expires_after(core_.limits.idle);
@@ -320,13 +328,17 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto coding = request.find(http::field::transfer_encoding);
     if (coding != request.end() && !beast::iequals(coding->value(), "chunked"))
       return refuse(501, "transfer coding " + shown(std::string(coding->value())));
-    // A path with a larger bound of its own (the battle report with its replay) gets it here,
-    // before any byte of the body is read.
+    // A path with a larger bound of its own (the battle report with its replay) has it;
+    // every other one the usual bound, whatever the parser would take.
     if (!core_.bodyLimits.empty()) {
       const std::string_view target(request.target().data(), request.target().size());
       const auto limit = core_.bodyLimits.find(std::string(target.substr(0, target.find('?'))));
-      if (limit != core_.bodyLimits.end()) parser_->body_limit(limit->second);
+      if (limit != core_.bodyLimits.end()) allowedBody_ = limit->second;
     }
+    if (const auto length = parser_->content_length(); length && *length > allowedBody_)
+      return refuse(413, "body too large");
+    // Chunks are counted against it as they come, so a long chunked body is cut off there.
+    parser_->body_limit(allowedBody_);
     if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
       continue_ = std::make_unique<http::response<http::empty_body>>(http::status::continue_, 11);
       return http::async_write(stream_, *continue_,
@@ -347,6 +359,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void onBody(beast::error_code ec, std::size_t) {
     if (ec) return readFailed(ec);
+    // A chunked body has no length up front: its size is held to the path's bound here.
+    if (parser_->get().body().size() > allowedBody_) return refuse(413, "body too large");
     answer();
   }
 
@@ -509,6 +523,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string group_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  size_t allowedBody_ = 0;  // this request's bound, once its path is known
   http::response<http::string_body> response_;
   http::response<http::span_body<const char>> fileResponse_;
   std::shared_ptr<const std::string> sharedBody_;
