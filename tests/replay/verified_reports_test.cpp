@@ -505,9 +505,10 @@ TEST(VerifiedReports, UnderEnforceOnlyAnHonestBattleOnItsOwnSeedIsCredited) {
   auto field = [](const Replay& r) { return replayFieldText(encodeReplay(r)); };
   Replay inputChanged = honest.replay;
   ASSERT_GT(inputChanged.inputs.size(), 10u);
-  ReplayInput& changed = inputChanged.inputs[inputChanged.inputs.size() / 3];
-  for (ReplayTouch& t : changed.touches) t.x += 400 * kReplayPositionSteps;
-  changed.horizontal = changed.horizontal > 0 ? -kReplayAxisSteps : kReplayAxisSteps;
+  // The stick pushed the other way from early on: whatever the server's seed made of the
+  // battle, the player goes elsewhere while still in it.
+  for (size_t i = 1; i < inputChanged.inputs.size() / 3; ++i)
+    for (ReplayTouch& t : inputChanged.inputs[i].touches) t.x += 400 * kReplayPositionSteps;
   Replay outcomeEdited = honest.replay;
   const bool won = honest.replay.result == ReplayResult::Won;
   outcomeEdited.result = won ? ReplayResult::Lost : ReplayResult::Won;
@@ -530,7 +531,7 @@ TEST(VerifiedReports, UnderEnforceOnlyAnHonestBattleOnItsOwnSeedIsCredited) {
   const Case cases[] = {
       {"no replay", reportValueOf(honest.replay), "", "no_replay"},
       {"a replay that is not one", reportValueOf(honest.replay), "QUJD", "bad_replay"},
-      {"one input changed", reportValueOf(honest.replay), field(inputChanged), "not_verified"},
+      {"its inputs changed", reportValueOf(honest.replay), field(inputChanged), "not_verified"},
       {"its claimed outcome edited", reportValueOf(outcomeEdited), field(outcomeEdited), "not_verified"},
       {"a report that claims more than its replay", u"10", won ? "" : field(honest.replay),
        won ? "no_replay" : "outcome"},
