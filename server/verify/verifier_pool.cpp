@@ -180,7 +180,7 @@ pid_t startChild(const VerifierLimits& limits, const std::string& folder, const 
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setrlimit(RLIMIT_CPU, &cpu);
-    ::setrlimit(RLIMIT_AS, &memory);
+    if (memory.rlim_cur != 0) ::setrlimit(RLIMIT_AS, &memory);
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::execve(argv[0], argv, envp);
     ::_exit(127);

@@ -138,6 +138,18 @@ class VerifyingServer {
       return true;
     }));
   }
+  // Waits until `n` re-runs have come back (a report may still be on its way to the pool when
+  // the game that sent it has gone), then until their completions are done.
+  void awaitReRuns(long n) {
+    auto done = [&] {
+      long sum = 0;
+      for (const char* o : {"verified", "mismatched", "timed_out", "failed"})
+        sum += std::max(0L, metric(std::string("skarm_verify_battles_total{outcome=\"") + o + "\"}"));
+      return sum;
+    };
+    for (int i = 0; i < 2400 && done() < n; ++i) std::this_thread::sleep_for(50ms);
+    settle();
+  }
   // Waits until every re-run handed to the pool has ended.
   void settle() {
     for (int i = 0; i < 2400 && pool_ && (pool_->queued() > 0 || pool_->running() > 0); ++i)
@@ -495,6 +507,7 @@ TEST(VerifiedReports, UnderEnforceOnlyAnHonestBattleOnItsOwnSeedIsCredited) {
 
   const PlayedBattle honest = playBattle(server.url(), token, 7);
   ASSERT_TRUE(honest.error.empty()) << honest.error;
+  server.awaitReRuns(1);
   const int32_t credited = honest.replay.result == ReplayResult::Won ? 110 : 94;
   EXPECT_EQ(server.trophies(token), credited) << "the game's own report, answered once its re-run came back";
 
@@ -554,6 +567,7 @@ TEST(VerifiedReports, UnderEnforceOnlyAnHonestBattleOnItsOwnSeedIsCredited) {
   const int32_t beforeLate = server.trophies(token);
   const PlayedBattle late = playBattle(server.url(), token, 9, [&] { server.clock().advance(int64_t{16} * 60); });
   ASSERT_TRUE(late.error.empty()) << late.error;
+  server.awaitReRuns(8);  // the honest battle's, the six forgeries' that got as far, and this one's
   EXPECT_EQ(server.trophies(token), beforeLate);
   EXPECT_EQ(server.metric("skarm_verify_refused_total"), static_cast<long>(std::size(cases)) + 1);
 }
