@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/baked_assets.h"
 #include "app/command_line.h"
 #include "app/game.h"
 #include "app/headless_runner.h"
@@ -12,7 +13,6 @@
 #include "platform/window/window_app.h"
 #include "replay/replay_folder.h"
 #include "replay/replay_player.h"
-#include "scenes/look/sprite_art.h"
 
 namespace skarm {
 
@@ -24,8 +24,9 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   // Without a frame count the picture waits for one tick, so the scene's start code has run.
   if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
   options.onAwayChanged = [&game](bool away) { game.setAway(away); };
+  options.bakedFont = &baked::kFont;
   std::string error;
-  auto window = WindowApp::open(game.engine(), lookPictures(), options, error);
+  auto window = WindowApp::open(game.engine(), bakedLookPictures(), options, error);
   if (!window) {
     std::fprintf(stderr, "skarm: %s\n", error.c_str());
     return 1;
@@ -76,8 +77,9 @@ int watchReplayInWindow(Game& game, ReplayPlayer& player, int speed) {
     if (key == "Space" || key == "P") paused = !paused;
     else if (key == "1" || key == "2" || key == "4") speed = key[0] - '0';
   };
+  options.bakedFont = &baked::kFont;
   std::string error;
-  auto window = WindowApp::open(game.engine(), lookPictures(), options, error);
+  auto window = WindowApp::open(game.engine(), bakedLookPictures(), options, error);
   if (!window) {
     std::fprintf(stderr, "skarm: %s\n", error.c_str());
     return 1;

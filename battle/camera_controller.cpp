@@ -13,7 +13,7 @@
 
 namespace skarm {
 
-Ref<Object>* CameraController::modelFor(std::u16string_view id) { return modelField(*this, id); }
+Ref<Object>* CameraController::modelFor(std::u16string_view id) { return models.find(id); }
 
 void CameraController::start() {
   StoredPrefs prefs(prefStore(engine()), utils);
@@ -22,7 +22,7 @@ void CameraController::start() {
   // Before the first choice in the menu nothing is stored: the starter is shown then, as the
   // menu does.
   Ref<Object>* chosen = modelFor(id);
-  Player = chosen ? *chosen : varla;
+  Player = chosen ? *chosen : models.starter();
   if (!Player) return;
   Player->setActive(true);
   if (Hero) Hero->ch_animator = Player->getComponent<Animator>();
@@ -57,7 +57,7 @@ void CameraController::visitFields(FieldVisitor& v) {
   v.field("Player", Player);
   v.field("offset", offset);
   v.field("Hero", Hero);
-  visitModelFields(v, *this);
+  models.visit(v);
 }
 
 }  // namespace skarm

@@ -2,6 +2,7 @@
 // hands its animator to the hero and follows it at the offset it had at scene start.
 #pragma once
 
+#include "battle/model_choice.h"
 #include "core/utils_my.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math3d.h"
@@ -19,7 +20,7 @@ class CameraController : public ComponentOf<CameraController> {
   Ref<Object> Player;
   Vec3 offset{0, 0, 0};
   Ref<hero> Hero;
-  Ref<Object> varla, tikk, tarko, zuda, pimi, quenna, ravik, kazobrown, tikkvirus, nilo, ozzi, nebb, gorv;
+  ModelChoice models;  // the fields named as the battle identifiers
   UtilsMy utils;
 
   void start() override;

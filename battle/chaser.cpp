@@ -29,7 +29,7 @@ std::string vectorText(Vec3 v) {
   return text;
 }
 
-Ref<Object>* Chaser::modelFor(std::u16string_view id) { return modelField(*this, id); }
+Ref<Object>* Chaser::modelFor(std::u16string_view id) { return models.find(id); }
 
 void Chaser::start() {
   StoredPrefs prefs(prefStore(engine()), utils);
@@ -90,7 +90,7 @@ void Chaser::visitFields(FieldVisitor& v) {
   v.field("oponent", oponent);
   v.field("speedRotation", speedRotation);
   v.field("speedMove", speedMove);
-  visitModelFields(v, *this);
+  models.visit(v);
   v.field("ch_animator", ch_animator);
 }
 
@@ -102,8 +102,8 @@ void setUpChaser(Chaser& chaser, const ChaserSetup& setup) {
   chaser.speedRotation = setup.speedRotation;
   chaser.speedMove = setup.speedMove;
   if (!setup.models) return;
-  for (std::u16string_view id : kModelChoiceOrder)
-    *chaser.modelFor(id) = Ref<Object>(setup.models->findChild(toUtf8(id)));
+  for (size_t i = 0; i < chaser.models.size(); ++i)
+    chaser.models[i] = Ref<Object>(setup.models->findChild(std::string(chaser.models.listing()[i].name)));
 }
 
 }  // namespace skarm

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/model_choice.h"
 #include "core/utils_my.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/component.h"
@@ -37,7 +38,7 @@ class Chaser : public Component {
   Ref<Object> oponent;
   float speedRotation = 0;
   float speedMove = 0;
-  Ref<Object> varla, tikk, tarko, zuda, pimi, quenna, ravik, kazobrown, tikkvirus, nilo, ozzi, nebb, gorv;
+  ModelChoice models;  // the fields named as the battle identifiers
   Ref<Animator> ch_animator;
   UtilsMy utils;
 

@@ -2,11 +2,12 @@
 // advert gives, drawn on the device without asking the server.
 #pragma once
 
-#include <array>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "core/roster.h"
 #include "platform/ads/ad_service.h"
 
 namespace skarm {
@@ -16,9 +17,9 @@ class UtilsMy;
 
 inline constexpr std::string_view kRewardedPlacement = "rewardedVideo";
 
-// Pimi stands twice, so it comes up twice as often; Varla and Nebb are never given this way.
-inline constexpr std::array<std::u16string_view, 11> kAdvertPrizes{
-    u"Tikk", u"Tarko", u"Pimi", u"Kazo", u"Quenna", u"Pimi", u"Ravik", u"Zuda", u"Nilo", u"Ozzi", u"Gorv"};
+// The roster's advert places: one character stands twice, so it comes up twice as often, and
+// some are never given this way.
+inline const std::span<const std::u16string_view> kAdvertPrizes = advertPrizes();
 
 // One character in a hundred finished adverts.
 inline constexpr int kAdvertDrawBound = 100;

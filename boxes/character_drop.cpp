@@ -1,8 +1,5 @@
 #include "boxes/character_drop.h"
 
-#include <array>
-#include <utility>
-
 #include "boxes/box_scenes.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
@@ -20,8 +17,8 @@ namespace {
 
 // The backdrop has grown: the new skarmer is shown with its name and the scene can be left.
 void showNewSkarmer(CharacterDrop& drop) {
-  // Pimi's model has no victory pose.
-  if (drop.newString != u"Pimi" && drop.newSkarmerAnim) drop.newSkarmerAnim->setBool("Win", true);
+  const Character* shown = findByFlagKey(drop.newString);
+  if ((!shown || shown->victoryPose) && drop.newSkarmerAnim) drop.newSkarmerAnim->setBool("Win", true);
   if (drop.Ten) drop.Ten->setActive(true);
   if (drop.nameSkarmer) drop.nameSkarmer->text = drop.nameSkarmerR;
   if (drop.panelSkarmer) drop.panelSkarmer->setActive(true);
@@ -35,43 +32,17 @@ void CharacterDrop::visitFields(FieldVisitor& v) {
   v.field("skarmer", skarmer);
   v.field("raw_image", raw_image);
   v.field("newSkarmer", newSkarmer);
-  v.field("zuda", zuda);
-  v.field("tikk", tikk);
-  v.field("tarko", tarko);
-  v.field("kazo", kazo);
-  v.field("pimi", pimi);
-  v.field("quenna", quenna);
-  v.field("ravik", ravik);
-  v.field("nilo", nilo);
-  v.field("ozzi", ozzi);
-  v.field("gorv", gorv);
-  v.field("nebb", nebb);
+  models.visit(v);
   v.field("nameSkarmer", nameSkarmer);
   v.field("panelSkarmer", panelSkarmer);
   v.field("Ten", Ten);
 }
 
 Ref<Object>* CharacterDrop::modelFor(std::u16string_view name, std::u16string& displayName) {
-  // Compared exactly and in this order; only Tikk shows under another name.
-  const std::array<std::pair<std::u16string_view, Ref<Object>*>, 11> table{{
-      {u"Zuda", &zuda},
-      {u"Kazo", &kazo},
-      {u"Pimi", &pimi},
-      {u"Quenna", &quenna},
-      {u"Tikk", &tikk},
-      {u"Ravik", &ravik},
-      {u"Tarko", &tarko},
-      {u"Nilo", &nilo},
-      {u"Ozzi", &ozzi},
-      {u"Gorv", &gorv},
-      {u"Nebb", &nebb},
-  }};
-  for (const auto& [stored, model] : table) {
-    if (stored != name) continue;
-    displayName = stored == u"Tikk" ? u"TIKK" : std::u16string(stored);
-    return model;
-  }
-  return nullptr;
+  // Compared exactly; the shown name is the roster's, which differs only for Tikk.
+  Ref<Object>* model = models.find(name);
+  if (model) displayName = findByFlagKey(name)->displayName;
+  return model;
 }
 
 void CharacterDrop::start() {

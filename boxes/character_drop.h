@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/roster.h"
+#include "core/roster_fields.h"
 #include "core/utils_my.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math3d.h"
@@ -26,7 +28,8 @@ class CharacterDrop : public ComponentOf<CharacterDrop> {
   Ref<Object> skarmer;     // the stage that turns while the backdrop grows
   Ref<Image> raw_image;    // the backdrop
   Ref<Object> newSkarmer;  // the model shown; the scene's default until a stored name picks one
-  Ref<Object> zuda, tikk, tarko, kazo, pimi, quenna, ravik, nilo, ozzi, gorv, nebb;
+  // The model fields by stored name, named and ordered as the roster's reveal column.
+  RosterFields<Ref<Object>> models{revealListing()};
   Ref<Text> nameSkarmer;
   Ref<Object> panelSkarmer;
   Ref<Object> Ten;

@@ -3,19 +3,9 @@
 namespace skarm {
 
 const std::u16string* Account::flag(std::u16string_view k) const {
-  if (k == u"Varla") return &Varla;
-  if (k == u"Pimi") return &Pimi;
-  if (k == u"Tarko") return &Tarko;
-  if (k == u"Kazo") return &Kazo;
-  if (k == u"Tikk") return &Tikk;
-  if (k == u"Quenna") return &Quenna;
-  if (k == u"Ravik") return &Ravik;
-  if (k == u"Zuda") return &Zuda;
-  if (k == u"Nilo") return &Nilo;
-  if (k == u"Ozzi") return &Ozzi;
-  if (k == u"Gorv") return &Gorv;
-  if (k == u"Nebb") return &Nebb;
-  return nullptr;
+  const Character* c = findByFlagKey(k);
+  if (!c || c->accountPlace < 0) return nullptr;
+  return &characters[static_cast<size_t>(c->accountPlace)];
 }
 
 std::u16string* Account::flag(std::u16string_view k) {

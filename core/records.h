@@ -3,6 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/roster.h"
 
 namespace skarm {
 
@@ -11,7 +15,8 @@ struct Account {
   int32_t coins = 0;
   int32_t gems = 0;
   int32_t ID = 0;
-  std::u16string Varla, Pimi, Tarko, Kazo, Tikk, Quenna, Ravik, Zuda, Nilo, Ozzi, Gorv, Nebb;
+  // The characters' ownership members, in the order of accountCharacterOrder().
+  std::vector<std::u16string> characters = std::vector<std::u16string>(accountCharacterOrder().size());
   std::u16string name;
   std::u16string icon;
   int32_t code = 0;

@@ -1,6 +1,9 @@
 #include "core/store_keys.h"
 
 #include <array>
+#include <vector>
+
+#include "core/roster.h"
 
 namespace skarm {
 
@@ -9,25 +12,16 @@ using enum PrefType;
 constexpr bool kCiphered = true;
 constexpr bool kPlain = false;
 
-constexpr std::array<PrefKeySpec, 31> kCatalogue{{
+// The keys before the characters' ownership flags, then those after them.
+constexpr std::array<PrefKeySpec, 5> kBeforeFlags{{
     // name                  key         type    value
     {keys::Token, kCiphered, String, kPlain},
     {keys::Tag, kCiphered, String, kCiphered},
     {keys::Coins, kCiphered, String, kCiphered},
     {keys::Gems, kCiphered, String, kCiphered},
     {keys::Trophies, kCiphered, Int, kPlain},
-    {u"Varla", kCiphered, String, kCiphered},
-    {u"Pimi", kCiphered, String, kCiphered},
-    {u"Tarko", kCiphered, String, kCiphered},
-    {u"Kazo", kCiphered, String, kCiphered},
-    {u"Tikk", kCiphered, String, kCiphered},
-    {u"Quenna", kCiphered, String, kCiphered},
-    {u"Ravik", kCiphered, String, kCiphered},
-    {u"Zuda", kCiphered, String, kCiphered},
-    {u"Nilo", kCiphered, String, kCiphered},
-    {u"Ozzi", kCiphered, String, kCiphered},
-    {u"Gorv", kCiphered, String, kCiphered},
-    {u"Nebb", kCiphered, String, kCiphered},
+}};
+constexpr std::array<PrefKeySpec, 14> kAfterFlags{{
     {keys::NamePlayer, kCiphered, String, kCiphered},
     {keys::PlayerIcon, kCiphered, String, kCiphered},
     {keys::GameMode, kCiphered, String, kPlain},
@@ -43,12 +37,25 @@ constexpr std::array<PrefKeySpec, 31> kCatalogue{{
     {keys::Music, kPlain, String, kPlain},
     {keys::Sounds, kPlain, String, kPlain},
 }};
+// Every character's flag, in the Account record's order, between the two.
+std::vector<PrefKeySpec> makeCatalogue() {
+  std::vector<PrefKeySpec> out(kBeforeFlags.begin(), kBeforeFlags.end());
+  for (std::u16string_view flag : accountCharacterOrder()) out.push_back({flag, kCiphered, String, kCiphered});
+  out.insert(out.end(), kAfterFlags.begin(), kAfterFlags.end());
+  return out;
+}
+
+const std::vector<PrefKeySpec>& catalogue() {
+  static const std::vector<PrefKeySpec> kCatalogue = makeCatalogue();
+  return kCatalogue;
+}
+
 }  // namespace
 
-std::span<const PrefKeySpec> prefCatalogue() { return kCatalogue; }
+std::span<const PrefKeySpec> prefCatalogue() { return catalogue(); }
 
 const PrefKeySpec* findPrefKey(std::u16string_view name) {
-  for (const auto& entry : kCatalogue)
+  for (const auto& entry : catalogue())
     if (entry.name == name) return &entry;
   return nullptr;
 }

@@ -52,7 +52,9 @@ void AudioManager::start() {
   if (!instance) instance = this;
   if (object().parent()) object().setParent(nullptr);
   engine().dontDestroyOnLoad(object());
-  if (AudioSystem* audio = engine().system<AudioSystem>()) loadSoundDesign(audio->mixer());
+  // Making the sounds takes longer than a frame; they arrive while the menu is already up.
+  if (AudioSystem* audio = engine().system<AudioSystem>(); audio && !audio->mixer().hasClip(sounds::MenuMusic))
+    audio->prepareClips("sound design", soundDesignJobs());
   Button::onAnyPress = [](Engine& e) { playSound(e, sounds::ButtonPress); };
   InitializeManager();
 }

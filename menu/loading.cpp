@@ -1,9 +1,7 @@
 #include "menu/loading.h"
 
-#include <algorithm>
-#include <array>
-
 #include "core/protocol.h"
+#include "core/roster.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "menu/game_context.h"
@@ -18,16 +16,6 @@
 #include "platform/ui/elements.h"
 
 namespace skarm {
-
-namespace {
-
-// The flag keys in the order the login copies them, a group per progress step.
-constexpr std::array<std::u16string_view, 4> kFlags50{u"Varla", u"Tarko", u"Zuda", u"Tikk"};
-constexpr std::array<std::u16string_view, 4> kFlags60{u"Kazo", u"Ravik", u"Pimi", u"Quenna"};
-constexpr std::array<std::u16string_view, 2> kFlags70{u"Nilo", u"Ozzi"};
-constexpr std::array<std::u16string_view, 2> kFlags80{u"Gorv", u"Nebb"};
-
-}  // namespace
 
 void Loading::start() {
   StoredPrefs prefs(prefStore(engine()), utils);
@@ -136,17 +124,19 @@ Routine Loading::Login() {
   prefs.setString(keys::Coins, formatInt(account.coins));
   prefs.setString(keys::Gems, formatInt(account.gems));
   prefs.setInt(keys::Trophies, account.trophies);
-  auto storeFlags = [&](auto names) {
-    for (std::u16string_view name : names) prefs.setString(name, *account.flag(name));
+  // The flags go over in four groups, each after its progress step is shown.
+  auto storeFlags = [&](int percent) {
+    for (const Character& c : roster())
+      if (c.loginPercent == percent) prefs.setString(c.flagKey, *account.flag(c.flagKey));
   };
   show(u"50%");
-  storeFlags(kFlags50);
+  storeFlags(50);
   show(u"60%");
-  storeFlags(kFlags60);
+  storeFlags(60);
   show(u"70%");
-  storeFlags(kFlags70);
+  storeFlags(70);
   show(u"80%");
-  storeFlags(kFlags80);
+  storeFlags(80);
   show(u"90%");
   prefs.setString(keys::NamePlayer, account.name);
   prefs.setString(keys::PlayerIcon, account.icon);

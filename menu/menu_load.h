@@ -3,6 +3,8 @@
 // It changes nothing in the store.
 #pragma once
 
+#include "core/roster.h"
+#include "core/roster_fields.h"
 #include "core/utils_my.h"
 #include "platform/engine/component.h"
 #include "platform/engine/graphics.h"
@@ -20,9 +22,10 @@ class MenuLoad : public ComponentOf<MenuLoad> {
 
   Ref<Text> trophies, playerName, nameEvent, tagText;
   Ref<Image> PlayerIcon;
-  Sprite ZudaIcon, VarlaIcon, TuvoIcon, TarkoIcon, RavikIcon, QuennaIcon, PimiIcon, KazoIcon, TikkIcon;
-  Ref<Object> VarlaMenu, TarkoMenu, TikkMenu, PimiMenu, RavikMenu, QuennaMenu, KazoBrownMenu, TikkVirusMenu, ZudaMenu,
-      NiloMenu, OzziMenu, GorvMenu, NebbMenu;
+  // The picture fields by icon value and the figure fields by battle identifier, named and
+  // ordered as the roster's columns for them.
+  RosterFields<Sprite> icons{menuIconListing()};
+  RosterFields<Ref<Object>> figures{menuFigureListing()};
   Ref<Image> buttonMode;
   Sprite LastfallMode, SkarmBallBeachMode;
   UtilsMy utils;

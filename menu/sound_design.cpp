@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/audio/mixer.h"
@@ -15,16 +16,37 @@ constexpr float kTwoPi = 6.2831853f;
 
 float noteHz(int semitonesFromA4) { return 440.0f * std::pow(2.0f, static_cast<float>(semitonesFromA4) / 12.0f); }
 
+// A sine wave stepped one sample at a time by multiplications alone: a call of the game's
+// exact sine for every sample made seconds of music cost half a second. A sample's step of
+// an audible tone is a small angle, where a few terms of the series are exact to the last
+// bit a sound can show.
+struct Phasor {
+  double s = 0, c = 1;  // the sine and cosine of the phase
+  void turn(double angle) {
+    const double a2 = angle * angle;
+    const double sn = angle * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42)));
+    const double cs = 1 - a2 / 2 * (1 - a2 / 12 * (1 - a2 / 30 * (1 - a2 / 56)));
+    const double turned = s * cs + c * sn;
+    c = c * cs - s * sn;
+    s = turned;
+  }
+};
+
 // A plucked note: a sine with a touch of its octave, quick attack, exponential fall.
 void pluck(std::vector<float>& out, float startSeconds, float seconds, float hz, float volume, float decay) {
   const size_t start = static_cast<size_t>(startSeconds * kRate);
   const size_t length = static_cast<size_t>(seconds * kRate);
+  const double step = static_cast<double>(kTwoPi) * hz / kRate;
+  const double fall = std::exp(-static_cast<double>(decay) / kRate);
+  Phasor wave;
+  double envelope = 1;
   for (size_t i = 0; i < length && start + i < out.size(); ++i) {
     const float t = static_cast<float>(i) / kRate;
-    const float attack = std::min(1.0f, t * 200.0f);
-    const float envelope = attack * std::exp(-t * decay);
-    const float wave = std::sin(kTwoPi * hz * t) + 0.3f * std::sin(kTwoPi * 2 * hz * t);
-    out[start + i] += wave * envelope * volume;
+    const double attack = std::min(1.0f, t * 200.0f);
+    const double sample = wave.s + 0.3 * (2 * wave.s * wave.c);  // sin 2x = 2 sin x cos x
+    out[start + i] += static_cast<float>(sample * attack * envelope * volume);
+    wave.turn(step);
+    envelope *= fall;
   }
 }
 
@@ -32,13 +54,13 @@ void pluck(std::vector<float>& out, float startSeconds, float seconds, float hz,
 void drum(std::vector<float>& out, float startSeconds, bool kick, float volume, uint32_t& noise) {
   const size_t start = static_cast<size_t>(startSeconds * kRate);
   const size_t length = static_cast<size_t>((kick ? 0.25f : 0.12f) * kRate);
-  float phase = 0;
+  Phasor wave;
   for (size_t i = 0; i < length && start + i < out.size(); ++i) {
     const float t = static_cast<float>(i) / kRate;
     float s;
     if (kick) {
-      phase += kTwoPi * (50.0f + 120.0f * std::exp(-t * 30.0f)) / kRate;
-      s = std::sin(phase) * std::exp(-t * 12.0f);
+      wave.turn(kTwoPi * (50.0f + 120.0f * std::exp(-t * 30.0f)) / kRate);
+      s = static_cast<float>(wave.s) * std::exp(-t * 12.0f);
     } else {
       noise = noise * 1664525u + 1013904223u;
       s = (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f) * std::exp(-t * 35.0f);
@@ -87,12 +109,12 @@ std::vector<float> battleLoop() {
 
 std::vector<float> sweep(float seconds, float fromHz, float toHz, float decay) {
   std::vector<float> out(static_cast<size_t>(seconds * kRate));
-  float phase = 0;
+  Phasor wave;
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / kRate;
     const float hz = fromHz + (toHz - fromHz) * t / seconds;
-    phase += kTwoPi * hz / kRate;
-    out[i] = std::sin(phase) * std::exp(-t * decay) * std::min(1.0f, t * 400.0f);
+    wave.turn(kTwoPi * hz / kRate);
+    out[i] = static_cast<float>(wave.s) * std::exp(-t * decay) * std::min(1.0f, t * 400.0f);
   }
   return out;
 }
@@ -117,18 +139,39 @@ std::vector<float> thud() {
 
 }  // namespace
 
+std::vector<std::function<void(Mixer&)>> soundDesignJobs() {
+  using Make = std::vector<float> (*)();
+  auto job = [](const char* name, Make make) { return [name, make](Mixer& m) { m.addClip(name, make()); }; };
+  // The menu's loop first: it is the first sound a player hears.
+  return {job(sounds::MenuMusic, menuLoop),
+          job(sounds::ButtonPress, [] { return sweep(0.06f, 900, 1300, 40); }),
+          job(sounds::BattleMusic, battleLoop),
+          job(sounds::Attack, [] { return sweep(0.18f, 700, 200, 14); }),
+          job(sounds::Hit, thud),
+          job(sounds::Coin,
+              [] {
+                return notes({15, 22}, 0.07f, 12);
+              }),
+          job(sounds::Gem,
+              [] {
+                return notes({19, 24, 27}, 0.06f, 10);
+              }),
+          job(sounds::BoxOpen,
+              [] {
+                return notes({3, 7, 10, 15}, 0.08f, 6);
+              }),
+          job(sounds::Win,
+              [] {
+                return notes({3, 7, 10, 15, 19}, 0.14f, 3);
+              }),
+          job(sounds::Loss, [] {
+            return notes({3, -2, -6, -9}, 0.22f, 3);
+          })};
+}
+
 void loadSoundDesign(Mixer& mixer) {
   if (mixer.hasClip(sounds::MenuMusic)) return;
-  mixer.addClip(sounds::MenuMusic, menuLoop());
-  mixer.addClip(sounds::BattleMusic, battleLoop());
-  mixer.addClip(sounds::ButtonPress, sweep(0.06f, 900, 1300, 40));
-  mixer.addClip(sounds::Attack, sweep(0.18f, 700, 200, 14));
-  mixer.addClip(sounds::Hit, thud());
-  mixer.addClip(sounds::Coin, notes({15, 22}, 0.07f, 12));
-  mixer.addClip(sounds::Gem, notes({19, 24, 27}, 0.06f, 10));
-  mixer.addClip(sounds::BoxOpen, notes({3, 7, 10, 15}, 0.08f, 6));
-  mixer.addClip(sounds::Win, notes({3, 7, 10, 15, 19}, 0.14f, 3));
-  mixer.addClip(sounds::Loss, notes({3, -2, -6, -9}, 0.22f, 3));
+  for (const auto& make : soundDesignJobs()) make(mixer);
 }
 
 }  // namespace skarm

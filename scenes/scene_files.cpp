@@ -5,9 +5,11 @@
 #include <memory>
 #include <mutex>
 
+#include "core/roster.h"
 #include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/scene_file/scene_file.h"
+#include "platform/text/utf.h"
 #include "scenes/look/sprite_art.h"
 
 namespace skarm {
@@ -51,6 +53,28 @@ const SceneFileIncluder& shippedSceneFiles() {
   return kShipped;
 }
 
+const SceneFileTables& shippedSceneTables() {
+  static const std::vector<SceneFileRow> kFighters = [] {
+    std::vector<SceneFileRow> rows;
+    for (const Character& c : roster()) {
+      if (!c.playable) continue;
+      const std::string icon = c.iconValue.empty() ? "portrait/" + toUtf8(c.displayName)
+                                                   : "icon/" + toUtf8(c.iconValue);
+      rows.push_back({{"key", toUtf8(c.flagKey)},
+                      {"name", toUtf8(c.displayName)},
+                      {"select", std::string(c.selectAction)},
+                      {"variantSelect", std::string(c.variantSelectAction)},
+                      {"icon", icon},
+                      {"starter", c.flagKey == kStarterFlagKey ? "true" : "false"}});
+    }
+    return rows;
+  }();
+  static const SceneFileTables kTables = [](std::string_view name) -> const std::vector<SceneFileRow>* {
+    return name == "fighters" ? &kFighters : nullptr;
+  };
+  return kTables;
+}
+
 bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName,
                           SceneFileObjects* made) {
   const std::optional<std::string_view> text = sceneFileText(fileName);
@@ -60,7 +84,8 @@ bool loadShippedSceneFile(Engine& engine, const ComponentRegistry& registry, std
   }
   std::string error;
   const ParsedSceneFile* file = parsedShippedFile(fileName, *text, error);
-  if (file && buildSceneFile(engine, registry, *file, error, made, shippedSceneFiles())) return true;
+  if (file && buildSceneFile(engine, registry, *file, error, made, shippedSceneFiles(), shippedSceneTables()))
+    return true;
   engine.logError(error);
   return false;
 }

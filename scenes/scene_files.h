@@ -30,6 +30,13 @@ std::optional<std::string_view> sceneFileText(std::string_view fileName);
 // Finds the shipped files that a file includes, each parsed once and kept.
 const SceneFileIncluder& shippedSceneFiles();
 
+// The tables shipped files stamp from. "fighters": every playable fighter of core/roster in
+// its order, with key (the stored flag key: Tikk), name (as shown: TIKK), select and
+// variantSelect (the menu actions that choose it and its variant; the latter empty for most),
+// icon (its picture: the profile icon where it has one, else its portrait) and starter
+// (true for the one every player owns).
+const SceneFileTables& shippedSceneTables();
+
 // Registers the scene `sceneName` as the content of the shipped file `fileName`. The
 // registry must outlive the engine. A file the loader refuses leaves the scene empty, with
 // the loader's message in the engine's error log.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "boxes/character_drop.h"
+#include "core/roster.h"
 #include "platform/anim/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/scene_file/scene_file.h"
@@ -34,26 +35,13 @@ void buildRevealScene(Engine& engine, const ComponentRegistry& registry) {
     engine.logError("characters_dropped.yaml: the reveal needs /Stage and a CharacterDrop on /Reveal");
     return;
   }
-  // Pimi's model needs no victory pose: the reveal never asks it for one.
-  drop->zuda = model(engine, *stage, u"zuda", true);
-  drop->tikk = model(engine, *stage, u"tikk", true);
-  drop->tarko = model(engine, *stage, u"tarko", true);
-  drop->kazo = model(engine, *stage, u"kazobrown", true);
-  drop->pimi = model(engine, *stage, u"pimi", false);
-  drop->quenna = model(engine, *stage, u"quenna", true);
-  drop->ravik = model(engine, *stage, u"ravik", true);
-  drop->nilo = model(engine, *stage, u"nilo", true);
-  drop->ozzi = model(engine, *stage, u"ozzi", true);
-  drop->gorv = model(engine, *stage, u"gorv", true);
-  drop->nebb = model(engine, *stage, u"nebb", true);
+  // A model without its victory pose gets no animator: the reveal never asks it for one.
+  for (size_t i = 0; i < drop->models.size(); ++i) {
+    const Character& c = *drop->models.listing()[i].character;
+    drop->models[i] = model(engine, *stage, c.battleId, c.victoryPose);
+  }
   drop->newSkarmer = model(engine, *stage, u"varla", true);
 }
-
-// The showcase in the order of ShopCharacterLoad's name table; Kazo stands at position 3,
-// which no name selects.
-constexpr std::array<std::u16string_view, 13> kShowcase{u"tikk",  u"ravik",     u"tarko", u"kazobrown", u"pimi",
-                                                        u"varla", u"tikkvirus", u"zuda",  u"quenna",    u"nilo",
-                                                        u"ozzi",  u"nebb",      u"gorv"};
 
 void buildCharacterShop(Engine& engine, const ComponentRegistry& registry) {
   SceneFileObjects made;
@@ -66,7 +54,7 @@ void buildCharacterShop(Engine& engine, const ComponentRegistry& registry) {
     return;
   }
   load->skarmers.clear();
-  for (std::u16string_view id : kShowcase) load->skarmers.emplace_back(model(engine, *showcase, id, false));
+  for (std::u16string_view id : showcaseBattleIds()) load->skarmers.emplace_back(model(engine, *showcase, id, false));
 }
 
 }  // namespace

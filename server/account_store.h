@@ -48,6 +48,25 @@ struct PromoCode {
   int32_t used = 0;
 };
 
+// A report of the game that changed its account, as the account's recent events keep it.
+struct AccountEvent {
+  int64_t at = 0;           // Unix seconds
+  std::string name, value;  // UTF-8, as the game sent them (deciphered)
+};
+
+// A promo code the account redeemed.
+struct Redemption {
+  std::string code;  // UTF-8
+  int64_t at = 0;    // Unix seconds
+};
+
+// What the operator's page of a player shows besides the account itself.
+struct AccountActivity {
+  int64_t lastSeen = 0;              // Unix seconds of the last login or report; 0 = not since it was kept
+  std::vector<AccountEvent> events;  // the newest first
+  std::vector<Redemption> redemptions;
+};
+
 // One line of an account list, as the operator's search shows it.
 struct AccountSummary {
   int32_t id = 0;
@@ -137,6 +156,10 @@ class AccountStore {
   virtual std::optional<StoredAccount> loadAccount(int32_t id) = 0;
   // The account a token names, read in one go (what every login does).
   virtual Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) = 0;
+  // The same read, only if the store can make it at once without waiting for anything (a
+  // lock, a connection, a database's answer); nullopt when it would have to wait, and the
+  // caller then reads the waiting way on a thread that may. An event loop's thread asks this.
+  virtual std::optional<Lookup<StoredAccount>> loadAccountByTokenHashAtOnce(const std::string&) { return std::nullopt; }
 
   // Loads the account, lets `change` decide, and writes it back in the same transaction
   // if `change` returns true. False if there is no such account or the store failed.
@@ -144,6 +167,13 @@ class AccountStore {
   // needs no write lock; again after a conflict), so it decides from the account alone and
   // whatever it reports is what its last run set.
   virtual bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) = 0;
+  // The same for a report of the game: a change that is written keeps `event` among the
+  // account's recent events (the last kRecentEvents) in the same transaction.
+  virtual bool updateAccountFor(int32_t id, const AccountEvent& event,
+                                const std::function<bool(StoredAccount&)>& change) = 0;
+  static constexpr int kRecentEvents = 50;
+  // Moves each account's last sighting forward to its time (never back), in one transaction.
+  virtual bool recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) = 0;
 
   // Checks the account and the code, records the redemption and credits the coins in one
   // transaction.
@@ -164,7 +194,11 @@ class AccountStore {
 
   // The operator's side; each is nullopt (or false) when the store could not answer.
   virtual std::optional<std::vector<AccountSummary>> searchAccounts(const AccountQuery& query) = 0;
-  // Takes the account, its characters and its promo redemptions away (the uses it counted stay).
+  // The account's last sighting, its recent events (at most `events`) and every promo code it
+  // redeemed; nullopt when the store could not answer.
+  virtual std::optional<AccountActivity> activityOf(int32_t id, int events) = 0;
+  // Takes the account, its characters, its events and its promo redemptions away (the uses it
+  // counted stay).
   virtual bool deleteAccount(int32_t id) = 0;
   virtual std::optional<std::vector<PromoCode>> listPromos() = 0;
   virtual bool appendAudit(const AuditEntry& entry) = 0;

@@ -131,7 +131,19 @@ Reply GameService::create(const Form& form, const std::string& client) {
 
 Reply GameService::login(const Form& form, const std::string& client) {
   const std::string token = field(form, protocol::FieldToken);
-  auto account = token.empty() ? Lookup<StoredAccount>() : store_.loadAccountByTokenHash(tokenHash(token));
+  return loginAs(form, client,
+                 token.empty() ? Lookup<StoredAccount>() : store_.loadAccountByTokenHash(tokenHash(token)));
+}
+
+std::optional<Reply> GameService::loginAtOnce(const Form& form, const std::string& client) {
+  const std::string token = field(form, protocol::FieldToken);
+  if (token.empty()) return loginAs(form, client, Lookup<StoredAccount>());
+  auto account = store_.loadAccountByTokenHashAtOnce(tokenHash(token));
+  if (!account) return std::nullopt;
+  return loginAs(form, client, std::move(*account));
+}
+
+Reply GameService::loginAs(const Form& form, const std::string& client, Lookup<StoredAccount> account) {
   // Not "unknown.": the token may be fine, and the game must keep it and come back.
   if (account.isUnavailable()) {
     logRefusal("refused /login from " + client + ": the database could not be reached");
@@ -141,6 +153,7 @@ Reply GameService::login(const Form& form, const std::string& client) {
     logRefusal("refused /login from " + client + ": unknown token");
     return text(kUnknownTokenReply);
   }
+  seen(account->id);
   if (account->banned) {
     logRefusal("refused /login of " + who(account->id) + ": banned");
     return text(toUtf8(protocol::ReplyBanned));
@@ -205,6 +218,7 @@ GameService::CheckedEvent GameService::checkEvent(const Form& form, const std::s
     e.refusal = refuseEvent(kind, u"Your account is not known to the server. Please restart the game.");
     return e;
   }
+  seen(*id);
   if (!perAccount_.allow("account:" + std::to_string(*id))) {
     if (metrics_) metrics_->countAccountRateRefusal();
     logRefusal("refused /event of " + who(*id) + ": rate limit");
@@ -368,11 +382,17 @@ void GameService::verifyAfterwards(int32_t id, const std::u16string& value, cons
   }
 }
 
-GameService::Change GameService::changeAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
+void GameService::seen(int32_t id) const {
+  if (lastSeen_) lastSeen_->saw(id, clock_.nowSeconds());
+}
+
+GameService::Change GameService::changeAccount(int32_t id, std::u16string_view name, std::u16string_view value,
+                                               const std::function<bool(StoredAccount&)>& decide) {
   bool banned = false;
+  const AccountEvent event{clock_.nowSeconds(), toUtf8(name), toUtf8(value).substr(0, 256)};
   // The ban is read inside the change's own transaction, so a ban from the admin command
   // holds from the next request on, even one already past the token check.
-  const bool ok = store_.updateAccount(id, [&](StoredAccount& a) {
+  const bool ok = store_.updateAccountFor(id, event, [&](StoredAccount& a) {
     if (a.banned) {
       banned = true;
       return false;
@@ -405,7 +425,7 @@ Reply GameService::openFreeBox(int32_t id, const std::u16string& value) {
   }
   const int64_t now = clock_.nowSeconds();
   Box result;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, ev::OpenBoxFree, value, [&](StoredAccount& a) {
     result = openFreeBoxOn(a, big, now, policy_);
     return result.code != 3;
   });
@@ -422,7 +442,7 @@ Reply GameService::openPaidBox(int32_t id, const std::u16string& value) {
     return refuseEvent(EventKind::Box, u"There is no such box.");
   }
   Box result;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, ev::OpenBoxPay, value, [&](StoredAccount& a) {
     result = openPaidBoxOn(a, gold, policy_);
     return result.code != 3;
   });
@@ -444,7 +464,7 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
   // The slot as it stands when the report arrives; an offer changes at midnight UTC.
   const ShopOffer offer = offersOfDay(policy_, clock_.nowSeconds())[slot - 1];
   Shop result;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, ev::BuyCharacter, value, [&](StoredAccount& a) {
     result = buyOfferOn(a, offer);
     return result.code == 0;
   });
@@ -469,7 +489,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
     return text("ignored.");
   }
   std::string refusal;
-  const Change outcome = changeAccount(id, [&](StoredAccount& a) {
+  const Change outcome = changeAccount(id, event, value, [&](StoredAccount& a) {
     refusal = apply(a);
     return refusal.empty();
   });

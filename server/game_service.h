@@ -13,6 +13,7 @@
 #include "server/account_store.h"
 #include "server/clock.h"
 #include "server/form.h"
+#include "server/last_seen.h"
 #include "server/metrics.h"
 #include "server/policy.h"
 #include "server/rate_limiter.h"
@@ -34,6 +35,8 @@ class GameService {
 
   Reply create(const Form& form, const std::string& client);
   Reply login(const Form& form, const std::string& client);
+  // The login, if the store can read the account without waiting; nullopt otherwise.
+  std::optional<Reply> loginAtOnce(const Form& form, const std::string& client);
   Reply event(const Form& form, const std::string& client);
   Reply promo(const Form& form, const std::string& client);
   // "/event" as the HTTP front runs it: at once, but under enforce an "add_trophies" report
@@ -57,8 +60,11 @@ class GameService {
   const Policy& policy() const { return policy_; }
   // Where refusals by the per-account rate limit are counted (none: not counted).
   void setMetrics(Metrics* metrics) { metrics_ = metrics; }
+  // Where logins and reports tell when their account was last seen (none: not kept).
+  void setLastSeen(LastSeen* lastSeen) { lastSeen_ = lastSeen; }
 
  private:
+  Reply loginAs(const Form& form, const std::string& client, Lookup<StoredAccount> account);
   enum class EventKind { Box, Shop, Report };
   // An event report past its checks (checksum, token, rate), or the answer that refuses it.
   struct CheckedEvent {
@@ -73,7 +79,11 @@ class GameService {
                        const std::function<void(Reply)>& answer);
   Reply refuseTrophies(int32_t id, std::string_view reason, const std::string& detail) const;
   enum class Change { Done, Banned, Failed };
-  Change changeAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide);
+  // A change the game's report `name` with `value` asked for; kept among the account's
+  // recent events when it is written.
+  Change changeAccount(int32_t id, std::u16string_view name, std::u16string_view value,
+                       const std::function<bool(StoredAccount&)>& decide);
+  void seen(int32_t id) const;
   Reply refuseChange(EventKind kind, int32_t id, Change outcome) const;
   Reply refuseEvent(EventKind kind, const std::u16string& reason) const;
   // The refusal of an event the store could not take: "try again", never "no".
@@ -97,6 +107,7 @@ class GameService {
   const Clock& clock_;
   RateLimiter perAccount_;
   Metrics* metrics_ = nullptr;
+  LastSeen* lastSeen_ = nullptr;
   VerifyMode verifyMode_ = VerifyMode::Off;
   VerifierPool* verifier_ = nullptr;
   std::vector<std::string> acceptedBuilds_;

@@ -39,8 +39,12 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
     if (refusal) logRefusal(line);
     else logLine(line);
   });
-  // Summaries of repeated refusals go out even when the refusals have stopped.
-  http_.setTicker([] { flushRefusals(false); });
+  // Summaries of repeated refusals go out even when the refusals have stopped, and the last
+  // batch of request lines even when the requests have.
+  http_.setTicker([] {
+    flushRefusals(false);
+    flushLog();
+  });
   http_.setGate([this](const HttpRequest& req) -> std::optional<Reply> {
     // The whole request has been read by now, so a refusal leaves nothing on the connection.
     if (perClient_.allow(req.client)) return std::nullopt;
@@ -74,7 +78,12 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
   // goes unread: the game sends it whatever the server does with it.
   http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
   post(protocol::CreatePath, &GameService::create, true);
-  post(protocol::LoginPath, &GameService::login, false);
+  // Most logins read an account the store can read at once, on the I/O thread itself; the
+  // rest wait on the pool like every other request that needs the database.
+  const std::string login(protocol::LoginPath);
+  http_.route(
+      "POST", login, [this](const HttpRequest& req) { return answerLogin(req, false).value(); }, store,
+      [this](const HttpRequest& req) { return answerLogin(req, true); });
   // An event waits on the store's pool like the others; under enforce a battle report's
   // answer comes later still, from the verifier pool, and holds no thread meanwhile.
   http_.routeAsync(
@@ -102,6 +111,16 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
               [this](const HttpRequest&) { return service_.bigBoxCost(true); });
 }
 
+std::optional<Reply> HttpFront::answerLogin(const HttpRequest& req, bool atOnce) {
+  auto form = parseForm(req.body);
+  if (!form) {
+    logRefusal("refused " + std::string(protocol::LoginPath) + " from " + req.client + ": malformed form body");
+    return Reply{400, "bad request.", false};
+  }
+  if (atOnce) return service_.loginAtOnce(*form, req.client);
+  return service_.login(*form, req.client);
+}
+
 HttpFront::~HttpFront() = default;
 
 bool HttpFront::bind(const std::string& address, int port, std::string& error) {
@@ -119,6 +138,7 @@ bool HttpFront::serve() { return http_.serve(); }
 void HttpFront::stop() {
   http_.stop();
   flushRefusals(true);
+  flushLog();
 }
 
 }  // namespace skarm::server

@@ -42,6 +42,9 @@ class HttpFront {
   int storeThreads() const { return storeThreads_; }
 
  private:
+  // The login's answer; with `atOnce`, nullopt when it would wait for the database.
+  std::optional<Reply> answerLogin(const HttpRequest& req, bool atOnce);
+
   GameService& service_;
   HttpServer http_;
   RateLimiter perClient_;

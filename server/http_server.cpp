@@ -150,6 +150,7 @@ class WorkPool {
 struct Route {
   HttpHandler handler;
   int pool = HttpServer::kOnIoThread;
+  HttpAtOnceHandler atOnce;  // tried first on the I/O thread; may be empty
   AsyncHandler later;  // instead of `handler`: it answers through a callback
 };
 
@@ -215,6 +216,8 @@ struct HttpServerCore {
   const Route* routeOf(const HttpRequest& request, Reply& early) const;
   // Runs a handler; a failure is logged and answered 500.
   Reply run(const HttpHandler& handler, const HttpRequest& request) const;
+  // The same for a handler that may decline; a failure is an answer (500), not a decline.
+  std::optional<Reply> runAtOnce(const HttpAtOnceHandler& handler, const HttpRequest& request) const;
   void runLater(const AsyncHandler& handler, const HttpRequest& request,
                 const std::function<void(Reply)>& answer) const;
   void accept();
@@ -410,6 +413,10 @@ class Session : public std::enable_shared_from_this<Session> {
     const Route* route = core_.routeOf(r, early);
     if (!route) return finish(r, early);
     if (route->pool == HttpServer::kOnIoThread) return finish(r, core_.run(route->handler, r));
+    // A hand-over to the pool and back costs two thread wake-ups, more than a read that
+    // needs nobody to wait for.
+    if (route->atOnce)
+      if (auto reply = core_.runAtOnce(route->atOnce, r)) return finish(r, *reply);
     // The handler waits (for a commit, for the database) on a pool thread; this I/O thread
     // goes on with other connections, and the reply comes back on this session's strand.
     state_ = State::Answering;
@@ -590,6 +597,17 @@ void HttpServerCore::runLater(const AsyncHandler& handler, const HttpRequest& re
   answer(Reply{500, "try later.", false});
 }
 
+std::optional<Reply> HttpServerCore::runAtOnce(const HttpAtOnceHandler& handler, const HttpRequest& request) const {
+  try {
+    return handler(request);
+  } catch (const std::exception& e) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
+  } catch (...) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
+  }
+  return Reply{500, "try later.", false};
+}
+
 void HttpServerCore::accept() {
   acceptor.async_accept(net::make_strand(nextConnectionContext()), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || stopping) return;
@@ -683,14 +701,19 @@ int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
 
 void HttpServer::routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool) {
   if (pool < 0 || pool >= static_cast<int>(core_->pools.size())) pool = 0;
-  core_->routes[std::move(path)][std::string(method)] = Route{nullptr, pool, std::move(handler)};
+  core_->routes[std::move(path)][std::string(method)] = Route{nullptr, pool, {}, std::move(handler)};
 }
 
 void HttpServer::setBodyLimit(std::string path, size_t bytes) { core_->bodyLimits[std::move(path)] = bytes; }
 
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool) {
+  route(method, std::move(path), std::move(handler), pool, {});
+}
+
+void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool,
+                       HttpAtOnceHandler atOnce) {
   if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
-  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool, nullptr};
+  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool, std::move(atOnce), nullptr};
 }
 
 void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHandler handler, int pool) {
@@ -702,7 +725,7 @@ void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHa
         std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first.size() < prefix.size(); }),
         prefix, std::unordered_map<std::string, Route>{});
   }
-  at->second[std::string(method)] = Route{std::move(handler), pool, nullptr};
+  at->second[std::string(method)] = Route{std::move(handler), pool, {}, nullptr};
 }
 
 void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {

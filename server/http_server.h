@@ -60,6 +60,9 @@ using HttpHandler = std::function<Reply(const HttpRequest&)>;
 // A handler that answers later: it calls `answer` once, from any thread, when the reply is
 // ready (after a child process, say), and holds no thread of the server while it waits.
 using AsyncHandler = std::function<void(const HttpRequest&, std::function<void(Reply)> answer)>;
+// Answers on the I/O thread when it can without waiting (for a lock, a connection, the
+// database); nullopt when it cannot, and the request then goes to its route's pool.
+using HttpAtOnceHandler = std::function<std::optional<Reply>(const HttpRequest&)>;
 
 // A pool of threads for handlers that wait (for a commit, for the database). They run there,
 // never on an I/O thread, so a stalled database cannot hold up requests that need none of it.
@@ -98,6 +101,8 @@ class HttpServer {
   void route(std::string_view method, std::string path, HttpHandler handler, int pool = kOnIoThread);
   // The same for a handler that answers later; it starts on a thread of `pool`.
   void routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool);
+  // A route on a pool whose requests `atOnce` tries first on the I/O thread that read them.
+  void route(std::string_view method, std::string path, HttpHandler handler, int pool, HttpAtOnceHandler atOnce);
   // Bodies sent to exactly this path may be up to `bytes` long instead of the limits' bound.
   void setBodyLimit(std::string path, size_t bytes);
   // Every path that starts with `prefix` and has no exact route; the longest prefix wins.

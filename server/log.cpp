@@ -1,6 +1,7 @@
 #include "server/log.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -79,6 +80,30 @@ void setLogSink(std::function<void(std::string_view)> sink) {
   gHasSink = static_cast<bool>(gSink);
 }
 
+namespace {
+
+// The per-request lines waiting to be written, oldest first; taken only under gLogMutex, so
+// that batches and single lines reach stderr in the order they were made.
+std::mutex gBatchMutex;
+std::string gBatch;                            // guarded by gBatchMutex
+std::chrono::steady_clock::time_point gSince;  // when the oldest line in gBatch was added
+constexpr size_t kBatchBytes = 16 << 10;
+constexpr auto kBatchDelay = std::chrono::milliseconds(50);
+
+// With gLogMutex held.
+void writeBatchLocked() {
+  std::string batch;
+  {
+    std::lock_guard lock(gBatchMutex);
+    batch.swap(gBatch);
+  }
+  if (batch.empty()) return;
+  std::fwrite(batch.data(), 1, batch.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
 void logLine(std::string_view text) {
   if (gQuiet && !gHasSink) return;
   std::string line = "skarm-server: ";
@@ -86,9 +111,35 @@ void logLine(std::string_view text) {
   std::lock_guard lock(gLogMutex);
   if (gSink) gSink(line);
   if (gQuiet) return;
+  writeBatchLocked();
   line += '\n';
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+}
+
+void logRequestLine(std::string_view text) {
+  // Tests that read the lines through a sink read them at once.
+  if (gHasSink) return logLine(text);
+  if (gQuiet) return;
+  std::string line = "skarm-server: ";
+  appendEscaped(line, text);
+  line += '\n';
+  const auto now = std::chrono::steady_clock::now();
+  bool due = false;
+  {
+    std::lock_guard lock(gBatchMutex);
+    if (gBatch.empty()) gSince = now;
+    gBatch += line;
+    due = gBatch.size() >= kBatchBytes || now - gSince >= kBatchDelay;
+  }
+  if (!due) return;
+  std::lock_guard lock(gLogMutex);
+  writeBatchLocked();
+}
+
+void flushLog() {
+  std::lock_guard lock(gLogMutex);
+  writeBatchLocked();
 }
 
 void logRefusal(std::string_view line) { refusals().refuse(line, std::chrono::steady_clock::now()); }

@@ -8,6 +8,12 @@
 namespace skarm::server {
 
 void logLine(std::string_view text);
+// The line of one answered request. Thousands come every second, so they are written in
+// batches: at most 50 ms late under load (at once when requests are rare), the rest by
+// flushLog, which the server calls every second and at its stop. A line by logLine writes
+// those before it first, so the order of the log holds.
+void logRequestLine(std::string_view text);
+void flushLog();
 void setLogQuiet(bool quiet);  // benchmarks switch the per-request lines off
 
 // A refused request or connection, or a database error (an outage repeats the same errors

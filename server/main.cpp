@@ -19,6 +19,7 @@
 #include "server/console/operator_command.h"
 #include "server/game_service.h"
 #include "server/http_front.h"
+#include "server/last_seen.h"
 #include "server/log.h"
 #include "server/metrics.h"
 #include "server/operations.h"
@@ -144,6 +145,9 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
   if (!service.seedPromos()) return 1;
   Metrics metrics;
   service.setMetrics(&metrics);
+  // After the store, so it goes first and writes what it still holds.
+  LastSeen lastSeen(*store, LastSeen::kDefaultInterval);
+  service.setLastSeen(&lastSeen);
   // After the metrics, which its last completions count into; before the front, which stops
   // before the children are ended.
   const VerifyMode verifyMode = verifyModeOf(verify.mode).value_or(VerifyMode::Log);

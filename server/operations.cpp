@@ -52,7 +52,7 @@ void Operations::attach(HttpServer& game) {
     std::snprintf(line, sizeof line,
                   "request endpoint=%s status=%d ms=%.3f client=", std::string(Metrics::endpointOf(req.path)).c_str(),
                   reply.status, std::chrono::duration<double, std::milli>(took).count());
-    logLine(line + req.client.substr(0, 64));
+    logRequestLine(line + req.client.substr(0, 64));
   });
 }
 

@@ -14,14 +14,15 @@ namespace skarm::server {
 
 Policy Policy::defaults() {
   Policy p;
-  p.boxCharacters = {u"Pimi", u"Tarko", u"Kazo", u"Tikk", u"Quenna", u"Ravik",
-                     u"Zuda", u"Nilo",  u"Ozzi", u"Gorv", u"Nebb"};
+  const auto boxes = skarm::boxCharacters();
+  p.boxCharacters.assign(boxes.begin(), boxes.end());
   // Only characters the shop has a model for (no Kazo): see shopModelNames.
-  p.shopOffers = {{u"Pimi", 300}, {u"Tarko", 300}, {u"Quenna", 500},     {u"Ravik", 500},
-                  {u"Zuda", 600}, {u"Nilo", 600},  {u"Ozzi", 700},       {u"Gorv", 800},
-                  {u"Nebb", 900}, {u"Tikk", 1000}, {u"Tikk_Virus", 1000}};
+  for (const DefaultOffer& offer : defaultShopOffers())
+    p.shopOffers.push_back({std::u16string(offer.name), offer.price});
   // The characters a finished advert can draw on the device, each once.
-  p.advertPrizeList = {u"Tikk", u"Tarko", u"Pimi", u"Kazo", u"Quenna", u"Ravik", u"Zuda", u"Nilo", u"Ozzi", u"Gorv"};
+  for (std::u16string_view name : advertPrizes())
+    if (std::find(p.advertPrizeList.begin(), p.advertPrizeList.end(), name) == p.advertPrizeList.end())
+      p.advertPrizeList.emplace_back(name);
   p.promos = {{"WELCOME", 100, 0, ""}};
   return p;
 }

@@ -103,6 +103,20 @@ constexpr NamedSql kStatements[] = {
     {"search_device",
      "SELECT id, name, trophies, banned, device_id, created_at FROM accounts WHERE device_id = $1 "
      "ORDER BY device_id, id LIMIT $2 OFFSET $3"},
+    {"add_event", "INSERT INTO account_events (account_id, made_at, event, value) VALUES ($1, $2, $3, $4)"},
+    // Under the account's row lock, so the events of one account are trimmed one at a time.
+    {"trim_events",
+     "DELETE FROM account_events WHERE account_id = $1 AND id <= (SELECT id FROM account_events WHERE account_id = $1 "
+     "ORDER BY id DESC OFFSET $2 LIMIT 1)"},
+    {"last_seen",
+     "UPDATE accounts a SET last_seen = GREATEST(a.last_seen, s.at) FROM unnest($1::integer[], $2::bigint[]) AS "
+     "s(id, at) WHERE a.id = s.id"},
+    {"activity_seen", "SELECT last_seen FROM accounts WHERE id = $1"},
+    {"activity_events",
+     "SELECT made_at, event, value FROM account_events WHERE account_id = $1 ORDER BY id DESC LIMIT $2"},
+    {"activity_redemptions",
+     "SELECT code, redeemed_at FROM promo_redemptions WHERE account_id = $1 ORDER BY redeemed_at, code"},
+    {"delete_events", "DELETE FROM account_events WHERE account_id = $1"},
     {"delete_characters", "DELETE FROM account_characters WHERE account_id = $1"},
     {"delete_redemptions", "DELETE FROM promo_redemptions WHERE account_id = $1"},
     {"delete_account", "DELETE FROM accounts WHERE id = $1"},
@@ -177,9 +191,24 @@ CREATE INDEX accounts_by_name ON accounts (name, id);
 CREATE INDEX accounts_by_device ON accounts (device_id, id);
 )sql";
 
+// The console's player page: when the game last talked to the server, and the account's
+// recent events; and the index its export needs for an account's promo redemptions.
+const char* kSchemaV4 = R"sql(
+ALTER TABLE accounts ADD COLUMN last_seen bigint NOT NULL DEFAULT 0;
+CREATE TABLE account_events (
+  id bigserial PRIMARY KEY,
+  account_id integer NOT NULL REFERENCES accounts(id),
+  made_at bigint NOT NULL,
+  event bytea NOT NULL,
+  value bytea NOT NULL
+);
+CREATE INDEX account_events_by_account ON account_events (account_id, id);
+CREATE INDEX promo_redemptions_by_account ON promo_redemptions (account_id);
+)sql";
+
 // Verified battles: the seeds given for battles, and the digests of the replays that were
 // credited, so that neither counts twice over every process.
-const char* kSchemaV4 = R"sql(
+const char* kSchemaV5 = R"sql(
 CREATE TABLE battle_seeds (
   seed bytea PRIMARY KEY,
   account_id integer NOT NULL,
@@ -658,7 +687,8 @@ bool PostgresAccountStore::migrate(std::string& error) {
   if (version < 1 && !plain(*c, kSchemaV1).ok()) return fail("cannot create the schema");
   if (version < 2 && !plain(*c, kSchemaV2).ok()) return fail("cannot add the developer mark");
   if (version < 3 && !plain(*c, kSchemaV3).ok()) return fail("cannot add the console's tables");
-  if (version < 4 && !plain(*c, kSchemaV4).ok()) return fail("cannot add the verified battles' tables");
+  if (version < 4 && !plain(*c, kSchemaV4).ok()) return fail("cannot add the recent events");
+  if (version < 5 && !plain(*c, kSchemaV5).ok()) return fail("cannot add the verified battles' tables");
   // Later schema versions add their steps here, each from the version before it.
   if (version < kSchemaVersion) {
     const std::string record = "DELETE FROM skarm_schema; INSERT INTO skarm_schema VALUES (" +
@@ -844,7 +874,17 @@ Lookup<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const std::st
   return std::move(*account);
 }
 
-bool PostgresAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {
+bool PostgresAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
+  return change(id, nullptr, decide);
+}
+
+bool PostgresAccountStore::updateAccountFor(int32_t id, const AccountEvent& event,
+                                            const std::function<bool(StoredAccount&)>& decide) {
+  return change(id, &event, decide);
+}
+
+bool PostgresAccountStore::change(int32_t id, const AccountEvent* event,
+                                  const std::function<bool(StoredAccount&)>& change) {
   // Decided on the last committed state first: a refusal takes no row lock.
   {
     auto snapshot = loadAccount(id);
@@ -869,6 +909,10 @@ bool PostgresAccountStore::updateAccount(int32_t id, const std::function<bool(St
         if (!change(account)) return Step::Rollback;  // nothing to write after all
         account.id = id;
         std::vector<Queued> writes = writeOf(account, before);
+        if (event) {
+          writes.push_back({"add_event", Params().num(id).num(event->at).bytes(event->name).bytes(event->value)});
+          writes.push_back({"trim_events", Params().num(id).num(kRecentEvents)});
+        }
         writes.push_back(fixed("COMMIT"));
         c.committing = true;
         return allOk(pipelined(c, writes)) ? Step::Commit : Step::Failed;
@@ -1005,9 +1049,46 @@ std::optional<std::vector<AccountSummary>> PostgresAccountStore::searchAccounts(
   return found;
 }
 
+bool PostgresAccountStore::recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) {
+  if (seen.empty()) return true;
+  std::string ids = "{", times = "{";
+  for (const auto& [id, at] : seen) {
+    ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+    times += (times.size() > 1 ? "," : "") + std::to_string(at);
+  }
+  return transact(
+      "the last sightings",
+      [&](PgConnection& c) {
+        return run(c, "last_seen", Params().text(ids + "}").text(times + "}")).ok() ? Step::Commit : Step::Failed;
+      },
+      Framing::OneStatement);
+}
+
+std::optional<AccountActivity> PostgresAccountStore::activityOf(int32_t id, int events) {
+  std::optional<AccountActivity> found;
+  transact(
+      "a player's activity",
+      [&](PgConnection& c) {
+        Result seen = run(c, "activity_seen", Params().num(id));
+        Result recent = run(c, "activity_events", Params().num(id).num(events));
+        Result redeemed = run(c, "activity_redemptions", Params().num(id));
+        if (!seen.ok() || !recent.ok() || !redeemed.ok()) return Step::Failed;
+        AccountActivity a;
+        if (seen.rows() == 1) a.lastSeen = seen.integer(0, 0);
+        for (int row = 0; row < recent.rows(); ++row)
+          a.events.push_back({recent.integer(row, 0), recent.bytes(row, 1), recent.bytes(row, 2)});
+        for (int row = 0; row < redeemed.rows(); ++row)
+          a.redemptions.push_back({redeemed.bytes(row, 0), redeemed.integer(row, 1)});
+        found = std::move(a);
+        return Step::Rollback;
+      },
+      Framing::OneStatement);
+  return found;
+}
+
 bool PostgresAccountStore::deleteAccount(int32_t id) {
   return transact("an account deletion", [&](PgConnection& c) {
-    for (const char* statement : {"delete_characters", "delete_redemptions", "delete_account"})
+    for (const char* statement : {"delete_characters", "delete_redemptions", "delete_events", "delete_account"})
       if (!run(c, statement, Params().num(id)).ok()) return Step::Failed;
     return Step::Commit;
   });

@@ -31,6 +31,10 @@ class PostgresAccountStore final : public AccountStore {
   std::optional<StoredAccount> loadAccount(int32_t id) override;
   Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
   bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
+  bool updateAccountFor(int32_t id, const AccountEvent& event,
+                        const std::function<bool(StoredAccount&)>& change) override;
+  bool recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) override;
+  std::optional<AccountActivity> activityOf(int32_t id, int events) override;
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
   bool putPromo(const PromoCode& promo) override;
   bool putBattleSeed(int32_t id, const std::string& seed, int64_t expiresAt, int64_t now) override;
@@ -44,7 +48,7 @@ class PostgresAccountStore final : public AccountStore {
   std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
   void stopping() override;
 
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 5;
   // Attempts of one transaction before it is refused.
   static constexpr int kAttempts = 4;
   // What the database gets before a call is answered "try again": a statement, a row lock,
@@ -73,6 +77,7 @@ class PostgresAccountStore final : public AccountStore {
   // `within` from now, or sooner once the server stops.
   Deadline deadlineIn(std::chrono::milliseconds within) const;
   bool migrate(std::string& error);
+  bool change(int32_t id, const AccountEvent* event, const std::function<bool(StoredAccount&)>& decide);
   // Runs `body` in a transaction on a pooled connection, again after a serialization
   // failure, a deadlock or a lost connection, at most kAttempts times. True once it was
   // committed or rolled back as the body asked; false if it failed.

@@ -24,6 +24,8 @@ struct SqliteConnection {
 
 namespace {
 
+constexpr int kBusyTimeoutMs = 5000;
+
 // Reuses the connection's prepared statement for that SQL text; every outside text is
 // bound, never spliced. The statement is reset for its next use when this goes away.
 class Statement {
@@ -64,8 +66,11 @@ class Statement {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) logRefusal(std::string("database: ") + sqlite3_errmsg(db_));
     return rc;
   }
+  // As step(), without the log line: for a caller that has another way when the database is busy.
+  int stepQuietly() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
   bool run() { return step() == SQLITE_DONE; }
   int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+  bool null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
   int32_t int32(int col) const {
     // A hand-edited row must not turn into a wrapped balance.
     return static_cast<int32_t>(std::clamp<int64_t>(integer(col), INT32_MIN, INT32_MAX));
@@ -177,9 +182,24 @@ CREATE INDEX accounts_by_name ON accounts (name, id);
 CREATE INDEX accounts_by_device ON accounts (device_id, id);
 )sql";
 
+// The console's player page: when the game last talked to the server, and the account's
+// recent events; and the index its export needs for an account's promo redemptions.
+const char* kSchemaV4 = R"sql(
+ALTER TABLE accounts ADD COLUMN last_seen INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE account_events (
+  id INTEGER PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES accounts(id),
+  made_at INTEGER NOT NULL,
+  event BLOB NOT NULL,
+  value BLOB NOT NULL
+);
+CREATE INDEX account_events_by_account ON account_events (account_id, id);
+CREATE INDEX promo_redemptions_by_account ON promo_redemptions (account_id);
+)sql";
+
 // Verified battles: the seeds given for battles, and the digests of the replays that were
 // credited, so that neither counts twice.
-const char* kSchemaV4 = R"sql(
+const char* kSchemaV5 = R"sql(
 CREATE TABLE battle_seeds (
   seed BLOB PRIMARY KEY,
   account_id INTEGER NOT NULL,
@@ -213,7 +233,7 @@ std::unique_ptr<SqliteConnection> connect(const std::string& path, bool create, 
   auto c = std::make_unique<SqliteConnection>();
   c->db = db;
   // The admin commands run in another process; wait for their short transactions.
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // WAL lets the admin commands and the readers work while the server writes; FULL makes
   // every committed change survive a power cut, not only a killed process.
   if (!exec(*c, "PRAGMA journal_mode=WAL") || !exec(*c, "PRAGMA synchronous=FULL") ||
@@ -234,8 +254,17 @@ SqliteConnection::~SqliteConnection() {
 // Borrows an idle reader connection, opening one while fewer than kMaxReaders exist.
 class SqliteAccountStore::ReadLease {
  public:
-  // Every pool thread may read at once; a reader costs a file handle and a page cache.
-  static constexpr int kMaxReaders = 32;
+  // Every pool thread and every I/O thread may read at once; a reader costs a file handle
+  // and a page cache.
+  static constexpr int kMaxReaders = 64;
+  // Only an idle connection, or none: opening one may wait for the file's locks.
+  struct IdleOnly {};
+  ReadLease(SqliteAccountStore& store, IdleOnly) : store_(store) {
+    std::lock_guard lock(store_.readMutex_);
+    if (store_.idleReaders_.empty()) return;
+    connection_ = std::move(store_.idleReaders_.back());
+    store_.idleReaders_.pop_back();
+  }
   explicit ReadLease(SqliteAccountStore& store) : store_(store) {
     std::unique_lock lock(store_.readMutex_);
     store_.readFree_.wait(lock, [&] { return !store_.idleReaders_.empty() || store_.openReaders_ < kMaxReaders; });
@@ -475,6 +504,10 @@ bool SqliteAccountStore::migrate(std::string& error) {
     return false;
   }
   if (version < 4 && !exec(c, kSchemaV4)) {
+    error = std::string("cannot add the recent events: ") + sqlite3_errmsg(c.db);
+    return false;
+  }
+  if (version < 5 && !exec(c, kSchemaV5)) {
     error = std::string("cannot add the verified battles' tables: ") + sqlite3_errmsg(c.db);
     return false;
   }
@@ -543,27 +576,87 @@ std::optional<StoredAccount> SqliteAccountStore::loadAccount(int32_t id) {
   return std::move(*account);
 }
 
+namespace {
+
+constexpr const char* kLoadByTokenHash =
+    "SELECT a.id, trophies, coins, gems, name, icon, banned, created_at, last_free_box, last_big_box, "
+    "last_advert_unlock, last_trophy_win, device_id, system_language, created_version, device_model, os_version, "
+    "developer, c.flag_key FROM accounts a LEFT JOIN account_characters c ON c.account_id = a.id "
+    "WHERE a.token_hash = ?";
+
+// The row of kLoadByTokenHash (and of the account part of every load) from column `at` on.
+void readAccount(const Statement& s, int at, StoredAccount& a) {
+  a.trophies = s.int32(at + 0);
+  a.coins = s.int32(at + 1);
+  a.gems = s.int32(at + 2);
+  a.name = fromUtf8(s.text(at + 3));
+  a.icon = fromUtf8(s.text(at + 4));
+  a.banned = s.integer(at + 5) != 0;
+  a.createdAt = s.integer(at + 6);
+  a.lastFreeBox = s.integer(at + 7);
+  a.lastBigBox = s.integer(at + 8);
+  a.lastAdvertUnlock = s.integer(at + 9);
+  a.lastTrophyWin = s.integer(at + 10);
+  a.device = {s.text(at + 11), s.text(at + 12), s.text(at + 13), s.text(at + 14), s.text(at + 15)};
+  a.developer = s.integer(at + 16) != 0;
+}
+
+// The account and its characters in one statement, so one read transaction (one snapshot)
+// without a BEGIN and a COMMIT around it. `busy`: the database was locked (nothing read).
+Lookup<StoredAccount> readByTokenHash(SqliteConnection& c, const std::string& tokenHash, bool quiet, bool& busy) {
+  Statement s(c, kLoadByTokenHash);
+  s.bindText(1, tokenHash);
+  std::optional<StoredAccount> found;
+  int rc = SQLITE_ROW;
+  while ((rc = quiet ? s.stepQuietly() : s.step()) == SQLITE_ROW) {
+    if (!found) {
+      found.emplace();
+      found->id = s.int32(0);
+      readAccount(s, 1, *found);
+    }
+    if (!s.null(18)) found->owned.insert(fromUtf8(s.text(18)));
+  }
+  busy = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+  if (rc != SQLITE_DONE) return Lookup<StoredAccount>::unavailable();
+  if (!found) return {};
+  return std::move(*found);
+}
+
+}  // namespace
+
+Lookup<StoredAccount> SqliteAccountStore::loadByTokenHash(SqliteConnection& c, const std::string& tokenHash) {
+  bool busy = false;
+  return readByTokenHash(c, tokenHash, false, busy);
+}
+
 Lookup<StoredAccount> SqliteAccountStore::loadAccountByTokenHash(const std::string& tokenHash) {
   // A database that does not answer is an error for the operator's metrics, whichever step
   // found it.
   auto lookup = [&]() -> Lookup<StoredAccount> {
     ReadLease lease(*this);
     if (!lease.get()) return Lookup<StoredAccount>::unavailable();
-    Transaction tx(*lease.get(), "BEGIN");
-    if (!tx.begun()) return Lookup<StoredAccount>::unavailable();
-    int32_t id = 0;
-    {
-      Statement s(*lease.get(), "SELECT id FROM accounts WHERE token_hash = ?");
-      s.bindText(1, tokenHash);
-      const int rc = s.step();
-      if (rc == SQLITE_DONE) return {};
-      if (rc != SQLITE_ROW) return Lookup<StoredAccount>::unavailable();
-      id = s.int32(0);
-    }
-    return load(*lease.get(), id);
+    return loadByTokenHash(*lease.get(), tokenHash);
   };
   Lookup<StoredAccount> found = lookup();
   if (found.isUnavailable()) ++counters_.errors;
+  return found;
+}
+
+std::optional<Lookup<StoredAccount>> SqliteAccountStore::loadAccountByTokenHashAtOnce(const std::string& tokenHash) {
+  ReadLease lease(*this, ReadLease::IdleOnly{});
+  SqliteConnection* c = lease.get();
+  if (!c) return std::nullopt;
+  // A WAL reader never waits for the writer; it waits only for the rare exclusive lock (a
+  // recovery, another process's checkpoint), and then this read is handed to the pool.
+  sqlite3_busy_timeout(c->db, 0);
+  bool busy = false;
+  Lookup<StoredAccount> found = readByTokenHash(*c, tokenHash, true, busy);
+  sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+  if (busy) return std::nullopt;
+  if (found.isUnavailable()) {
+    ++counters_.errors;
+    logRefusal(std::string("database: ") + sqlite3_errmsg(c->db));
+  }
   return found;
 }
 
@@ -578,19 +671,7 @@ Lookup<StoredAccount> SqliteAccountStore::load(SqliteConnection& c, int32_t id) 
   if (rc != SQLITE_ROW) return Lookup<StoredAccount>::unavailable();
   StoredAccount a;
   a.id = id;
-  a.trophies = s.int32(0);
-  a.coins = s.int32(1);
-  a.gems = s.int32(2);
-  a.name = fromUtf8(s.text(3));
-  a.icon = fromUtf8(s.text(4));
-  a.banned = s.integer(5) != 0;
-  a.createdAt = s.integer(6);
-  a.lastFreeBox = s.integer(7);
-  a.lastBigBox = s.integer(8);
-  a.lastAdvertUnlock = s.integer(9);
-  a.lastTrophyWin = s.integer(10);
-  a.device = {s.text(11), s.text(12), s.text(13), s.text(14), s.text(15)};
-  a.developer = s.integer(16) != 0;
+  readAccount(s, 0, a);
   Statement chars(c, "SELECT flag_key FROM account_characters WHERE account_id = ?");
   chars.bind(1, id);
   int step = SQLITE_ROW;
@@ -622,7 +703,33 @@ bool SqliteAccountStore::write(SqliteConnection& c, const StoredAccount& a, cons
   return true;
 }
 
-bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) {
+namespace {
+
+// Keeps the event among the account's newest kRecentEvents, under the change's transaction.
+bool addEvent(SqliteConnection& c, int32_t id, const AccountEvent& event) {
+  Statement add(c, "INSERT INTO account_events (account_id, made_at, event, value) VALUES (?, ?, ?, ?)");
+  add.bind(1, id).bind(2, event.at).bindBlob(3, event.name).bindBlob(4, event.value);
+  if (!add.run()) return false;
+  Statement trim(c,
+                 "DELETE FROM account_events WHERE account_id = ?1 AND id <= (SELECT id FROM account_events "
+                 "WHERE account_id = ?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)");
+  trim.bind(1, id).bind(2, AccountStore::kRecentEvents);
+  return trim.run();
+}
+
+}  // namespace
+
+bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
+  return change(id, nullptr, decide);
+}
+
+bool SqliteAccountStore::updateAccountFor(int32_t id, const AccountEvent& event,
+                                          const std::function<bool(StoredAccount&)>& decide) {
+  return change(id, &event, decide);
+}
+
+bool SqliteAccountStore::change(int32_t id, const AccountEvent* event,
+                                const std::function<bool(StoredAccount&)>& change) {
   Arrival arrival(*this, id);
   // Decided on the last committed state first: a refusal (a box still closed, a short
   // balance) is then answered from a reader without queueing behind the commits.
@@ -637,8 +744,47 @@ bool SqliteAccountStore::updateAccount(int32_t id, const std::function<bool(Stor
     const std::set<std::u16string> before = account->owned;
     if (!change(*account)) return true;  // nothing to write after all
     account->id = id;
-    return write(c, *account, before);
+    return write(c, *account, before) && (!event || addEvent(c, id, *event));
   });
+}
+
+bool SqliteAccountStore::recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) {
+  if (seen.empty()) return true;
+  return submit(0, nullptr, [&](SqliteConnection& c) {
+    for (const auto& [id, at] : seen) {
+      Statement s(c, "UPDATE accounts SET last_seen = max(last_seen, ?2) WHERE id = ?1");
+      s.bind(1, id).bind(2, at);
+      if (!s.run()) return false;
+    }
+    return true;
+  });
+}
+
+std::optional<AccountActivity> SqliteAccountStore::activityOf(int32_t id, int events) {
+  ReadLease lease(*this);
+  if (!lease.get()) return std::nullopt;
+  SqliteConnection& c = *lease.get();
+  // One snapshot for the three reads.
+  Transaction tx(c, "BEGIN");
+  if (!tx.begun()) return std::nullopt;
+  AccountActivity activity;
+  {
+    Statement s(c, "SELECT last_seen FROM accounts WHERE id = ?");
+    s.bind(1, id);
+    const int rc = s.step();
+    if (rc == SQLITE_ROW) activity.lastSeen = s.integer(0);
+    else if (rc != SQLITE_DONE) return std::nullopt;
+  }
+  Statement e(c, "SELECT made_at, event, value FROM account_events WHERE account_id = ? ORDER BY id DESC LIMIT ?");
+  e.bind(1, id).bind(2, events);
+  int rc = SQLITE_ROW;
+  while ((rc = e.step()) == SQLITE_ROW) activity.events.push_back({e.integer(0), e.text(1), e.text(2)});
+  if (rc != SQLITE_DONE) return std::nullopt;
+  Statement r(c, "SELECT code, redeemed_at FROM promo_redemptions WHERE account_id = ? ORDER BY redeemed_at, code");
+  r.bind(1, id);
+  while ((rc = r.step()) == SQLITE_ROW) activity.redemptions.push_back({r.text(0), r.integer(1)});
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return activity;
 }
 
 PromoOutcome SqliteAccountStore::redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) {
@@ -813,9 +959,11 @@ bool SqliteAccountStore::deleteAccount(int32_t id) {
     chars.bind(1, id);
     Statement redemptions(c, "DELETE FROM promo_redemptions WHERE account_id = ?");
     redemptions.bind(1, id);
+    Statement events(c, "DELETE FROM account_events WHERE account_id = ?");
+    events.bind(1, id);
     Statement account(c, "DELETE FROM accounts WHERE id = ?");
     account.bind(1, id);
-    return chars.run() && redemptions.run() && account.run();
+    return chars.run() && redemptions.run() && events.run() && account.run();
   });
 }
 

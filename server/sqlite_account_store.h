@@ -35,7 +35,12 @@ class SqliteAccountStore final : public AccountStore {
   Lookup<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
   std::optional<StoredAccount> loadAccount(int32_t id) override;
   Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
+  std::optional<Lookup<StoredAccount>> loadAccountByTokenHashAtOnce(const std::string& tokenHash) override;
   bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
+  bool updateAccountFor(int32_t id, const AccountEvent& event,
+                        const std::function<bool(StoredAccount&)>& change) override;
+  bool recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) override;
+  std::optional<AccountActivity> activityOf(int32_t id, int events) override;
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
   bool putPromo(const PromoCode& promo) override;
   bool putBattleSeed(int32_t id, const std::string& seed, int64_t expiresAt, int64_t now) override;
@@ -48,7 +53,7 @@ class SqliteAccountStore final : public AccountStore {
   bool appendAudit(const AuditEntry& entry) override;
   std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
 
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 5;
 
  private:
   class ReadLease;
@@ -59,6 +64,7 @@ class SqliteAccountStore final : public AccountStore {
 
   SqliteAccountStore(std::string path, std::unique_ptr<SqliteConnection> writer);
   bool migrate(std::string& error);
+  bool change(int32_t id, const AccountEvent* event, const std::function<bool(StoredAccount&)>& decide);
   // Queues the job (a change of `account`, 0 for none yet) and waits until the transaction
   // holding it is committed (true) or given up. `arrival`: the caller announced itself.
   bool submit(int32_t account, Arrival* arrival, const WriteJob& job);
@@ -68,6 +74,8 @@ class SqliteAccountStore final : public AccountStore {
   void gather(std::unique_lock<std::mutex>& lock, size_t answered);
   void commitBatch(std::vector<Pending*>& batch);
   static Lookup<StoredAccount> load(SqliteConnection& c, int32_t id);
+  // The login's read on a connection: the token's account in one read transaction.
+  static Lookup<StoredAccount> loadByTokenHash(SqliteConnection& c, const std::string& tokenHash);
   static bool write(SqliteConnection& c, const StoredAccount& account, const std::set<std::u16string>& ownedBefore);
 
   std::string path_;

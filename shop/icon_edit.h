@@ -17,19 +17,9 @@ class IconEdit : public ComponentOf<IconEdit> {
 
   UtilsMy utils;
 
-  void EditIconZuda() { edit(u"Zuda"); }
-  void EditIconVarla() { edit(u"Varla"); }
-  void EditIconTarko() { edit(u"Tarko"); }
-  void EditIconTuvo() { edit(u"Tuvo"); }
-  void EditIconQuenna() { edit(u"IconQuenna"); }
-  void EditIconRavik() { edit(u"IconRavik"); }
-  void EditIconPimi() { edit(u"IconPimi"); }
-  void EditIconKazo() { edit(u"Kazo"); }
-  void EditIconTIKK() { edit(u"TIKK"); }
-
   void sendEvent(std::u16string name, std::u16string valuee);
 
- private:
+  // The roster's icon actions: store the icon value, report it and go back to the menu.
   void edit(std::u16string_view icon);
 };
 

@@ -1,5 +1,6 @@
 #include "shop/shop_components.h"
 
+#include "core/roster.h"
 #include "platform/engine/component_registry.h"
 #include "shop/buy_shop_character.h"
 #include "shop/character_load.h"
@@ -20,16 +21,9 @@ void registerShopComponents(ComponentRegistry& registry) {
       .action("SelectLastfall", &EventsSelect::SelectLastfall)
       .action("SelectSkarmBallBeach", &EventsSelect::SelectSkarmBallBeach)
       .action("SelectLastfall2", &EventsSelect::SelectLastfall2);
-  registry.add<IconEdit>()
-      .action("EditIconZuda", &IconEdit::EditIconZuda)
-      .action("EditIconVarla", &IconEdit::EditIconVarla)
-      .action("EditIconTarko", &IconEdit::EditIconTarko)
-      .action("EditIconTuvo", &IconEdit::EditIconTuvo)
-      .action("EditIconQuenna", &IconEdit::EditIconQuenna)
-      .action("EditIconRavik", &IconEdit::EditIconRavik)
-      .action("EditIconPimi", &IconEdit::EditIconPimi)
-      .action("EditIconKazo", &IconEdit::EditIconKazo)
-      .action("EditIconTIKK", &IconEdit::EditIconTIKK);
+  auto iconEdit = registry.add<IconEdit>();
+  for (const Character& c : roster())
+    if (!c.iconAction.empty()) iconEdit.action(c.iconAction, [icon = c.iconValue](IconEdit& e) { e.edit(icon); });
   registry.add<SkarmerInMenu>();
   registry.add<RotateAround>();
   // The character shop and the promo codes.

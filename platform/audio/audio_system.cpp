@@ -4,8 +4,24 @@
 
 namespace skarm {
 
+namespace {
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;  // a page without threads makes its clips between frames
+#else
+constexpr bool kThreads = true;
+#endif
+
+}  // namespace
+
 AudioSystem::AudioSystem() = default;
-AudioSystem::~AudioSystem() = default;  // the device stops pulling before the mixer goes
+
+AudioSystem::~AudioSystem() {
+  // Clips not yet made are not worth waiting for; the one being made is finished first.
+  stop_ = true;
+  if (worker_.joinable()) worker_.join();
+  // The device stops pulling (its member goes first) before the mixer goes.
+}
 
 bool AudioSystem::openDevice(std::string& error) {
   if (device_) return true;
@@ -16,6 +32,46 @@ bool AudioSystem::openDevice(std::string& error) {
 void AudioSystem::setPaused(bool paused) {
   mixer_.setPaused(paused);
   if (device_) device_->setPaused(paused);
+}
+
+void AudioSystem::prepareClips(const std::string& name, std::vector<ClipJob> jobs) {
+  if (!prepared_.insert(name).second) return;
+  std::lock_guard lock(jobsMutex_);
+  for (auto& job : jobs) jobs_.push_back(std::move(job));
+  if (!kThreads || working_ || jobs_.empty()) return;
+  // The last worker has seen an empty list and ended (or there was none): a new one.
+  if (worker_.joinable()) worker_.join();
+  working_ = true;
+  worker_ = std::thread([this] { work(); });
+}
+
+bool AudioSystem::runOneJob() {
+  ClipJob job;
+  {
+    std::lock_guard lock(jobsMutex_);
+    if (jobs_.empty() || stop_) {
+      working_ = false;
+      return false;
+    }
+    job = std::move(jobs_.front());
+    jobs_.erase(jobs_.begin());
+  }
+  job(mixer_);
+  return true;
+}
+
+void AudioSystem::work() {
+  while (runOneJob()) {
+  }
+}
+
+void AudioSystem::onFrameEnd(Engine&) {
+  if (!kThreads) runOneJob();
+}
+
+void AudioSystem::waitUntilPrepared() {
+  if (!kThreads) work();
+  if (worker_.joinable()) worker_.join();
 }
 
 void playSound(Engine& engine, std::string_view effect, float volume) {

@@ -3,9 +3,15 @@
 // device (headless) the mixer is never pulled and nothing is heard.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/audio/mixer.h"
 #include "platform/engine/engine.h"
@@ -26,9 +32,30 @@ class AudioSystem : public EngineSystem {
   // Stops and resumes the device, for a game that leaves the screen.
   void setPaused(bool paused);
 
+  // Makes clips away from the game's frames, so that no frame waits for a sound to be made:
+  // on a thread of its own where the platform has threads, else one job after each frame.
+  // Each job adds its clips to the mixer. Music asked for before its clip is there starts
+  // when the clip arrives; an effect asked for before is not played. A set of jobs is given
+  // once per name: asking again with the same name does nothing.
+  using ClipJob = std::function<void(Mixer&)>;
+  void prepareClips(const std::string& name, std::vector<ClipJob> jobs);
+  // Until every job given so far has run: for tests, never for a frame.
+  void waitUntilPrepared();
+
+  void onFrameEnd(Engine&) override;
+
  private:
+  bool runOneJob();  // false when there was none to run
+  void work();
+
   Mixer mixer_;
   std::unique_ptr<AudioDevice> device_;
+  std::set<std::string, std::less<>> prepared_;
+  std::mutex jobsMutex_;
+  std::vector<ClipJob> jobs_;  // not yet taken, in order
+  bool working_ = false;       // a worker is running and will look at jobs_ again
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
 };
 
 // Plays an effect through the engine's audio system, if it has one.

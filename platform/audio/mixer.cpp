@@ -13,7 +13,12 @@ void Mixer::addClip(const std::string& name, std::vector<float> samples) {
     std::erase_if(voices_, [gone](const Voice& v) { return v.samples == gone; });
     if (music_ == gone) music_ = nullptr, musicName_.clear();
   }
-  clips_[name] = std::move(samples);
+  std::vector<float>& added = clips_[name] = std::move(samples);
+  // Music asked for before its clip was made starts now.
+  if (!music_ && !added.empty() && musicName_ == name) {
+    music_ = &added;
+    musicPosition_ = 0;
+  }
 }
 
 const std::vector<float>* Mixer::clip(std::string_view name) const {
@@ -28,9 +33,9 @@ bool Mixer::hasClip(std::string_view name) const {
 
 void Mixer::playMusic(std::string_view name) {
   std::lock_guard lock(mutex_);
-  if (music_ && musicName_ == name) return;
+  if (musicName_ == name) return;  // playing, or waiting for its clip
   music_ = clip(name);
-  musicName_ = music_ ? std::string(name) : std::string();
+  musicName_ = std::string(name);
   musicPosition_ = 0;
 }
 

@@ -22,6 +22,8 @@ class Mixer {
   bool hasClip(std::string_view name) const;
 
   // Loops `name` from its start; the same loop asked for again keeps playing where it is.
+  // A name without a clip yet is silence until a clip of that name is added, which then
+  // starts.
   void playMusic(std::string_view name);
   void stopMusic();
   void playEffect(std::string_view name, float volume = 1.0f);

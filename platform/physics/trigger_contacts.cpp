@@ -71,7 +71,10 @@ void carryOver(const std::vector<Found>& found, std::vector<Pair>& before, std::
   while (j < before.size()) ended.push_back(&before[j++]);
 }
 
-void deliverEnterAndStay(std::vector<Pair>& now) {
+// `now` holds a pair for each of `found`, in its order. The objects of this frame's overlaps are
+// alive through the frame (a destroyed one goes at its end), so they are read from the bodies
+// rather than through the pairs' references.
+void deliverEnterAndStay(std::vector<Pair>& now, const std::vector<Found>& found) {
   auto enter = [](Component& c, Object& o) {
     if (c.hearsTriggers()) c.onTriggerEnter(o);
   };
@@ -89,10 +92,10 @@ void deliverEnterAndStay(std::vector<Pair>& now) {
   auto tell = [&](Object& to, Object& other, BothActive& active, auto call) {
     return listens(to) ? deliver(to, other, active, call) : active();
   };
-  for (auto& p : now) {
-    Object* a = p.objectA.get();
-    Object* b = p.objectB.get();
-    if (!a || !b) continue;
+  for (size_t i = 0; i < now.size(); ++i) {
+    Pair& p = now[i];
+    Object* a = found[i].a->object;
+    Object* b = found[i].b->object;
     BothActive active(*a, *b);
     if (!p.enteredA) p.enteredA = tell(*a, *b, active, enter);
     if (!p.enteredB) p.enteredB = tell(*b, *a, active, enter);
@@ -161,10 +164,12 @@ void PhysicsWorld::deliverTriggers() {
   now.swap(w.spareContacts);
   now.clear();
   now.reserve(found.size());
-  std::vector<const Pair*> ended;
+  std::vector<const Pair*>& ended = w.ended;
+  ended.clear();
   carryOver(found, before, now, ended);
-  deliverEnterAndStay(now);
+  deliverEnterAndStay(now, found);
   deliverExits(ended);
+  ended.clear();
   w.contacts = std::move(now);
   before.clear();
   w.spareContacts = std::move(before);

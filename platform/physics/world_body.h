@@ -267,6 +267,7 @@ struct PhysicsWorld::Impl {
   std::vector<FoundContact> found, sortedFound;
   std::vector<ContactPair> spareContacts;
   std::vector<Body*> candidates;
+  std::vector<const ContactPair*> ended;
 
   void leaveWorld(Body& b) {
     if (!b.inWorld) return;

@@ -1,11 +1,14 @@
 #include "platform/render/gl_program.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace skarm {
 
 namespace {
+
+std::atomic<int> built{0};
 
 GLuint compile(GLenum stage, const char* source, std::string& error) {
   GLuint shader = glCreateShader(stage);
@@ -27,7 +30,10 @@ GLuint compile(GLenum stage, const char* source, std::string& error) {
 
 }  // namespace
 
+int programsBuilt() { return built.load(); }
+
 GLuint buildProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
+  ++built;
   GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
   if (!vs) return 0;
   GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);

@@ -87,7 +87,8 @@ bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::st
   descent_ = -descent * scale / kBakeEm;
   lineHeight_ = (ascent - descent + gap) * scale / kBakeEm;
 
-  pixels_.assign(static_cast<size_t>(kSize) * kSize, 0);
+  ownPixels_.assign(static_cast<size_t>(kSize) * kSize, 0);
+  pixels_ = ownPixels_.data();
   std::vector<Baked> baked;
   std::vector<int> glyphIndex;
   for (const Range& r : kRanges)
@@ -127,7 +128,7 @@ bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::st
     if (b.bitmap) {
       for (int y = 0; y < b.height; ++y)
         std::copy_n(b.bitmap + static_cast<size_t>(y) * b.width, b.width,
-                    pixels_.begin() + static_cast<ptrdiff_t>(r.y + y) * kSize + r.x);
+                    ownPixels_.begin() + static_cast<ptrdiff_t>(r.y + y) * kSize + r.x);
       stbtt_FreeSDF(b.bitmap, nullptr);
       g = Glyph{
           b.xoff * em, -(b.yoff + b.height) * em, (b.xoff + b.width) * em, -b.yoff * em, b.advance * em, r.x * texel,
@@ -140,6 +141,32 @@ bool GlyphAtlas::loadBytes(const std::vector<unsigned char>& font, const std::st
     return false;
   }
   return true;
+}
+
+bool GlyphAtlas::adoptBaked(const BakedFont& baked, const std::vector<unsigned char>& font) {
+  if (!baked.pixels || baked.glyphCount == 0 || font.empty() || fontFileHash(font) != baked.fontHash) return false;
+  glyphs_.clear();
+  for (size_t i = 0; i < baked.glyphCount; ++i) glyphs_[baked.glyphs[i].codePoint] = baked.glyphs[i].glyph;
+  ownPixels_.clear();
+  ownPixels_.shrink_to_fit();
+  pixels_ = baked.pixels;
+  ascent_ = baked.ascent, descent_ = baked.descent, lineHeight_ = baked.lineHeight;
+  return true;
+}
+
+std::vector<BakedGlyph> GlyphAtlas::glyphList() const {
+  std::vector<BakedGlyph> list;
+  list.reserve(glyphs_.size());
+  for (const auto& [cp, g] : glyphs_) list.push_back({cp, g});
+  std::sort(list.begin(), list.end(),
+            [](const BakedGlyph& a, const BakedGlyph& b) { return a.codePoint < b.codePoint; });
+  return list;
+}
+
+uint64_t fontFileHash(const std::vector<unsigned char>& font) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char b : font) h = (h ^ b) * 1099511628211ull;
+  return h;
 }
 
 const Glyph* GlyphAtlas::glyph(char32_t codePoint) const {

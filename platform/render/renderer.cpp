@@ -87,14 +87,14 @@ glm::mat4 Renderer::cameraViewProjection(const Camera& camera, float aspect) {
 }
 
 bool Renderer::init(const std::vector<unsigned char>& font, const std::string& fontName, const PictureSource& pictures,
-                    std::string& error, std::string& warning) {
+                    const BakedFont* baked, std::string& error, std::string& warning) {
   if (!meshes_.init(error) || !quads_.init(error)) return false;
   sprites_.setPictures(&pictures);
   std::string fontError;
   if (font.empty()) {
     warning = "cannot read the font " + fontName + "; texts are not drawn";
-  } else if (font_.loadBytes(font, fontName, fontError)) {
-    fontTexture_ = SpriteTextures::upload(font_.pixels().data(), GlyphAtlas::kSize, GlyphAtlas::kSize, true);
+  } else if ((baked && font_.adoptBaked(*baked, font)) || font_.loadBytes(font, fontName, fontError)) {
+    fontTexture_ = SpriteTextures::upload(font_.pixels(), GlyphAtlas::kSize, GlyphAtlas::kSize, true);
     if (!fontError.empty()) warning = fontError;
   } else {
     warning = fontError + "; texts are not drawn";
@@ -180,5 +180,24 @@ std::vector<uint8_t> Renderer::readPixels(int width, int height) const {
 }
 
 void Renderer::finish() const { glFinish(); }
+
+void Renderer::endFrame() {
+#if !defined(__EMSCRIPTEN__)
+  if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) framesInFlight_.push_back(fence);
+  while (framesInFlight_.size() > static_cast<size_t>(kFramesInFlight)) {
+    // A second is far beyond any frame; a driver that never signals does not hang the game.
+    constexpr GLuint64 kOneSecond = 1'000'000'000;
+    glClientWaitSync(framesInFlight_.front(), GL_SYNC_FLUSH_COMMANDS_BIT, kOneSecond);
+    glDeleteSync(framesInFlight_.front());
+    framesInFlight_.erase(framesInFlight_.begin());
+  }
+#endif
+  // A page draws at the browser's animation frames, which never run ahead of the drawing, and
+  // WebGL allows no waiting on a fence.
+}
+
+Renderer::~Renderer() {
+  for (GLsync fence : framesInFlight_) glDeleteSync(fence);
+}
 
 }  // namespace skarm

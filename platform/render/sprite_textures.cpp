@@ -1,5 +1,6 @@
 #include "platform/render/sprite_textures.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace skarm {
@@ -10,21 +11,50 @@ SpriteTextures::~SpriteTextures() {
   if (white_) glDeleteTextures(1, &white_);
 }
 
+namespace {
+
+// The next smaller level of a mip chain: each texel the mean of the 2x2 below it (an odd last
+// row or column folds into its neighbour's). Made here rather than by glGenerateMipmap: a
+// software driver builds a blit pipeline for every new texture format and size the first
+// time, which cost a window a third of its start-up.
+std::vector<uint8_t> halve(const std::vector<uint8_t>& src, int width, int height, int channels) {
+  const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+  std::vector<uint8_t> dst(static_cast<size_t>(w) * h * channels);
+  for (int y = 0; y < h; ++y) {
+    const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+      for (int c = 0; c < channels; ++c) {
+        auto at = [&](int px, int py) { return src[(static_cast<size_t>(py) * width + px) * channels + c]; };
+        const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+        dst[(static_cast<size_t>(y) * w + x) * channels + c] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return dst;
+}
+
+}  // namespace
+
 GLuint SpriteTextures::upload(const uint8_t* pixels, int width, int height, bool oneChannel) {
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (oneChannel) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-  } else {
-    // Premultiplied, so that filtering never pulls the black of transparent pixels into edges.
-    std::vector<uint8_t> pre(pixels, pixels + static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pre.size(); i += 4)
-      for (int c = 0; c < 3; ++c) pre[i + c] = static_cast<uint8_t>((pre[i + c] * pre[i + 3] + 127) / 255);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pre.data());
+  const int channels = oneChannel ? 1 : 4;
+  std::vector<uint8_t> level(pixels, pixels + static_cast<size_t>(width) * height * channels);
+  // Premultiplied, so that filtering never pulls the black of transparent pixels into edges.
+  if (!oneChannel)
+    for (size_t i = 0; i < level.size(); i += 4)
+      for (int c = 0; c < 3; ++c) level[i + c] = static_cast<uint8_t>((level[i + c] * level[i + 3] + 127) / 255);
+  const GLint internal = oneChannel ? GL_R8 : GL_RGBA8;
+  const GLenum format = oneChannel ? GL_RED : GL_RGBA;
+  for (int mip = 0, w = width, h = height;; ++mip) {
+    glTexImage2D(GL_TEXTURE_2D, mip, internal, w, h, 0, format, GL_UNSIGNED_BYTE, level.data());
+    if (w == 1 && h == 1) break;
+    level = halve(level, w, h, channels);
+    w = std::max(1, w / 2), h = std::max(1, h / 2);
   }
-  glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -1,6 +1,8 @@
 #include "platform/scene_file/scene_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -267,8 +269,9 @@ constexpr size_t kMaxIncludeDepth = 16;
 
 class Builder {
  public:
-  Builder(Engine& engine, const ComponentRegistry& registry, const SceneFileIncluder* includer, std::string fileName)
-      : engine_(engine), registry_(registry), includer_(includer) {
+  Builder(Engine& engine, const ComponentRegistry& registry, const SceneFileIncluder* includer,
+          const SceneFileTables* tables, std::string fileName)
+      : engine_(engine), registry_(registry), includer_(includer), tables_(tables) {
     scopes_.push_back(Scope{{}, std::move(fileName), 0, nullptr});
     scope_ = &scopes_.front();
   }
@@ -317,6 +320,7 @@ class Builder {
     if (!list.isSequence()) refuse(list, "expected a list of objects (each \"- name: ...\")");
     for (const Node& item : list.items) {
       if (item.isMap() && item.find("include")) buildInclude(item, parent, templates);
+      else if (item.isMap() && item.find("stamp")) buildStamp(item, parent, templates);
       else buildObject(item, parent, templates);
     }
   }
@@ -390,13 +394,15 @@ class Builder {
     try {
       readDocument(file->root(), objects, templates);
       if (templates) refuse(*templates, "an included file has no templates");
-      if (overrides && (!objects || !objects->isSequence() || objects->items.size() != 1 ||
-                        (objects->items[0].isMap() && objects->items[0].find("include"))))
+      if (overrides &&
+          (!objects || !objects->isSequence() || objects->items.size() != 1 ||
+           (objects->items[0].isMap() && (objects->items[0].find("include") || objects->items[0].find("stamp")))))
         refuse(objects ? *objects : file->root(), "a file whose include sets anything has exactly one object");
       including_.push_back(fileName);
       if (objects && objects->isSequence())
         for (const Node& item : objects->items) {
           if (item.isMap() && item.find("include")) buildInclude(item, parent, asTemplate);
+          else if (item.isMap() && item.find("stamp")) buildStamp(item, parent, asTemplate);
           else root = &buildObject(item, parent, asTemplate, true, layer);
         }
       else if (objects) buildList(*objects, parent, asTemplate);
@@ -408,6 +414,124 @@ class Builder {
     }
     scope_ = outer;
     if (overrides) overrideRoot(node, *root, rootFlag, asTemplate);
+  }
+
+  // "- stamp: fighters": one copy of `object` per row of the table (or per row named in
+  // `rows`, in that order), with each "$name" in its texts replaced by the row's value and the
+  // copy's place in a `grid` as $x and $y. An object in it with `onlyIf: TEXT` is left out
+  // where TEXT comes out empty.
+  void buildStamp(const Node& node, Object* parent, bool asTemplate) {
+    const Node& tableNode = *node.find("stamp");
+    const std::string tableName = readText(tableNode);
+    const std::vector<SceneFileRow>* table = tables_ && *tables_ ? (*tables_)(tableName) : nullptr;
+    if (!table) refuse(tableNode, "unknown table to stamp from " + quoted(tableName));
+    const Node* object = nullptr;
+    const Node* rows = nullptr;
+    const Node* grid = nullptr;
+    for (const auto& [keyNode, value] : node.entries) {
+      const std::string& key = keyNode.scalar;
+      if (key == "object" && !object) object = &value;
+      else if (key == "rows" && !rows) rows = &value;
+      else if (key == "grid" && !grid) grid = &value;
+      else if (key != "stamp")
+        refuse(keyNode, "unknown key of a stamp " + quoted(key) + " (it has object, rows, grid)");
+    }
+    if (!object) refuse(node, "a stamp needs the object it repeats: object: {name: ...}");
+    const std::vector<const SceneFileRow*> chosen = chosenRows(rows, *table, tableName);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      SceneFileRow row = *chosen[i];
+      if (grid) placeInGrid(*grid, i, row);
+      const Node& copy = stamped_.emplace_back(substituted(*object, row, tableName));
+      buildObject(copy, parent, asTemplate);
+    }
+  }
+
+  // The rows `rows` names by key, in its order; every row of the table without it.
+  static std::vector<const SceneFileRow*> chosenRows(const Node* rows, const std::vector<SceneFileRow>& table,
+                                                     const std::string& tableName) {
+    std::vector<const SceneFileRow*> chosen;
+    if (!rows) {
+      for (const SceneFileRow& row : table) chosen.push_back(&row);
+      return chosen;
+    }
+    if (!rows->isSequence()) refuse(*rows, "expected the rows as a list of their keys");
+    for (const Node& item : rows->items) {
+      const std::string key = readText(item);
+      const SceneFileRow* found = nullptr;
+      for (const SceneFileRow& row : table)
+        if (const std::string* k = valueOf(row, "key"); !found && k && *k == key) found = &row;
+      if (!found) refuse(item, "no row " + quoted(key) + " in the table " + quoted(tableName));
+      chosen.push_back(found);
+    }
+    return chosen;
+  }
+
+  static const std::string* valueOf(const SceneFileRow& row, std::string_view name) {
+    for (const auto& [key, value] : row)
+      if (key == name) return &value;
+    return nullptr;
+  }
+
+  // {columns: 4, origin: [-630, 215], step: [420, -265]}: $x and $y of the i-th copy.
+  static void placeInGrid(const Node& grid, size_t i, SceneFileRow& row) {
+    if (!grid.isMap()) refuse(grid, "expected a grid as {columns: N, origin: [x, y], step: [x, y]}");
+    const Node* columnsNode = grid.find("columns");
+    const Node* originNode = grid.find("origin");
+    const Node* stepNode = grid.find("step");
+    if (!columnsNode || !originNode || !stepNode || grid.entries.size() != 3)
+      refuse(grid, "expected a grid as {columns: N, origin: [x, y], step: [x, y]}");
+    const int columns = readInt(*columnsNode);
+    if (columns < 1) refuse(*columnsNode, "a grid has at least one column");
+    const Vec2 origin = readVec2(*originNode), step = readVec2(*stepNode);
+    const int column = static_cast<int>(i) % columns;
+    const int line = static_cast<int>(i) / columns;
+    const float x = origin.x + static_cast<float>(column) * step.x;
+    const float y = origin.y + static_cast<float>(line) * step.y;
+    row.emplace_back("x", numberText(x));
+    row.emplace_back("y", numberText(y));
+  }
+
+  // The shortest text that reads back as the same float.
+  static std::string numberText(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+  }
+
+  // `node` with "$name" replaced in every plain value; objects with an empty `onlyIf` left out.
+  static Node substituted(const Node& node, const SceneFileRow& row, const std::string& tableName) {
+    Node copy;
+    copy.kind = node.kind;
+    copy.line = node.line;
+    if (node.isScalar()) copy.scalar = replaced(node, row, tableName);
+    for (const Node& item : node.items) {
+      if (const Node* only = item.isMap() ? item.find("onlyIf") : nullptr)
+        if (replaced(*only, row, tableName).empty()) continue;
+      copy.items.push_back(substituted(item, row, tableName));
+    }
+    for (const Entry& entry : node.entries)
+      if (entry.key.scalar != "onlyIf")
+        copy.entries.push_back(Entry{entry.key, substituted(entry.value, row, tableName)});
+    return copy;
+  }
+
+  static std::string replaced(const Node& node, const SceneFileRow& row, const std::string& tableName) {
+    const std::string& text = node.scalar;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '$') {
+        out += text[i];
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+      const std::string name = text.substr(i + 1, end - i - 1);
+      const std::string* value = valueOf(row, name);
+      if (!value) refuse(node, "the table " + quoted(tableName) + " has no value " + quoted("$" + name));
+      out += *value;
+      i = end - 1;
+    }
+    return out;
   }
 
   const ParsedSceneFile* findIncluded(const Node& nameNode, const std::string& fileName) {
@@ -504,6 +628,8 @@ class Builder {
   Engine& engine_;
   const ComponentRegistry& registry_;
   const SceneFileIncluder* includer_;
+  const SceneFileTables* tables_;
+  std::deque<Node> stamped_;  // the copies a stamp built from; their fields are read again in the second pass
   std::deque<Scope> scopes_;  // the file being built first; a deque keeps each where it is
   Scope* scope_;              // the file being read now
   std::vector<std::string> including_;
@@ -529,8 +655,8 @@ std::unique_ptr<const ParsedSceneFile> ParsedSceneFile::parse(std::string_view f
 }
 
 bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const ParsedSceneFile& file, std::string& error,
-                    SceneFileObjects* made, const SceneFileIncluder& includer) {
-  Builder builder(engine, registry, &includer, file.fileName());
+                    SceneFileObjects* made, const SceneFileIncluder& includer, const SceneFileTables& tables) {
+  Builder builder(engine, registry, &includer, &tables, file.fileName());
   try {
     builder.build(file.root());
   } catch (const Refusal& r) {
@@ -543,9 +669,10 @@ bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const Par
 }
 
 bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
-                   std::string& error, SceneFileObjects* made, const SceneFileIncluder& includer) {
+                   std::string& error, SceneFileObjects* made, const SceneFileIncluder& includer,
+                   const SceneFileTables& tables) {
   const std::unique_ptr<const ParsedSceneFile> file = ParsedSceneFile::parse(fileName, text, error);
-  return file && buildSceneFile(engine, registry, *file, error, made, includer);
+  return file && buildSceneFile(engine, registry, *file, error, made, includer, tables);
 }
 
 }  // namespace skarm

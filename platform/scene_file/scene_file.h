@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -84,12 +85,21 @@ using SceneFileIncluder = std::function<const ParsedSceneFile*(std::string_view 
 // registry or the file does not know (a component, field, action, picture or object path) is
 // refused with nothing of it left in the scene: false, and `error` reads
 // "<fileName>:<line>: <what went wrong> \"<the name>\"".
-// A file that includes another needs `includer`; without one the include is refused.
+// The tables a file may stamp a repeated element out of ("- stamp: fighters"): each row names
+// its values (key, name, ...), rows in the table's order. The program hands them in, since
+// what they list (the roster) lies above the engine. Null when there is no table of that name.
+using SceneFileRow = std::vector<std::pair<std::string, std::string>>;
+using SceneFileTables = std::function<const std::vector<SceneFileRow>*(std::string_view tableName)>;
+
+// A file that includes another needs `includer`, one that stamps needs `tables`; without them
+// the include or stamp is refused.
 bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const ParsedSceneFile& file, std::string& error,
-                    SceneFileObjects* made = nullptr, const SceneFileIncluder& includer = {});
+                    SceneFileObjects* made = nullptr, const SceneFileIncluder& includer = {},
+                    const SceneFileTables& tables = {});
 
 // Parses the scene file `text` and builds it, refusing it as parse and buildSceneFile do.
 bool loadSceneFile(Engine& engine, const ComponentRegistry& registry, std::string_view fileName, std::string_view text,
-                   std::string& error, SceneFileObjects* made = nullptr, const SceneFileIncluder& includer = {});
+                   std::string& error, SceneFileObjects* made = nullptr, const SceneFileIncluder& includer = {},
+                   const SceneFileTables& tables = {});
 
 }  // namespace skarm

@@ -272,7 +272,7 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& 
     if (const char* env = std::getenv("SKARM_FONT")) fontPath = env;
   if (fontPath.empty()) fontPath = SKARM_FONT_PATH;
   std::string warning;
-  if (!state->renderer->init(readWholeFile(fontPath), fontPath, pictures, error, warning)) {
+  if (!state->renderer->init(readWholeFile(fontPath), fontPath, pictures, options.bakedFont, error, warning)) {
     error = "renderer: " + error;
     return nullptr;
   }
@@ -316,7 +316,10 @@ void WindowApp::drawFrame() {
 
 void WindowApp::waitForDrawing() const { state_->renderer->finish(); }
 
-void WindowApp::present() { SDL_GL_SwapWindow(state_->window); }
+void WindowApp::present() {
+  SDL_GL_SwapWindow(state_->window);
+  state_->renderer->endFrame();
+}
 
 std::vector<uint8_t> WindowApp::readPixels() const {
   return state_->renderer->readPixels(drawableWidth(), drawableHeight());

@@ -14,6 +14,7 @@ namespace skarm {
 
 class Engine;
 class PictureSource;
+struct BakedFont;
 
 struct WindowOptions {
   int width = 1280;
@@ -25,6 +26,9 @@ struct WindowOptions {
   bool fixedStep = false;
   std::string title = "Skarmers";
   std::string fontPath;  // empty: the font the build was configured with
+  // The atlas the build baked from its font, used when the font read is that very file;
+  // null, or another font, bakes at start. It outlives the window.
+  const BakedFont* bakedFont = nullptr;
   // Called when the game leaves the screen (the window loses its focus, is minimised, or
   // the phone sends the app to the background) and when it comes back. While away no tick
   // runs and nothing is drawn; coming back owes no ticks for the time away.

@@ -276,6 +276,28 @@ std::string planRename(const Json& body, Plan& plan) {
   return {};
 }
 
+Json eventsJson(const std::vector<AccountEvent>& events) {
+  Json out = Json::array();
+  for (const auto& e : events) out.push_back({{"at", e.at}, {"event", e.name}, {"value", e.value}});
+  return out;
+}
+
+Json redemptionsJson(const std::vector<Redemption>& redemptions) {
+  Json out = Json::array();
+  for (const auto& r : redemptions) out.push_back({{"code", r.code}, {"at", r.at}});
+  return out;
+}
+
+// The page still shows the account when only this part could not be read.
+void addActivity(Json& player, AccountStore& store, int32_t id) {
+  if (auto activity = store.activityOf(id, AccountStore::kRecentEvents)) {
+    player["lastSeen"] = activity->lastSeen;
+    player["events"] = eventsJson(activity->events);
+  } else {
+    player["activityError"] = "the last sighting and the recent events could not be read";
+  }
+}
+
 Json promoJson(const PromoCode& p) {
   return Json{
       {"code", p.code}, {"coins", p.coins}, {"maxUses", p.maxUses}, {"expiresAt", p.expiresAt}, {"used", p.used}};
@@ -566,6 +588,7 @@ Reply Console::showPlayer(Call&, int32_t id) {
     }
   }
   player["history"] = history;
+  addActivity(player, store_, id);
   return json(200, player);
 }
 
@@ -577,11 +600,17 @@ Reply Console::exportPlayer(Call& call, int32_t id) {
   if (!entries) return unavailable();
   for (const auto& e : *entries)
     if (e.target == playerTarget(id)) changes.push_back(auditJson(e));
+  // An export that leaves out what is held would answer a privacy request wrongly.
+  auto activity = store_.activityOf(id, AccountStore::kRecentEvents);
+  if (!activity) return unavailable();
   // What the command line's "admin show" prints, member for member, then what operators
-  // did to the account.
+  // did to the account, and what the game did with it.
   Json out = {{"account", Json::parse(adminAccountJson(*account), nullptr, false)},
               {"tag", toUtf8(UtilsMy::IdToTag(id))},
-              {"operatorChanges", changes}};
+              {"operatorChanges", changes},
+              {"lastSeen", activity->lastSeen},
+              {"recentEvents", eventsJson(activity->events)},
+              {"promoRedemptions", redemptionsJson(activity->redemptions)}};
   record(call, "export", playerTarget(id), "{}", "{}");
   Reply reply = json(200, out);
   reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"player-" + std::to_string(id) + ".json\"");

@@ -33,7 +33,7 @@ class ProgramTest : public ::testing::Test {
     account.ID = 1;
     account.coins = 40;
     account.trophies = 12;
-    account.Varla = u"True";
+    *account.flag(u"Varla") = u"True";
     server.script("/create", {kToken});
     server.script("/login", {writeAccount(account)});
   }

@@ -22,7 +22,8 @@ TEST(SceneFiles, EveryShippedFileLoads) {
     std::string error;
     bool loaded = false;
     engine.registerScene("Probe", [&](Engine& e) {
-      loaded = loadSceneFile(e, registry, file.name, file.text, error, nullptr, shippedSceneFiles());
+      loaded = loadSceneFile(e, registry, file.name, file.text, error, nullptr, shippedSceneFiles(),
+                             shippedSceneTables());
     });
     ASSERT_TRUE(engine.loadSceneNow("Probe"));
     EXPECT_TRUE(loaded) << error;
@@ -42,7 +43,7 @@ TEST(SceneFiles, EveryBackButtonSitsInTheSamePlace) {
     std::string error;
     if (file.name.starts_with("pieces/")) continue;  // the button itself, on no screen
     engine.registerScene("Probe", [&](Engine& e) {
-      loadSceneFile(e, registry, file.name, file.text, error, nullptr, shippedSceneFiles());
+      loadSceneFile(e, registry, file.name, file.text, error, nullptr, shippedSceneFiles(), shippedSceneTables());
     });
     ASSERT_TRUE(engine.loadSceneNow("Probe"));
     Object* back = engine.find("BackButton");

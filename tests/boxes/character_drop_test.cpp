@@ -36,8 +36,10 @@ class Reveal : public ControllerTest {
       drop.skarmer = stageObject;
       drop.raw_image = backdrop;
       drop.newSkarmer = fallback;
-      Ref<Object>* fields[] = {&drop.zuda,  &drop.tikk, &drop.tarko, &drop.kazo, &drop.pimi, &drop.quenna,
-                               &drop.ravik, &drop.nilo, &drop.ozzi,  &drop.gorv, &drop.nebb};
+      Ref<Object>* fields[] = {drop.models.find(u"Zuda"),  drop.models.find(u"Tikk"), drop.models.find(u"Tarko"),
+                               drop.models.find(u"Kazo"),  drop.models.find(u"Pimi"), drop.models.find(u"Quenna"),
+                               drop.models.find(u"Ravik"), drop.models.find(u"Nilo"), drop.models.find(u"Ozzi"),
+                               drop.models.find(u"Gorv"),  drop.models.find(u"Nebb")};
       for (size_t i = 0; i < std::size(kModels); ++i) {
         Object& model = e.createObject(kModels[i], &stageObject);
         // Pimi's model has no victory pose, so no animator.

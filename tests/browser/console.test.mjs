@@ -137,6 +137,19 @@ test('a player made by the game is found, banned, unbanned, edited and exported,
     assert.equal(coins.before.coins, before);
     assert.equal(coins.after.coins, 4321);
 
+    // The page's cards share the row: the last one ends where the row ends.
+    await openPlayer(tab, id);
+    const gap = await waitFor(() => tab.page.$eval('#view .grid', (g) => String(g.getBoundingClientRect().right - g.lastElementChild.getBoundingClientRect().right)),
+      { what: 'the player page\'s cards' });
+    assert.ok(Math.abs(Number(gap)) < 2, `the cards leave ${gap} px empty on the right`);
+    // The server writes sightings behind, every ten seconds: the page shows one once written.
+    await waitFor(async () => {
+      await tab.reload();  // the same hash again would not draw the page anew
+      await openPlayer(tab, id);
+      return !(await text(tab, '#player-facts')).includes('not since the server kept it');
+    }, { what: 'the last sighting on the page', timeout: 30000, every: 1000 });
+    assert.match(await text(tab, '#player-facts'), /last seen\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC/);
+
     await tab.screenshot(path.join(shots, 'player.png'));
 
     // The export holds what "admin show" prints, member for member.
@@ -171,6 +184,10 @@ test('a promo code made in the console is redeemed by the game and its uses coun
     }, { what: 'two uses counted' });
     const made = await auditEntry(tab, 'create promo', 'promo FROSTY');
     assert.deepEqual([made.before, made.after.coins, made.after.maxUses], [null, 25, 5]);
+    // The player's export holds the redemption.
+    const id = JSON.parse(await login(a)).ID;
+    const exported = await tab.page.evaluate(async (p) => (await fetch(`/console/api/players/${p}/export`)).json(), id);
+    assert.deepEqual(exported.promoRedemptions.map((r) => r.code), ['FROSTY']);
   } finally {
     await tab.close();
   }
@@ -206,14 +223,26 @@ test('the dashboard draws the server\'s own figures', async () => {
   // A viewer: the editor's name has used its burst of sign-ins by now.
   const tab = await signedIn('vi', viewerPassword);
   try {
-    for (let i = 0; i < 20; ++i) await login('no-such-token-' + i);
     await tab.page.evaluate(() => { location.hash = 'dashboard'; });
+    await tab.page.waitForSelector('[data-chart=p50] canvas');
+    // Requests after the first reading: the next one has latencies to draw.
+    for (let i = 0; i < 20; ++i) await login('no-such-token-' + i);
     // Two readings make a rate; the charts then carry figures, not dashes.
     await waitFor(async () => {
-      const rate = await tab.page.$eval('[data-chart=rate] .value', (e) => e.textContent).catch(() => '-');
-      return rate !== '-';
-    }, { what: 'a request rate on the dashboard' });
+      const p50 = await tab.page.$eval('[data-chart=p50] .value', (e) => e.textContent).catch(() => '-');
+      return p50 !== '-';
+    }, { what: 'a latency on the dashboard', timeout: 15000 });
     await tab.frames(2);
+    // The latency charts start at their first real figure: nothing is drawn in the bottom
+    // left corner just above the axis, where an empty first reading used to start a slope
+    // from zero.
+    for (const chart of ['p50', 'p99']) {
+      const corner = await tab.page.$eval(`[data-chart=${chart}] canvas`, (c) => {
+        const d = c.getContext('2d').getImageData(0, c.height - 3, 3, 2).data;
+        return Math.max(...d.filter((_, i) => i % 4 === 3));
+      });
+      assert.equal(corner, 0, `the ${chart} chart draws from its bottom left corner`);
+    }
     await tab.screenshot(path.join(shots, 'dashboard.png'));
     const table = await text(tab, '#endpoints');
     assert.ok(table.includes('/login'), table);

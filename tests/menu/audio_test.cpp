@@ -1,6 +1,7 @@
 // The sound preferences: loading them, keeping one audio manager, and what the mixer makes
 // of them over a second of output.
 #include <cmath>
+#include <future>
 
 #include "menu/audio_manager.h"
 #include "menu/sound_design.h"
@@ -97,6 +98,7 @@ TEST_F(AudioTest, TheManagerPlaysTheMenuLoopInMenusAndTheBattleLoopInBattles) {
 TEST_F(AudioTest, ASecondOfOutputSoundsWithThePreferencesOnAndIsSilentWithThemOff) {
   ASSERT_TRUE(engine.loadSceneNow("SoundScene"));
   step(2);
+  engine.system<AudioSystem>()->waitUntilPrepared();
   ASSERT_TRUE(mixer().hasClip(sounds::MenuMusic));
   EXPECT_GT(peakOfOneSecond(), 0.05f);  // the menu loop
 
@@ -120,6 +122,35 @@ TEST_F(AudioTest, ASecondOfOutputSoundsWithThePreferencesOnAndIsSilentWithThemOf
   AudioManager::music = true;
   AudioManager::saveSettings(engine);
   EXPECT_GT(peakOfOneSecond(), 0.05f);
+}
+
+TEST_F(AudioTest, SoundsAreMadeWhileTheFramesGoOnAndMusicAskedForEarlyStartsWhenItsClipArrives) {
+  AudioSystem& audio = *engine.system<AudioSystem>();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<AudioSystem::ClipJob> jobs;
+  jobs.push_back([released](Mixer& m) {
+    released.wait();  // a clip that takes as long as the test likes
+    m.addClip("music/slow", std::vector<float>(4800, 0.25f));
+  });
+  jobs.push_back([](Mixer& m) { m.addClip("effect/late", std::vector<float>(4800, 0.5f)); });
+  audio.prepareClips("slow", std::move(jobs));
+  // Frames run while the clip is still being made: nothing here waits for it.
+  step(3);
+  mixer().playMusic("music/slow");
+  mixer().playEffect("effect/late");
+  EXPECT_FALSE(mixer().hasClip("music/slow"));
+  EXPECT_EQ(peakOfOneSecond(), 0.0f);
+  release.set_value();
+  audio.waitUntilPrepared();
+  ASSERT_TRUE(mixer().hasClip("effect/late"));
+  // The music was waiting for its clip; the effect asked for too early is not played late.
+  EXPECT_NEAR(peakOfOneSecond(), 0.25f * mixer().musicVolume, 1e-4f);
+  // The same set asked for again is not made twice.
+  bool again = false;
+  audio.prepareClips("slow", {[&again](Mixer&) { again = true; }});
+  audio.waitUntilPrepared();
+  EXPECT_FALSE(again);
 }
 
 TEST_F(AudioTest, EverySoundOfTheDesignIsMadeAndAudible) {

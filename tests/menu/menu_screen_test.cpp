@@ -23,14 +23,10 @@ class MenuScreenTest : public MenuTest {
     m.buttonMode = image("ButtonMode", "designed/mode");
     m.LastfallMode = Sprite{"mode/Lastfall", {320, 180}};
     m.SkarmBallBeachMode = Sprite{"mode/SkarmBallBeach", {320, 180}};
-    for (auto [field, name] : iconFields(m)) *field = Sprite{name, {160, 160}};
+    // Each picture is named as its field, so a case below names the field it expects.
+    for (size_t i = 0; i < m.icons.size(); ++i) m.icons[i] = Sprite{std::string(m.icons.listing()[i].name), {160, 160}};
     for (std::u16string_view id : battleIds()) m.figureFor(id) = make(toUtf8(id).c_str(), false);
     return m;
-  }
-  static std::vector<std::pair<Sprite*, const char*>> iconFields(MenuLoad& m) {
-    return {{&m.ZudaIcon, "ZudaIcon"},   {&m.VarlaIcon, "VarlaIcon"}, {&m.TuvoIcon, "TuvoIcon"},
-            {&m.TarkoIcon, "TarkoIcon"}, {&m.RavikIcon, "RavikIcon"}, {&m.QuennaIcon, "QuennaIcon"},
-            {&m.PimiIcon, "PimiIcon"},   {&m.KazoIcon, "KazoIcon"},   {&m.TikkIcon, "TikkIcon"}};
   }
   std::vector<std::string> activeFigures(MenuLoad& m) {
     std::vector<std::string> out;

@@ -14,6 +14,7 @@
 #include "server/admin.h"
 #include "server/console/console.h"
 #include "server/console/operators.h"
+#include "server/last_seen.h"
 #include "server/tokens.h"
 #include "server_fixture.h"
 
@@ -367,6 +368,62 @@ TEST_F(ConsoleApi, ExportHoldsWhatAdminShowShowsAndDeleteRemovesThePlayer) {
   EXPECT_EQ(o.get("players/" + std::to_string(id)).status, 404);
   EXPECT_EQ(client_->login(token).body, std::string(kUnknownTokenReply));
   EXPECT_EQ(lastAudit(o, "delete")["before"], Json::parse(shown.str()));
+}
+
+// The player's page shows when the game last talked to the server (written behind, never
+// moved back) and the account's recent game events, the last fifty, newest first, only those
+// that changed it; the export adds every promo code the player redeemed.
+TEST_F(ConsoleApi, PlayerPageShowsLastSeenAndRecentEventsAndTheExportTheRedemptions) {
+  const std::string token = client_->create();
+  const int32_t id = idOf(token);
+  const std::string player = "players/" + std::to_string(id);
+  Operator o = editor();
+  EXPECT_EQ(o.get(player).body["lastSeen"], 0) << "never seen since it was kept";
+
+  LastSeen lastSeen(*store_, std::chrono::hours(1));
+  service_->setLastSeen(&lastSeen);
+  const int64_t first = clock_.nowSeconds();
+  ASSERT_EQ(client_->login(token).status, 200);
+  EXPECT_EQ(o.get(player).body["lastSeen"], 0) << "written behind, not by the login";
+  ASSERT_TRUE(lastSeen.flush());
+  EXPECT_EQ(o.get(player).body["lastSeen"], first);
+  clock_.advance(600);
+  ASSERT_EQ(client_->event(token, u"edit_name", u"Eventful").body, "ok.");
+  lastSeen.saw(id, first - 5000);  // a late write of an old sighting
+  ASSERT_TRUE(lastSeen.flush());
+  Answer page = o.get(player);
+  EXPECT_EQ(page.body["lastSeen"], first + 600);
+  ASSERT_EQ(page.body["events"].size(), 1u) << page.text;
+  EXPECT_EQ(page.body["events"][0], (Json{{"at", first + 600}, {"event", "edit_name"}, {"value", "Eventful"}}));
+  // A refused report changes nothing, so it is no event of the account.
+  EXPECT_EQ(client_->event(token, u"edit_name", u"").body, "no.");
+  EXPECT_EQ(o.get(player).body["events"].size(), 1u);
+  service_->setLastSeen(nullptr);
+
+  for (int i = 0; i < AccountStore::kRecentEvents + 5; ++i)
+    ASSERT_TRUE(store_->updateAccountFor(id, AccountEvent{first + 1000 + i, "add_trophies", std::to_string(i)},
+                                         [](StoredAccount& a) {
+                                           ++a.trophies;
+                                           return true;
+                                         }));
+  page = o.get(player);
+  ASSERT_EQ(page.body["events"].size(), static_cast<size_t>(AccountStore::kRecentEvents));
+  EXPECT_EQ(page.body["events"][0]["value"], std::to_string(AccountStore::kRecentEvents + 4)) << "the newest first";
+  EXPECT_EQ(page.body["events"].back()["value"], "5") << "the oldest beyond fifty are gone";
+
+  ASSERT_EQ(o.post("promos", Json{{"code", "KEPT"}, {"coins", 3}}).status, 200);
+  ASSERT_EQ(client_->promo("KEPT", token).body, "3");
+  Answer exported = o.get(player + "/export");
+  ASSERT_EQ(exported.status, 200);
+  EXPECT_EQ(exported.body["promoRedemptions"], (Json::array({{{"code", "KEPT"}, {"at", first + 600}}})));
+  EXPECT_EQ(exported.body["lastSeen"], first + 600);
+  EXPECT_EQ(exported.body["recentEvents"].size(), static_cast<size_t>(AccountStore::kRecentEvents));
+
+  ASSERT_EQ(o.post(player + "/delete", Json{{"confirm", id}}).status, 200);
+  auto gone = store_->activityOf(id, AccountStore::kRecentEvents);
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(gone->events.empty());
+  EXPECT_TRUE(gone->redemptions.empty());
 }
 
 TEST_F(ConsoleApi, CommandLineChangesAreInTheAuditAndTheTrailIsSearchable) {

@@ -47,12 +47,16 @@ TEST_F(PostgresStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(store->createAccount("h", start), 1);
   }
-  // The first schema: the same tables without the developer column and the console's.
+  // The first schema: the same tables without the developer column, the console's, the last
+  // sighting and the recent events.
   const std::string schema = url_.substr(url_.find("%3D") + 3);
-  ASSERT_TRUE(cluster_->sql("ALTER TABLE " + schema + ".accounts DROP COLUMN developer; DROP TABLE " + schema +
-                                ".audit; DROP INDEX " + schema + ".accounts_by_name; DROP INDEX " + schema +
-                                ".accounts_by_device; DROP TABLE " + schema + ".battle_seeds; DROP TABLE " + schema +
-                                ".replay_digests; UPDATE " + schema + ".skarm_schema SET version = 1",
+  ASSERT_TRUE(cluster_->sql("DROP TABLE " + schema + ".account_events; DROP INDEX " + schema +
+                                ".promo_redemptions_by_account; ALTER TABLE " + schema +
+                                ".accounts DROP COLUMN last_seen; ALTER TABLE " + schema +
+                                ".accounts DROP COLUMN developer; DROP TABLE " + schema + ".audit; DROP INDEX " +
+                                schema + ".accounts_by_name; DROP INDEX " + schema + ".accounts_by_device; DROP TABLE " +
+                                schema + ".battle_seeds; DROP TABLE " + schema + ".replay_digests; UPDATE " + schema +
+                                ".skarm_schema SET version = 1",
                             error))
       << error;
   for (bool mark : {true, false}) {
@@ -62,10 +66,15 @@ TEST_F(PostgresStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
     ASSERT_TRUE(a);
     EXPECT_EQ(std::tie(a->name, a->coins, a->owned), std::tie(start.name, start.coins, start.owned));
     EXPECT_EQ(a->developer, !mark) << "the mark starts off and then holds over a reopening";
-    ASSERT_TRUE(store->updateAccount(1, [&](StoredAccount& account) {
+    auto activity = store->activityOf(1, 10);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->events.size(), mark ? 0u : 1u);
+    EXPECT_EQ(activity->lastSeen, mark ? 0 : 99);
+    ASSERT_TRUE(store->updateAccountFor(1, AccountEvent{99, "edit_name", "x"}, [&](StoredAccount& account) {
       account.developer = mark;
       return true;
     }));
+    ASSERT_TRUE(store->recordLastSeen({{1, 99}}));
     // The verified battles' tables are there too.
     ASSERT_TRUE(store->putBattleSeed(1, mark ? "s1" : "s2", 200, 100));
     EXPECT_EQ(store->claimBattle(1, mark ? "s1" : "s2", mark ? "d1" : "d2", 150), BattleClaim::Claimed);

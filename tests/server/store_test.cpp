@@ -71,10 +71,13 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(store->createAccount("h", start), 1);
   }
-  // The first schema: the same tables without the developer column and the console's.
+  // The first schema: the same tables without the developer column, the console's, the last
+  // sighting and the recent events.
   execSql(path,
-          "ALTER TABLE accounts DROP COLUMN developer; DROP TABLE audit; DROP INDEX accounts_by_name; "
-          "DROP INDEX accounts_by_device; DROP TABLE battle_seeds; DROP TABLE replay_digests; PRAGMA user_version = 1");
+          "DROP TABLE account_events; DROP INDEX promo_redemptions_by_account; ALTER TABLE accounts DROP COLUMN "
+          "last_seen; ALTER TABLE accounts DROP COLUMN developer; DROP TABLE audit; DROP INDEX accounts_by_name; "
+          "DROP INDEX accounts_by_device; DROP TABLE battle_seeds; DROP TABLE replay_digests; "
+          "PRAGMA user_version = 1");
   for (bool mark : {true, false}) {
     auto store = SqliteAccountStore::open(path.string(), error);
     ASSERT_TRUE(store) << error;
@@ -82,10 +85,15 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
     ASSERT_TRUE(a);
     EXPECT_EQ(std::tie(a->name, a->coins, a->owned), std::tie(start.name, start.coins, start.owned));
     EXPECT_EQ(a->developer, !mark) << "the mark starts off and then holds over a reopening";
-    ASSERT_TRUE(store->updateAccount(1, [&](StoredAccount& account) {
+    auto activity = store->activityOf(1, 10);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->events.size(), mark ? 0u : 1u);
+    EXPECT_EQ(activity->lastSeen, mark ? 0 : 99);
+    ASSERT_TRUE(store->updateAccountFor(1, AccountEvent{99, "edit_name", "x"}, [&](StoredAccount& account) {
       account.developer = mark;
       return true;
     }));
+    ASSERT_TRUE(store->recordLastSeen({{1, 99}}));
     // The verified battles' tables are there too.
     ASSERT_TRUE(store->putBattleSeed(1, mark ? "s1" : "s2", 200, 100));
     EXPECT_EQ(store->claimBattle(1, mark ? "s1" : "s2", mark ? "d1" : "d2", 150), BattleClaim::Claimed);
@@ -117,6 +125,40 @@ TEST_F(ServerStore, HandEditedRowsReadAsSaneValues) {
   EXPECT_EQ(a->gems, INT32_MIN);
   EXPECT_EQ(a->trophies, 0);
   EXPECT_EQ(a->name, u"\uFFFDA");
+}
+
+// The login's read without waiting gives what the waiting read gives, and declines (rather
+// than waits) when it has no reader connection open to take.
+TEST_F(ServerStore, AReadAtOnceMatchesTheWaitingOne) {
+  std::string error;
+  auto store = SqliteAccountStore::open((dir_ / "a.db").string(), error);
+  ASSERT_TRUE(store) << error;
+  StoredAccount start;
+  start.name = u"Reader";
+  start.coins = 42;
+  start.owned = {u"Varla", u"Zuda"};
+  ASSERT_EQ(store->createAccount("hash-1", start), 1);
+
+  // A fresh store has no idle reader yet, and opening one may wait for the file's locks.
+  EXPECT_FALSE(store->loadAccountByTokenHashAtOnce("hash-1"));
+  ASSERT_TRUE(store->loadAccountByTokenHash("hash-1"));
+  ASSERT_TRUE(store->updateAccount(1, [](StoredAccount& a) {
+    a.owned.erase(u"Zuda");
+    return true;
+  }));
+  for (const char* hash : {"hash-1", "no-such-hash"}) {
+    const auto waited = store->loadAccountByTokenHash(hash);
+    const auto atOnce = store->loadAccountByTokenHashAtOnce(hash);
+    ASSERT_TRUE(atOnce) << hash;
+    ASSERT_EQ(atOnce->found(), waited.found()) << hash;
+    EXPECT_FALSE(atOnce->isUnavailable()) << hash;
+    if (!waited.found()) continue;
+    EXPECT_EQ((*atOnce)->id, waited->id);
+    EXPECT_EQ((*atOnce)->name, u"Reader");
+    EXPECT_EQ((*atOnce)->coins, 42);
+    EXPECT_EQ((*atOnce)->owned, std::set<std::u16string>{u"Varla"}) << "the last commit's characters";
+  }
+  EXPECT_EQ(store->counters().errors, 0u);
 }
 
 }  // namespace

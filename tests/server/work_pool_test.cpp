@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -132,6 +134,53 @@ TEST_F(WorkPools, AStopLetsTheRepliesUnderWayLeave) {
   slow_.clear();
   // The stop waited for that reply, not for its whole grace.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+}
+
+// A route on a pool that first tries to answer on the I/O thread: what it answers there goes
+// out without the pool, what it declines waits for the pool, and a failure there is a 500,
+// never a hand-over that could run the request twice.
+TEST_F(WorkPools, ATryOnTheIoThreadAnswersWhatItCanAndHandsTheRestToThePool) {
+  HttpLimits limits;
+  limits.threads = 2;
+  server_ = std::make_unique<HttpServer>(limits);
+  WorkPoolLimits poolLimits;
+  poolLimits.threads = 1;
+  const int pool = server_->addPool("test", poolLimits);
+  std::atomic<int> pooled{0};
+  server_->route(
+      "GET", "/read",
+      [&](const HttpRequest&) {
+        ++pooled;
+        return Reply{200, "from the pool.", false};
+      },
+      pool,
+      [](const HttpRequest& req) -> std::optional<Reply> {
+        if (req.query == "now") return Reply{200, "at once.", false};
+        if (req.query == "broken") throw std::runtime_error("a broken read");
+        return std::nullopt;
+      });
+  std::string error;
+  ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
+  serving_ = std::thread([this] { server_->serve(); });
+
+  const struct {
+    const char* path;
+    int status;
+    const char* body;
+    int pooled;
+  } cases[] = {
+      {"/read?now", 200, "at once.", 0},
+      {"/read?later", 200, "from the pool.", 1},
+      {"/read?broken", 500, "try later.", 0},
+  };
+  for (const auto& c : cases) {
+    pooled = 0;
+    auto res = get(c.path);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+    EXPECT_EQ(res->body, c.body) << c.path;
+    EXPECT_EQ(pooled, c.pooled) << c.path;
+  }
 }
 
 }  // namespace

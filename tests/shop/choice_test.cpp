@@ -13,10 +13,11 @@ namespace {
 class ChoiceTest : public MenuTest {
  protected:
   std::vector<std::pair<Ref<Object>*, const char16_t*>> buttons(CharacterLoad& c) {
-    return {{&c.ButtonTarko, u"Tarko"}, {&c.ButtonZuda, u"Zuda"}, {&c.ButtonQuenna, u"Quenna"},
-            {&c.ButtonTikk, u"Tikk"},   {&c.ButtonKazo, u"Kazo"}, {&c.ButtonRavik, u"Ravik"},
-            {&c.ButtonPimi, u"Pimi"},   {&c.ButtonNilo, u"Nilo"}, {&c.ButtonOzzi, u"Ozzi"},
-            {&c.ButtonGorv, u"Gorv"},   {&c.ButtonNebb, u"Nebb"}};
+    std::vector<std::pair<Ref<Object>*, const char16_t*>> out;
+    for (const char16_t* flag :
+         {u"Tarko", u"Zuda", u"Quenna", u"Tikk", u"Kazo", u"Ravik", u"Pimi", u"Nilo", u"Ozzi", u"Gorv", u"Nebb"})
+      out.emplace_back(c.buttons.find(flag), flag);
+    return out;
   }
   CharacterLoad& buildCharacters() {
     CharacterLoad& c = controller<CharacterLoad>();
@@ -54,7 +55,7 @@ TEST_F(ChoiceTest, OnlyTheExactTrueShowsAButtonAndNothingIsHiddenOrWritten) {
   prefs().setString(u"Varla", u"True");  // Varla has no field: the scene shows her button
   ASSERT_TRUE(store->save());
   CharacterLoad& c = buildCharacters();
-  c.ButtonNebb->setActive(true);  // shown by the scene: stays shown
+  (*c.buttons.find(u"Nebb"))->setActive(true);  // shown by the scene: stays shown
   step();
   EXPECT_EQ(shown(c), std::vector<std::string>{"Nebb"});
   EXPECT_FALSE(store->hasUnsavedChanges());

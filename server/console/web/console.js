@@ -161,11 +161,18 @@ function drawChart(canvas, values, color) {
   g.stroke();
   g.strokeStyle = color;
   g.lineWidth = 2 * ratio;
+  g.lineCap = 'round';
   g.beginPath();
+  // A reading without a figure (no requests in its interval) is a gap, not a zero: drawn as
+  // zero it made a slope from nothing to the first real figure.
+  let drawing = false;
   values.forEach((v, i) => {
+    if (!Number.isFinite(v)) { drawing = false; return; }
     const x = values.length < 2 ? width : (i / (values.length - 1)) * width;
-    const y = height - (Number.isFinite(v) ? v / top : 0) * (height - 4 * ratio) - 2 * ratio;
-    if (i === 0) g.moveTo(x, y); else g.lineTo(x, y);
+    const y = height - (v / top) * (height - 4 * ratio) - 2 * ratio;
+    if (drawing) g.lineTo(x, y);
+    else { g.moveTo(x, y); g.lineTo(x, y); }  // a lone figure shows as a dot
+    drawing = true;
   });
   g.stroke();
 }
@@ -211,7 +218,9 @@ async function dashboard(view) {
     if (state.samples.length > 60) state.samples.shift();
     const dt = before ? Math.max(0.001, at - before.at) : 0;
     const rate = (name, filter) => (before ? (sum(series, name, filter) - sum(before.series, name, filter)) / dt : NaN);
-    const buckets = intervalBuckets(series, before && before.series);
+    // The first reading has no interval before it: it only starts the charts.
+    if (!before) return;
+    const buckets = intervalBuckets(series, before.series);
     const figures = {
       rate: rate('skarm_requests_total'),
       p50: quantile(buckets, 0.5),
@@ -293,6 +302,7 @@ async function player(view, id) {
     field('ban', p.banned ? el('span', { class: 'banned' }, 'banned' + (p.banReason ? ': ' + p.banReason : '')) : el('span', { class: 'ok' }, 'not banned')),
     field('coins', p.coins), field('gems', p.gems), field('trophies', p.trophies), field('icon', p.icon),
     field('created', when(p.createdAt)),
+    field('last seen', p.activityError ? el('span', { class: 'error' }, p.activityError) : (p.lastSeen ? when(p.lastSeen) : 'not since the server kept it')),
     field('free box', 'opened ' + when(p.boxes.lastFreeBox) + (p.boxes.freeBoxReadyAt > p.now ? ', ready ' + when(p.boxes.freeBoxReadyAt) : ', ready now')),
     field('big box', 'opened ' + when(p.boxes.lastBigBox) + (p.boxes.bigBoxReadyAt > p.now ? ', ready ' + when(p.boxes.bigBoxReadyAt) : ', ready now')),
     field('advert prize', when(p.boxes.lastAdvertUnlock)),
@@ -328,6 +338,10 @@ async function player(view, id) {
   } else {
     view.append(el('div', { class: 'card' }, el('button', { class: 'plain', id: 'export', onclick: () => exportPlayer(p.id) }, 'Export as JSON')));
   }
+  const events = el('table', { id: 'player-events' }, el('tr', {}, ['when', 'event', 'value'].map((h) => el('th', {}, h))),
+    (p.events || []).map((e) => el('tr', {}, el('td', {}, when(e.at)), el('td', {}, e.event), el('td', {}, e.value))));
+  view.append(el('div', { class: 'card' }, el('h2', {}, 'Recent game events'),
+    (p.events || []).length ? events : el('p', { class: 'muted' }, 'No game events kept.')));
   view.append(el('div', { class: 'card' }, el('h2', {}, 'Recent changes by operators'), auditTable(p.history)));
 }
 

@@ -103,7 +103,7 @@ TEST_F(Chasers, StartTakesTheChosenModelAsTargetOnlyOnAnExactMatch) {
 TEST_F(Chasers, AChosenModelTheSceneLeftEmptyKeepsTheEditorsTarget) {
   choose(u"nebb");
   Chaser& chaser = build(Kind::Bot, {5, kPlateau, 0}, {60, kPlateau, 0}, {70, kPlateau, 0});
-  chaser.nebb = nullptr;
+  *chaser.modelFor(u"nebb") = nullptr;
   frame();
   ASSERT_TRUE(chaser.player);
   EXPECT_EQ(chaser.player->name(), "Target");

@@ -102,8 +102,8 @@ TEST(RecordsJsonTest, AccountAndShopPartialRecords) {
   ASSERT_TRUE(account);
   EXPECT_EQ(account->ID, 7);
   EXPECT_EQ(account->coins, 0);
-  EXPECT_EQ(account->Pimi, u"True");
-  EXPECT_EQ(account->Zuda, u"");
+  EXPECT_EQ(*account->flag(u"Pimi"), u"True");
+  EXPECT_EQ(*account->flag(u"Zuda"), u"");
   EXPECT_EQ(account->name, u"");
   EXPECT_EQ(account->code, 3);
 

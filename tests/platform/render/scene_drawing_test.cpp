@@ -3,6 +3,7 @@
 
 #include "app/game_components.h"
 #include "platform/engine/graphics.h"
+#include "platform/render/gl_program.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/elements.h"
 #include "scenes/scene_groups.h"
@@ -171,6 +172,30 @@ TEST_F(SceneDrawing, AnUnknownSpriteIsAPlainRectangleOfItsColour) {
   const UiRect r = rectOf("Mystery");
   EXPECT_TRUE(near(pixel(r.center()), {255, 0, 255}, 2));
   EXPECT_TRUE(near(pixel(Vec2(r.x + 3, r.y + 3)), {255, 0, 255}, 2));
+}
+
+}  // namespace
+}  // namespace skarm::test
+
+namespace skarm::test {
+namespace {
+
+// Meshes of every shape, sprites, texts and several cameras, scene after scene: the programs
+// the window built when it opened are all it ever builds.
+TEST_F(WindowTest, EachProgramIsBuiltOnceWhateverTheScenesDraw) {
+  registerTestScenes(engine, gameComponents());
+  ASSERT_TRUE(engine.loadSceneNow("RenderTestScene"));
+  const int before = programsBuilt();
+  openWindow();
+  if (IsSkipped()) return;
+  const int opened = programsBuilt() - before;
+  EXPECT_EQ(opened, 2) << "the mesh and the quad programs";
+  for (const char* scene : {"RenderTestScene", "RenderBenchScene", "RenderTestScene"}) {
+    ASSERT_TRUE(engine.loadSceneNow(scene)) << scene;
+    for (int i = 0; i < 3; ++i) drawOnce();
+    EXPECT_GT(app->lastDrawStats().drawCalls, 0) << scene;
+  }
+  EXPECT_EQ(programsBuilt() - before, opened);
 }
 
 }  // namespace

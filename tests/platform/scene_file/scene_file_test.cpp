@@ -52,7 +52,7 @@ class SceneFileTest : public ::testing::Test {
   }
   bool load(const std::string& text) {
     error.clear();
-    return loadSceneFile(engine, registry, "test.yaml", text, error, &made, includer);
+    return loadSceneFile(engine, registry, "test.yaml", text, error, &made, includer, tables);
   }
   // The files a test file may include, parsed at their first include as the game does.
   const ParsedSceneFile* included(std::string_view name, std::string& why) {
@@ -98,6 +98,9 @@ class SceneFileTest : public ::testing::Test {
   };
   std::map<std::string, std::unique_ptr<const ParsedSceneFile>> parsed;
   SceneFileIncluder includer = [this](std::string_view name, std::string& why) { return included(name, why); };
+  std::vector<SceneFileRow> doors{{{"key", "A"}, {"name", "Ann"}, {"lock", "yes"}},
+                                  {{"key", "B"}, {"name", "Bob"}, {"lock", ""}}};
+  SceneFileTables tables = [this](std::string_view name) { return name == "doors" ? &doors : nullptr; };
 
   ComponentRegistry registry;
   Engine engine;
@@ -309,6 +312,51 @@ objects:
   EXPECT_EQ(made.find("/First")->parent(), nullptr);
 }
 
+TEST_F(SceneFileTest, AStampMakesOneCopyPerRowWithTheRowsValues) {
+  ASSERT_TRUE(load(R"(
+objects:
+  - name: Canvas
+    layer: UI
+    children:
+      - stamp: doors
+        rows: [B, A]
+        grid: {columns: 1, origin: [0, 10], step: [5, -2.5]}
+        object:
+          name: Door$key
+          components:
+            - RectTransform: {anchoredPosition: [$x, $y]}
+            - Text: {text: "$name's door"}
+          children:
+            - name: Lock
+              onlyIf: $lock
+  - stamp: doors
+    object:
+      name: Plain$key
+  - name: Keeper
+    components:
+      - Door: {hinges: [/Canvas/DoorA/Lock, /Canvas/DoorB]}
+)")) << error;
+  Object* b = made.find("/Canvas/DoorB");
+  Object* a = made.find("/Canvas/DoorA");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  // In the order `rows` gives, each in its place of the grid, on its parent's layer.
+  EXPECT_EQ(made.find("/Canvas")->children()[0].get(), b);
+  EXPECT_EQ(b->getComponent<RectTransform>()->anchoredPosition, Vec2(0, 10));
+  EXPECT_EQ(a->getComponent<RectTransform>()->anchoredPosition, Vec2(0, 7.5f));
+  EXPECT_EQ(b->getComponent<Text>()->text, u"Bob's door");
+  EXPECT_EQ(a->getComponent<Text>()->text, u"Ann's door");
+  EXPECT_EQ(a->layer(), layers::UI);
+  // Bob's row has no lock; references reach the copies like any object.
+  EXPECT_EQ(b->findChild("Lock"), nullptr);
+  Door* keeper = made.find("/Keeper")->getComponent<Door>();
+  ASSERT_EQ(keeper->hinges.size(), 2u);
+  EXPECT_EQ(keeper->hinges[0].get(), a->findChild("Lock"));
+  // Without `rows`, every row in the table's order.
+  ASSERT_NE(made.find("/PlainA"), nullptr);
+  ASSERT_NE(made.find("/PlainB"), nullptr);
+}
+
 struct BadFile {
   const char* what;
   const char* text;
@@ -336,7 +384,7 @@ TEST_P(BadSceneFile, IsRefusedAlikeAtEveryBuildOfOneParse) {
   }
   for (int build = 1; build <= 2; ++build) {
     error.clear();
-    EXPECT_FALSE(buildSceneFile(engine, registry, *file, error, nullptr, includer)) << "build " << build;
+    EXPECT_FALSE(buildSceneFile(engine, registry, *file, error, nullptr, includer, tables)) << "build " << build;
     EXPECT_EQ(error, GetParam().error) << "build " << build;
   }
   engine.step();
@@ -417,6 +465,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"SettingAnUnknownField",
                 "objects:\n  - include: button.yaml\n    components:\n      - Image: {colour: red}\n",
                 "test.yaml:4: unknown field of Image \"colour\""},
+        BadFile{"StampOfAnUnknownTable", "objects:\n  - stamp: windows\n    object: {name: W}\n",
+                "test.yaml:2: unknown table to stamp from \"windows\""},
+        BadFile{"StampOfAnUnknownRow", "objects:\n  - stamp: doors\n    rows: [A, C]\n    object: {name: W}\n",
+                "test.yaml:3: no row \"C\" in the table \"doors\""},
+        BadFile{"StampOfAnUnknownValue", "objects:\n  - stamp: doors\n    object: {name: W$colour}\n",
+                "test.yaml:3: the table \"doors\" has no value \"$colour\""},
+        BadFile{"StampWithoutItsObject", "objects:\n  - stamp: doors\n",
+                "test.yaml:2: a stamp needs the object it repeats: object: {name: ...}"},
+        BadFile{"StampWithAnUnknownKey", "objects:\n  - stamp: doors\n    objects: {name: W}\n",
+                "test.yaml:3: unknown key of a stamp \"objects\" (it has object, rows, grid)"},
+        BadFile{
+            "StampInAGridWithoutColumns",
+            "objects:\n  - stamp: doors\n    grid: {columns: 0, origin: [0, 0], step: [1, 1]}\n    object: {name: W}\n",
+            "test.yaml:3: a grid has at least one column"},
         BadFile{"UnknownKeyOfAnInclude", "objects:\n  - include: button.yaml\n    colour: red\n",
                 "test.yaml:3: unknown key of an include \"colour\""}),
     [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.what); });

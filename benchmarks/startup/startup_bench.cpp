@@ -1,0 +1,198 @@
+// Start-up as a player meets it: whole `skarm` processes with their defaults, timed from the
+// start of the process to its exit after the first frame of the main menu, beside
+// `skarm --help` started in the same run (the reference: what starting any process of ours
+// costs on this machine now). The menu is reached the way a player reaches it: the loading
+// screen logs in to a `skarm-server` started here with its defaults. Each case reports mean,
+// p99 and worst as multiples of the reference, and the share of runs that reached the menu.
+//
+// SKARM_BENCH_GAME and SKARM_BENCH_SERVER name other builds of the two programs to time (an
+// older build, for a before and after in one run); by default the ones built beside this.
+//
+// The window cases need a display; without DISPLAY or SDL_VIDEODRIVER they use SDL's offscreen
+// driver (Mesa's software renderer). The sound goes to SDL's dummy driver unless
+// SDL_AUDIODRIVER says otherwise: a machine without a sound card would otherwise time ALSA's
+// failing probe.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "benchmarks/support/frame_stats.h"
+
+namespace skarm::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* program(const char* variable, const char* builtBeside) {
+  const char* other = std::getenv(variable);
+  return other && *other ? other : builtBeside;
+}
+const std::string& gameBinary() {
+  static const std::string kPath = program("SKARM_BENCH_GAME", SKARM_BINARY);
+  return kPath;
+}
+const std::string& serverBinary() {
+  static const std::string kPath = program("SKARM_BENCH_SERVER", SKARM_SERVER_BINARY);
+  return kPath;
+}
+
+struct Run {
+  int exitCode = -1;
+  std::string out;
+  double micros = 0;
+};
+
+double wallMicros() {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs the program to its end, its output collected; stderr goes nowhere.
+Run runToEnd(const std::vector<std::string>& args) {
+  Run run;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return run;
+  const double start = wallMicros();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], 1);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.micros = wallMicros() - start;
+  return run;
+}
+
+// skarm-server with its defaults on a free port and a database of its own, for the whole run.
+class Server {
+ public:
+  Server() {
+    folder_ = fs::temp_directory_path() / ("skarm-startup-bench-" + std::to_string(getpid()));
+    fs::create_directories(folder_);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(pipeFds[1], 1);
+      const int null = open("/dev/null", O_WRONLY);  // its request log
+      if (null >= 0) dup2(null, 2);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      const std::string db = (folder_ / "server.db").string();
+      execl(serverBinary().c_str(), serverBinary().c_str(), "--db", db.c_str(), "--port", "0", nullptr);
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string seen;
+    char c;
+    // "listening on http://127.0.0.1:PORT"
+    while (read(pipeFds[0], &c, 1) == 1) {
+      if (c != '\n') {
+        seen += c;
+        continue;
+      }
+      if (seen.rfind("listening on ", 0) == 0) {
+        url_ = seen.substr(13);
+        break;
+      }
+      seen.clear();
+    }
+    out_ = pipeFds[0];
+    if (url_.empty()) throw std::runtime_error("skarm-server did not start");
+  }
+  ~Server() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  const std::string& url() const { return url_; }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string url_;
+};
+
+Server& server() {
+  static Server s;
+  return s;
+}
+
+// A script that ends the run once the menu has had its first frame.
+std::string menuScript() {
+  const fs::path path = server().folder() / "first-menu-frame.txt";
+  std::ofstream(path) << "until-scene MenuScene 1200\nframes 1\n";
+  return path.string();
+}
+
+void setDefaultDrivers() {
+  if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// firstStart: a fresh data folder each time (the account is made on the server), else the
+// folder of the previous run (a returning player who logs in).
+void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstStart) {
+  setDefaultDrivers();
+  const std::string script = menuScript();
+  FrameTimes help, starts;
+  long reached = 0, runs = 0;
+  const fs::path data = server().folder() / (std::string(headless ? "headless" : "window") + "-data");
+  for (auto _ : state) {
+    const Run h = runToEnd({gameBinary(), "--help"});
+    if (h.exitCode == 0) help.add(h.micros);
+    if (firstStart) fs::remove_all(data);
+    std::vector<std::string> args{gameBinary(),  "--server", server().url(), "--data",
+                                  data.string(), "--script", script};
+    if (headless) args.insert(args.begin() + 1, "--headless");
+    const Run r = runToEnd(args);
+    starts.add(r.micros);
+    ++runs;
+    if (r.exitCode == 0 && r.out.find("scene MenuScene") != std::string::npos) ++reached;
+  }
+  starts.report(state, help.quantile(0.5));
+  state.counters["menu_reached"] = runs ? static_cast<double>(reached) / static_cast<double>(runs) : 0;
+}
+
+void BM_HeadlessToFirstMenuFrame(benchmark::State& state) { startToFirstMenuFrame(state, true, false); }
+void BM_HeadlessFirstStartToFirstMenuFrame(benchmark::State& state) { startToFirstMenuFrame(state, true, true); }
+void BM_WindowToFirstMenuFrame(benchmark::State& state) { startToFirstMenuFrame(state, false, false); }
+BENCHMARK(BM_HeadlessToFirstMenuFrame)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessFirstStartToFirstMenuFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
+#if SKARM_BENCH_WINDOW
+BENCHMARK(BM_WindowToFirstMenuFrame)->Iterations(10)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+}  // namespace skarm::bench
+
+BENCHMARK_MAIN();
