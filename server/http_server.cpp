@@ -151,7 +151,7 @@ struct Route {
   HttpHandler handler;
   int pool = HttpServer::kOnIoThread;
   HttpAtOnceHandler atOnce;  // tried first on the I/O thread; may be empty
-  AsyncHandler later;  // instead of `handler`: it answers through a callback
+  AsyncHandler later;        // instead of `handler`: it answers through a callback
 };
 
 }  // namespace

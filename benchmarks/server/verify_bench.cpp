@@ -143,6 +143,8 @@ long metricValue(const std::string& text, const std::string& series) {
   return at == std::string::npos ? -1 : std::stol(text.substr(at + series.size() + 2));
 }
 
+// One run, set up, timed and checked in one place so that its figures and its proof stay side by side.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 Figures run(server::VerifyMode mode, const std::vector<Battle>& battles, int perClient) {
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("verify-bench-" + std::to_string(getpid()))).string();
@@ -198,7 +200,8 @@ Figures run(server::VerifyMode mode, const std::vector<Battle>& battles, int per
       return true;
     });
     for (int i = 0; i < perClient; ++i) {
-      const Replay& r = battles[static_cast<size_t>(c * perClient + i)].replay;
+      const Replay& r =
+          battles[static_cast<size_t>(c) * static_cast<size_t>(perClient) + static_cast<size_t>(i)].replay;
       expected[static_cast<size_t>(c)] = r.result == ReplayResult::Won
                                              ? trophies::afterWin(expected[static_cast<size_t>(c)])
                                              : trophies::afterLoss(expected[static_cast<size_t>(c)]);
@@ -218,7 +221,9 @@ Figures run(server::VerifyMode mode, const std::vector<Battle>& battles, int per
       http.set_read_timeout(120, 0);
       std::vector<std::string> forms;
       for (int i = 0; i < perClient; ++i)
-        forms.push_back(reportForm(tokens[static_cast<size_t>(c)], battles[static_cast<size_t>(c * perClient + i)]));
+        forms.push_back(
+            reportForm(tokens[static_cast<size_t>(c)],
+                       battles[static_cast<size_t>(c) * static_cast<size_t>(perClient) + static_cast<size_t>(i)]));
       while (!go) std::this_thread::yield();
       for (const std::string& form : forms) {
         const auto start = Steady::now();

@@ -307,19 +307,21 @@ TEST(VerifiedReports, OnlyTheBattleReportsReplayMayBeLong) {
     VerifyingServer server(mode, {});
     const std::string token = server.create();
     ASSERT_EQ(token.size(), 30u) << server::verifyModeName(mode);
-    const std::string bigReplay = replayFieldText(std::string(40 * 1024, 'x'));
+    const std::string bigReplay = replayFieldText(std::string(size_t{40} * 1024, 'x'));
     EXPECT_EQ(postReport(server.port(), token, u"10", bigReplay), "ok.") << server::verifyModeName(mode);
     EXPECT_EQ(server.trophies(token), 10) << server::verifyModeName(mode);
     // The same length in another field, or another event with the replay, is refused.
-    EXPECT_EQ(postReport(server.port(), token, u"10", "A&padding=" + std::string(8 * 1024, 'p')), "no.");
+    EXPECT_EQ(postReport(server.port(), token, u"10", "A&padding=" + std::string(size_t{8} * 1024, 'p')), "no.");
     httplib::Client c("127.0.0.1", server.port());
     UtilsMy utils(Settings::defaults().keyEncryptStorage);
     const std::u16string t16(token.begin(), token.end());
     const std::u16string checksum = eventChecksumText(t16, u"edit_name", u"Quill",
                                                       Settings::defaults().EventChecksumFactor);
-    const std::string body = "Token=" + token + "&event=" + formEncode(utils.Cipher(u"edit_name")) +
-                             "&value=" + formEncode(utils.Cipher(u"Quill")) +
-                             "&checksum=" + formEncode(utils.Cipher(checksum)) + "&replay=" + bigReplay;
+    std::string body = "Token=" + token;
+    body += "&event=" + formEncode(utils.Cipher(u"edit_name"));
+    body += "&value=" + formEncode(utils.Cipher(u"Quill"));
+    body += "&checksum=" + formEncode(utils.Cipher(checksum));
+    body += "&replay=" + bigReplay;
     auto res = c.Post("/event", body, "application/x-www-form-urlencoded");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "no.") << server::verifyModeName(mode);
