@@ -25,7 +25,8 @@ constexpr std::array<Character, 13> kRoster{{
      .iconAction = "EditIconVarla",
      .accountPlace = 0,
      .loginPercent = 50,
-     .showcasePlace = 5},
+     .showcasePlace = 5,
+     .devUnlocks = true},
     {.displayName = u"Nebb",
      .flagKey = u"Nebb",
      .battleId = u"nebb",
@@ -79,7 +80,9 @@ constexpr std::array<Character, 13> kRoster{{
      .loginPercent = 60,
      .showcasePlace = 3,
      .inShopNames = false,
-     .advertPlaces = {3, -1}},
+     .advertPlaces = {3, -1},
+     .devUnlocks = true,
+     .devLocks = true},
     {.displayName = u"Quenna",
      .flagKey = u"Quenna",
      .battleId = u"quenna",
@@ -98,7 +101,9 @@ constexpr std::array<Character, 13> kRoster{{
      .loginPercent = 60,
      .showcasePlace = 8,
      .shopPrice = 500,
-     .advertPlaces = {4, -1}},
+     .advertPlaces = {4, -1},
+     .devUnlocks = true,
+     .devLocks = true},
     {.displayName = u"Ravik",
      .flagKey = u"Ravik",
      .battleId = u"ravik",
@@ -117,7 +122,9 @@ constexpr std::array<Character, 13> kRoster{{
      .loginPercent = 60,
      .showcasePlace = 1,
      .shopPrice = 500,
-     .advertPlaces = {6, -1}},
+     .advertPlaces = {6, -1},
+     .devUnlocks = true,
+     .devLocks = true},
     {.displayName = u"Zuda",
      .flagKey = u"Zuda",
      .battleId = u"zuda",
@@ -136,7 +143,9 @@ constexpr std::array<Character, 13> kRoster{{
      .loginPercent = 50,
      .showcasePlace = 7,
      .shopPrice = 600,
-     .advertPlaces = {7, -1}},
+     .advertPlaces = {7, -1},
+     .devUnlocks = true,
+     .devLocks = true},
     {.displayName = u"Nilo",
      .flagKey = u"Nilo",
      .battleId = u"nilo",
@@ -205,7 +214,9 @@ constexpr std::array<Character, 13> kRoster{{
      .loginPercent = 60,
      .showcasePlace = 4,
      .shopPrice = 300,
-     .advertPlaces = {2, 5}},
+     .advertPlaces = {2, 5},
+     .devUnlocks = true,
+     .devLocks = true},
     {.displayName = u"TIKK",
      .flagKey = u"Tikk",
      .battleId = u"tikk",
@@ -231,7 +242,9 @@ constexpr std::array<Character, 13> kRoster{{
      .variantShopName = kTikkVirusShopName,
      .shopPrice = 1000,
      .variantShopPrice = 1000,
-     .advertPlaces = {0, -1}},
+     .advertPlaces = {0, -1},
+     .devUnlocks = true,
+     .devLocks = true},
     // Tuvo is a profile icon only.
     {.displayName = u"Tuvo", .iconValue = u"Tuvo", .menuIcon = {2, "TuvoIcon"}, .iconAction = "EditIconTuvo"},
 }};
@@ -247,7 +260,8 @@ std::vector<RosterListing> listing(Listing Character::*primary, Key primaryKey, 
     if (variant && (c.*variant).listed())
       placed.push_back({(c.*variant).place, {&c, true, (c.*variant).name, c.*variantKey}});
   }
-  std::ranges::sort(placed, {}, &std::pair<int, RosterListing>::first);
+  // std::sort rather than std::ranges::sort: the browser build's libc++ 14 has no ranges algorithms.
+  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<RosterListing> out;
   out.reserve(placed.size());
   for (const auto& [place, entry] : placed) out.push_back(entry);
@@ -259,7 +273,7 @@ template <class Pick>
 std::vector<std::u16string_view> ordered(Pick pick) {
   std::vector<std::pair<int, std::u16string_view>> placed;
   for (const Character& c : kRoster) pick(c, placed);
-  std::ranges::sort(placed, {}, &std::pair<int, std::u16string_view>::first);
+  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::u16string_view> out;
   out.reserve(placed.size());
   for (const auto& [place, text] : placed) out.push_back(text);
@@ -304,7 +318,7 @@ struct Derived {
       if (c.variantShopPrice > 0)
         placed.push_back({c.variantShopPrice, 2 * c.accountPlace + 1, {c.variantShopName, c.variantShopPrice}});
     }
-    std::ranges::sort(placed, [](const Placed& a, const Placed& b) {
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
       return a.price != b.price ? a.price < b.price : a.place < b.place;
     });
     std::vector<DefaultOffer> list;

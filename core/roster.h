@@ -67,6 +67,9 @@ struct Character {
   // Where a finished advert's draw on the device can land on it (-1: nowhere); a character
   // with two places comes up twice as often.
   int8_t advertPlaces[2] = {-1, -1};
+  // Whether the developer panel's unlock-all and lock-all touch its flag: the characters that
+  // came later are touched by neither, and the starter is never locked.
+  bool devUnlocks = false, devLocks = false;
 };
 
 // One entry of a list derived from the rows, in that list's order: the character, whether

@@ -10,6 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
 #include "platform/engine/object.h"
+#include "platform/store/keep_wait.h"
 #include "platform/store/store_system.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
@@ -50,14 +51,17 @@ void Loading::show(std::u16string_view progress) {
 }
 
 Routine Loading::createAccount() {
+  // The install's identifier is made first, so the proof below keeps it along with the probe:
+  // a device that loses the token after all still names itself the same way next time.
+  const DeviceFields device = deviceFields();
   // The account is made only where its token can be kept: a device that cannot save now (a
-  // full disk, a store it may not write) would make one on the server at every start and keep
-  // none of them. So the store proves it can commit before anything is sent.
-  if (!prefStore(engine()).proveWritable()) {
-    showStorageProblem();
+  // full disk, a store it may not write, a browser that refuses its IndexedDB) would make one
+  // on the server at every start and keep none of them. So the store proves it can keep a
+  // commit before anything is sent.
+  if (const auto proof = prefStore(engine()).proveWritableAndKept(); !co_await waitUntilKept(proof)) {
+    showStorageProblem(*proof);
     co_return;
   }
-  const DeviceFields device = deviceFields();
   const Answer<std::u16string> token = co_await requestCreate(engine(), device);
   // Not reached: logging in with an empty token could only fail, so the creation is tried
   // again instead; there is no token yet to lose.
@@ -68,25 +72,24 @@ Routine Loading::createAccount() {
   StoredPrefs prefs(prefStore(engine()), utils);
   prefs.setString(keys::Token, *token);
   // The token is the account's only key: a start-up that cannot keep it stops here, since
-  // going on would make another account at every start and keep none of them.
-  if (!prefStore(engine()).save()) {
-    showStorageProblem();
+  // going on would make another account at every start and keep none of them. Kept means
+  // kept where the next start reads it, not only committed in a browser page's memory.
+  if (const auto kept = prefStore(engine()).saveAndKeep(); !co_await waitUntilKept(kept)) {
+    showStorageProblem(*kept);
     co_return;
   }
   startRoutine(Login());
 }
 
-void Loading::showStorageProblem() {
-  const PrefStore& store = prefStore(engine());
-  engine().logError("the account's token cannot be kept: " + store.lastError());
+void Loading::showStorageProblem(const SaveKeeping& failed) {
+  engine().logError("the account's token cannot be kept: " + failed.why());
   if (noConnectionPanel) {
     noConnectionPanel->setActive(true);
     if (Object* retry = noConnectionPanel->findChild("RetryButton")) retry->setActive(false);
   }
   if (noConnectionText) {
-    noConnectionText->text = store.storageFull()
-                                 ? u"The device's storage is full.\nFree some space and start the game again."
-                                 : u"The game cannot save on this device:\n" + fromUtf8(store.lastError());
+    noConnectionText->text = failed.full() ? u"The device's storage is full.\nFree some space and start the game again."
+                                           : u"The game cannot save on this device:\n" + fromUtf8(failed.why());
   }
 }
 

@@ -16,6 +16,7 @@
 namespace skarm {
 
 class Object;
+class SaveKeeping;
 class Text;
 
 class Loading : public ComponentOf<Loading> {
@@ -63,7 +64,7 @@ class Loading : public ComponentOf<Loading> {
   DeviceFields deviceFields() const;
   void show(std::u16string_view progress);
   void showNoConnection(Step failed);
-  void showStorageProblem();
+  void showStorageProblem(const SaveKeeping& failed);
   void tryAgain();
   Routine retryLater(int seconds);
   static int retryDelay(int failures);

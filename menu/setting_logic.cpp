@@ -1,11 +1,11 @@
 #include "menu/setting_logic.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "core/name_rule.h"
 #include "core/protocol.h"
+#include "core/roster.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
 #include "menu/settings_load.h"
@@ -19,12 +19,6 @@
 namespace skarm {
 
 namespace {
-// Lists as the developer panel always had them: Varla is unlocked but never locked, and the
-// characters that came later are touched by neither.
-constexpr std::array<std::u16string_view, 7> kUnlocked{u"Varla", u"Quenna", u"Tikk", u"Pimi",
-                                                       u"Ravik", u"Zuda",   u"Kazo"};
-constexpr std::array<std::u16string_view, 6> kLocked{u"Quenna", u"Tikk", u"Pimi", u"Ravik", u"Zuda", u"Kazo"};
-
 void setActive(const Ref<Object>& o, bool active) {
   if (o) o->setActive(active);
 }
@@ -94,13 +88,15 @@ void SettingLogic::DebugBoxTimeReset() {
 
 void SettingLogic::DebugUnlockAll() {
   StoredPrefs prefs(prefStore(engine()), utils);
-  for (std::u16string_view name : kUnlocked) prefs.setString(name, u"True");
+  for (const Character& c : roster())
+    if (c.devUnlocks) prefs.setString(c.flagKey, u"True");
   prefs.save();
 }
 
 void SettingLogic::DebugLockAllSkarmers() {
   StoredPrefs prefs(prefStore(engine()), utils);
-  for (std::u16string_view name : kLocked) prefs.setString(name, u"False");
+  for (const Character& c : roster())
+    if (c.devLocks) prefs.setString(c.flagKey, u"False");
   prefs.save();
 }
 

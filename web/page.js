@@ -7,6 +7,8 @@
 //                    (performance.now() milliseconds since navigation), and
 //                    skarm.sceneShownTimes[name] when its first frame had been drawn
 //   skarm.error      why the page failed, when it did
+//   skarm.away       the game is in the background (a hidden tab): nothing runs
+//   skarm.drawnFrames how many frames the game has run and drawn
 //   skarm.onLine     optional function called with every printed line
 // and a "skarm" DOM event on window for every line (event.detail is the line).
 (function () {
@@ -18,6 +20,8 @@
     sceneTimes: {},
     sceneShownTimes: {},
     error: "",
+    away: false,
+    drawnFrames: 0,
     onLine: null,
   });
   var params = new URLSearchParams(location.search);

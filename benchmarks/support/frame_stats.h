@@ -7,23 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <ctime>
 #include <vector>
 
-namespace skarm::bench {
+#include "benchmarks/support/frame_samples.h"
 
-// A fixed loop of dependent integer steps: about a millisecond of one core, no memory traffic.
-inline uint64_t referenceLoop() {
-  uint64_t x = 88172645463325252ull;
-  for (int i = 0; i < (1 << 20); ++i) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-  }
-  return x;
-}
+namespace skarm::bench {
 
 // The calling thread's own CPU time: on a shared machine a frame that was merely pushed off
 // the core by somebody else's work does not count as slow.
@@ -45,30 +34,15 @@ inline double referenceMicros() {
   return runs[runs.size() / 2];
 }
 
-// Times of single frames in microseconds.
-class FrameTimes {
+// Times of single frames in microseconds, with google-benchmark's counters.
+class FrameTimes : public FrameSamples {
  public:
   template <class Step>
   void time(Step step) {
     const double start = nowMicros();
     step();
-    samples_.push_back(nowMicros() - start);
+    add(nowMicros() - start);
   }
-  void add(double micros) { samples_.push_back(micros); }
-  size_t count() const { return samples_.size(); }
-  double mean() const {
-    double sum = 0;
-    for (double s : samples_) sum += s;
-    return samples_.empty() ? 0 : sum / static_cast<double>(samples_.size());
-  }
-  double quantile(double q) const {
-    if (samples_.empty()) return 0;
-    std::vector<double> sorted = samples_;
-    std::sort(sorted.begin(), sorted.end());
-    const auto i = static_cast<size_t>(std::lround(q * static_cast<double>(sorted.size() - 1)));
-    return sorted[std::min(i, sorted.size() - 1)];
-  }
-  double worst() const { return samples_.empty() ? 0 : *std::max_element(samples_.begin(), samples_.end()); }
 
   // Mean, p99 and worst in microseconds and as multiples of the reference loop measured in
   // this run, and the number of frames they cover.
@@ -82,9 +56,6 @@ class FrameTimes {
     state.counters["p99/ref"] = quantile(0.99) / referenceUs;
     state.counters["worst/ref"] = worst() / referenceUs;
   }
-
- private:
-  std::vector<double> samples_;
 };
 
 }  // namespace skarm::bench

@@ -16,7 +16,6 @@
 #endif
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -26,6 +25,7 @@
 
 #include "app/game_components.h"
 #include "battle/health.h"
+#include "benchmarks/support/frame_samples.h"
 #include "core/settings.h"
 #include "platform/engine/engine.h"
 #include "platform/http/http_client.h"
@@ -53,41 +53,19 @@ double referenceMicros() {
   volatile uint64_t sink = 0;
   for (int r = 0; r < 9; ++r) {
     const double start = nowMicros();
-    uint64_t x = 88172645463325252ull;
-    for (int i = 0; i < (1 << 20); ++i) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-    }
-    sink = sink + x;
+    sink = sink + bench::referenceLoop();
     runs.push_back(nowMicros() - start);
   }
   std::sort(runs.begin(), runs.end());
   return runs[runs.size() / 2];
 }
 
-struct Times {
-  std::vector<double> samples;
-  double mean() const {
-    double sum = 0;
-    for (double s : samples) sum += s;
-    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
-  }
-  double quantile(double q) const {
-    if (samples.empty()) return 0;
-    std::vector<double> sorted = samples;
-    std::sort(sorted.begin(), sorted.end());
-    const auto i = static_cast<size_t>(std::lround(q * static_cast<double>(sorted.size() - 1)));
-    return sorted[std::min(i, sorted.size() - 1)];
-  }
-  double worst() const { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
-  std::string json() const {
-    char text[160];
-    std::snprintf(text, sizeof text, "\"frames\":%zu,\"mean_us\":%.2f,\"p99_us\":%.2f,\"worst_us\":%.2f",
-                  samples.size(), mean(), quantile(0.99), worst());
-    return text;
-  }
-};
+std::string json(const bench::FrameSamples& times) {
+  char text[160];
+  std::snprintf(text, sizeof text, "\"frames\":%zu,\"mean_us\":%.2f,\"p99_us\":%.2f,\"worst_us\":%.2f", times.count(),
+                times.mean(), times.quantile(0.99), times.worst());
+  return text;
+}
 
 std::unique_ptr<Engine> battleEngine(PrefStore& store) {
   auto engine = std::make_unique<Engine>();
@@ -108,14 +86,14 @@ std::string fullSwing(PrefStore& store) {
       if (Health* h = o->getComponentInChildren<Health>()) h->maximumHp = h->hp = 1000000;
   for (int i = 0; i < 600; ++i) engine->step();
   const uint64_t contactsBefore = engine->system<PhysicsWorld>()->queryCounts().contacts;
-  Times times;
+  bench::FrameSamples times;
   for (int i = 0; i < 1200; ++i) {
     const double start = nowMicros();
     engine->step();
-    times.samples.push_back(nowMicros() - start);
+    times.add(nowMicros() - start);
   }
   const uint64_t contacts = engine->system<PhysicsWorld>()->queryCounts().contacts - contactsBefore;
-  return "{" + times.json() + ",\"contacts\":" + std::to_string(contacts) +
+  return "{" + json(times) + ",\"contacts\":" + std::to_string(contacts) +
          ",\"bots\":" + std::to_string(engine->findAllWithTag("Bot").size()) + "}";
 }
 
@@ -131,18 +109,18 @@ std::string toTheMenu(PrefStore& store) {
   engine->registerScene("MenuScene", [](Engine&) {});
   engine->loadSceneNow("CrystorScene");
   engine->step();
-  Times times;
+  bench::FrameSamples times;
   long frames = 1;
   for (; frames < 6000; ++frames) {
     const double start = nowMicros();
     engine->step();
     const double took = nowMicros() - start;
     if (engine->activeSceneName() == "MenuScene") break;
-    times.samples.push_back(took);
+    times.add(took);
   }
   const bool menu = engine->activeSceneName() == "MenuScene";
   useSettings(Settings::defaults());
-  return "{" + times.json() + ",\"frames_to_menu\":" + std::to_string(frames + 1) +
+  return "{" + json(times) + ",\"frames_to_menu\":" + std::to_string(frames + 1) +
          ",\"menu_loaded\":" + (menu ? "true" : "false") + "}";
 }
 

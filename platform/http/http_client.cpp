@@ -57,29 +57,12 @@ HttpClient::~HttpClient() {
   if (multi_) curl_multi_cleanup(asMulti(multi_));
 }
 
-std::shared_ptr<const HttpRequest> HttpClient::post(const std::string& url, const FormFields& form) {
-  const std::string body = form.encode();
-  return start(url, &body);
-}
-
-std::shared_ptr<const HttpRequest> HttpClient::get(const std::string& url) { return start(url, nullptr); }
-
-std::shared_ptr<const HttpRequest> HttpClient::start(const std::string& url, const std::string* postBody) {
+std::string HttpClient::send(const std::shared_ptr<HttpRequest>& request, const std::string* postBody) {
   auto transfer = std::make_unique<Transfer>();
-  transfer->request = std::make_shared<HttpRequest>();
-  transfer->request->url_ = url;
+  transfer->request = request;
   transfer->maxBytes = options_.maxReplyBytes;
-  std::shared_ptr<const HttpRequest> result = transfer->request;
-
-  if (offline_) {
-    complete(*transfer, u"", "offline: nothing is sent");
-    return result;
-  }
   transfer->easy = curl_easy_init();
-  if (!multi_ || !transfer->easy) {
-    complete(*transfer, u"", "the network library could not start a request");
-    return result;
-  }
+  if (!multi_ || !transfer->easy) return "the network library could not start a request";
   CURL* easy = transfer->easy;
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -99,27 +82,14 @@ std::shared_ptr<const HttpRequest> HttpClient::start(const std::string& url, con
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
     curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, postBody->c_str());
   }
-  if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK) {
-    complete(*transfer, u"", "bad URL: " + url);
-    return result;
-  }
-  if (curl_multi_add_handle(asMulti(multi_), easy) != CURLM_OK) {
-    complete(*transfer, u"", "the network library refused the request");
-    return result;
-  }
+  if (curl_easy_setopt(easy, CURLOPT_URL, request->url().c_str()) != CURLE_OK) return "bad URL: " + request->url();
+  if (curl_multi_add_handle(asMulti(multi_), easy) != CURLM_OK) return "the network library refused the request";
   transfers_.push_back(std::move(transfer));
   // Get the connection going now, so the request has left even if the caller's scene ends
   // in this very frame.
   int running = 0;
   curl_multi_perform(asMulti(multi_), &running);
-  return result;
-}
-
-void HttpClient::complete(Transfer& transfer, std::u16string text, std::string error) {
-  HttpRequest& request = *transfer.request;
-  request.text_ = std::move(text);
-  request.error_ = std::move(error);
-  request.done_ = true;
+  return "";
 }
 
 void HttpClient::poll() {
@@ -137,12 +107,12 @@ void HttpClient::poll() {
     Transfer& transfer = **it;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.request->status_);
     if (result == CURLE_OK) {
-      complete(transfer, fromUtf8(transfer.body), "");
+      complete(*transfer.request, fromUtf8(transfer.body), "");
     } else if (transfer.tooBig) {
-      complete(transfer, u"", "the reply is larger than " + std::to_string(transfer.maxBytes) + " bytes");
+      complete(*transfer.request, u"", replyTooBig(transfer.maxBytes));
     } else {
       const std::string detail = transfer.errorBuffer[0] ? transfer.errorBuffer : curl_easy_strerror(result);
-      complete(transfer, u"", detail.empty() ? "request failed" : detail);
+      complete(*transfer.request, u"", detail.empty() ? "request failed" : detail);
     }
     curl_multi_remove_handle(asMulti(multi_), easy);
     transfers_.erase(it);
@@ -154,8 +124,6 @@ void HttpClient::waitForActivity(double maxSeconds) {
   const int ms = static_cast<int>(std::min(maxSeconds, 3600.0) * 1000.0);
   curl_multi_poll(asMulti(multi_), nullptr, 0, ms, nullptr);
 }
-
-size_t HttpClient::inFlight() const { return transfers_.size(); }
 
 void HttpClient::finishAll(double maxSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, maxSeconds));
@@ -172,7 +140,7 @@ void HttpClient::finishAll(double maxSeconds) {
 void HttpClient::abortAll(const std::string& why) {
   for (auto& transfer : transfers_) {
     if (multi_ && transfer->easy) curl_multi_remove_handle(asMulti(multi_), transfer->easy);
-    complete(*transfer, u"", why);
+    complete(*transfer->request, u"", why);
   }
   transfers_.clear();
 }

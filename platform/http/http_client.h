@@ -61,8 +61,13 @@ class HttpClient {
  private:
   struct Transfer;
   static size_t onBody(char* data, size_t size, size_t count, void* transfer);
+  // What both backends share (http_client_common.cpp): the request's opening, the offline
+  // answer and the ending of a request.
   std::shared_ptr<const HttpRequest> start(const std::string& url, const std::string* postBody);
-  void complete(Transfer& transfer, std::u16string text, std::string error);
+  static void complete(HttpRequest& request, std::u16string text, std::string error);
+  static std::string replyTooBig(size_t maxBytes);
+  // The backend's own part: hands the request to its transport, or says why it cannot ("").
+  std::string send(const std::shared_ptr<HttpRequest>& request, const std::string* postBody);
   void abortAll(const std::string& why);
 
   HttpOptions options_;

@@ -19,6 +19,7 @@ struct FetchState {
   emscripten_fetch_t* fetch = nullptr;
   std::string body;  // the posted form, alive as long as the browser may read it
   size_t maxBytes = 0;
+  bool tooBig = false;    // the reply passed maxBytes; poll() says so
   bool finished = false;  // the browser called back; poll() completes the request
   std::string reply;
   std::string error;
@@ -41,7 +42,7 @@ void takeReply(emscripten_fetch_t* fetch) {
   FetchState& t = *transferOf(fetch);
   t.status = fetch->status;
   if (fetch->numBytes > t.maxBytes) {
-    t.error = "the reply is larger than " + std::to_string(t.maxBytes) + " bytes";
+    t.tooBig = true;
   } else if (fetch->data && fetch->numBytes > 0) {
     t.reply.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
   }
@@ -73,7 +74,7 @@ void onProgress(emscripten_fetch_t* fetch) {
   if (!fetch->userData) return;
   FetchState& t = *transferOf(fetch);
   if (fetch->totalBytes > t.maxBytes || fetch->dataOffset + fetch->numBytes > t.maxBytes) {
-    t.error = "the reply is larger than " + std::to_string(t.maxBytes) + " bytes";
+    t.tooBig = true;
     t.finished = true;
     closeFetch(t);
   }
@@ -96,27 +97,11 @@ HttpClient::HttpClient(HttpOptions options) : options_(options) { multi_ = nullp
 
 HttpClient::~HttpClient() { abortAll("the client shut down"); }
 
-std::shared_ptr<const HttpRequest> HttpClient::post(const std::string& url, const FormFields& form) {
-  const std::string body = form.encode();
-  return start(url, &body);
-}
-
-std::shared_ptr<const HttpRequest> HttpClient::get(const std::string& url) { return start(url, nullptr); }
-
-std::shared_ptr<const HttpRequest> HttpClient::start(const std::string& url, const std::string* postBody) {
+std::string HttpClient::send(const std::shared_ptr<HttpRequest>& request, const std::string* postBody) {
+  if (!isWebAddress(request->url())) return "bad URL: " + request->url();
   auto transfer = std::make_unique<Transfer>();
-  transfer->request = std::make_shared<HttpRequest>();
-  transfer->request->url_ = url;
+  transfer->request = request;
   transfer->maxBytes = options_.maxReplyBytes;
-  std::shared_ptr<const HttpRequest> result = transfer->request;
-  if (offline_) {
-    complete(*transfer, u"", "offline: nothing is sent");
-    return result;
-  }
-  if (!isWebAddress(url)) {
-    complete(*transfer, u"", "bad URL: " + url);
-    return result;
-  }
 
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
@@ -137,20 +122,10 @@ std::shared_ptr<const HttpRequest> HttpClient::start(const std::string& url, con
     attr.requestData = transfer->body.data();
     attr.requestDataSize = transfer->body.size();
   }
-  transfer->fetch = emscripten_fetch(&attr, url.c_str());
-  if (!transfer->fetch) {
-    complete(*transfer, u"", "the browser refused the request");
-    return result;
-  }
+  transfer->fetch = emscripten_fetch(&attr, request->url().c_str());
+  if (!transfer->fetch) return "the browser refused the request";
   transfers_.push_back(std::move(transfer));
-  return result;
-}
-
-void HttpClient::complete(Transfer& transfer, std::u16string text, std::string error) {
-  HttpRequest& request = *transfer.request;
-  request.text_ = std::move(text);
-  request.error_ = std::move(error);
-  request.done_ = true;
+  return "";
 }
 
 void HttpClient::poll() {
@@ -161,8 +136,9 @@ void HttpClient::poll() {
       continue;
     }
     t.request->status_ = t.status;
-    if (t.error.empty()) complete(t, fromUtf8(t.reply), "");
-    else complete(t, u"", t.error);
+    if (t.tooBig) complete(*t.request, u"", replyTooBig(t.maxBytes));
+    else if (t.error.empty()) complete(*t.request, fromUtf8(t.reply), "");
+    else complete(*t.request, u"", t.error);
     it = transfers_.erase(it);
   }
 }
@@ -170,22 +146,20 @@ void HttpClient::poll() {
 // A page cannot wait: the browser delivers replies only once the frame has returned to it.
 void HttpClient::waitForActivity(double) {}
 
-size_t HttpClient::inFlight() const { return transfers_.size(); }
-
 // At exit the page keeps running what it has sent; only the replies go unread.
 void HttpClient::finishAll(double) {
   poll();
   // The transfers stay with the browser, which calls them back when they end: closing them
   // here would abort reports in flight. The few bytes each are let go with the page.
   for (auto& transfer : transfers_) {
-    complete(*transfer, u"", "still running at exit");
+    complete(*transfer->request, u"", "still running at exit");
     (void)transfer.release();
   }
   transfers_.clear();
 }
 
 void HttpClient::abortAll(const std::string& why) {
-  for (auto& transfer : transfers_) complete(*transfer, u"", why);
+  for (auto& transfer : transfers_) complete(*transfer->request, u"", why);
   transfers_.clear();
 }
 

@@ -309,6 +309,28 @@ bool PrefStore::save() {
   return true;
 }
 
+std::shared_ptr<const SaveKeeping> PrefStore::whenKept() {
+  auto keeping = std::make_shared<SaveKeeping>();
+  // A write-through asked for now starts after every commit made so far, so its answer covers
+  // them all, this one's and any still on their way.
+  const char* file = sqlite3_db_filename(db_, "main");
+  writeThrough(file ? file : "",
+               [keeping](bool ok, const std::string& why, bool full) { keeping->settle(ok, why, full); });
+  return keeping;
+}
+
+std::shared_ptr<const SaveKeeping> PrefStore::failedKeeping() const {
+  auto keeping = std::make_shared<SaveKeeping>();
+  keeping->settle(false, lastError_, storageFull_);
+  return keeping;
+}
+
+std::shared_ptr<const SaveKeeping> PrefStore::saveAndKeep() { return save() ? whenKept() : failedKeeping(); }
+
+std::shared_ptr<const SaveKeeping> PrefStore::proveWritableAndKept() {
+  return proveWritable() ? whenKept() : failedKeeping();
+}
+
 void PrefStore::writeThroughFailed(const std::vector<Entry>& changes, const std::string& why, bool full) {
   // The file has them; what was not kept is what the next save must carry again, unless the
   // game has written a newer value meanwhile.

@@ -17,6 +17,32 @@ struct sqlite3;
 
 namespace skarm {
 
+// Whether what had been committed when it was asked for is kept. A commit is kept at once on
+// a desktop; in a browser only once IndexedDB has confirmed it, which it does later, between
+// frames, so the answer starts Pending there.
+class SaveKeeping {
+ public:
+  enum class State { Pending, Kept, Failed };
+  State state() const { return state_; }
+  bool settled() const { return state_ != State::Pending; }
+  bool kept() const { return state_ == State::Kept; }
+  // Why it was not kept, and whether the storage is out of room; only once Failed.
+  const std::string& why() const { return why_; }
+  bool full() const { return full_; }
+
+  void settle(bool ok, const std::string& why, bool full) {
+    if (settled()) return;
+    state_ = ok ? State::Kept : State::Failed;
+    why_ = ok ? "" : why;
+    full_ = !ok && full;
+  }
+
+ private:
+  State state_ = State::Pending;
+  std::string why_;
+  bool full_ = false;
+};
+
 class PrefStore {
  public:
   // Opens or creates the store database file at `path` (parent folders created).
@@ -39,6 +65,11 @@ class PrefStore {
   // it has; a write-through that fails reports the save Failed, puts its changes back as
   // unsaved (so the next save tries again) and leaves its cause for takeLateError().
   bool save();
+  // For a save the game must not go on without (the account's token): commits what is pending
+  // as save() does, and answers once everything committed so far is kept, or is not (then
+  // Failed with its cause; a commit that fails answers Failed at once). Routines wait for the
+  // answer with waitUntilKept() (platform/store/keep_wait.h); on a desktop it is there at once.
+  std::shared_ptr<const SaveKeeping> saveAndKeep();
   bool hasUnsavedChanges() const;
   const std::string& lastError() const { return lastError_; }
   // The last save failed because the device's storage is full.
@@ -50,6 +81,9 @@ class PrefStore {
   // false, with lastError() and storageFull() as a failed save() leaves them, when it cannot.
   static constexpr int kWritableMarginBytes = 64 * 1024;
   bool proveWritable();
+  // proveWritable() once its probe is kept too: in a browser, a probe committed in the page's
+  // memory proves nothing until IndexedDB has taken it.
+  std::shared_ptr<const SaveKeeping> proveWritableAndKept();
 
   struct Entry {
     std::u16string key;
@@ -83,6 +117,8 @@ class PrefStore {
   bool failSave(std::string why);
   bool commitPending();
   static Entry entryOf(const std::u16string& key, const Value& value);
+  std::shared_ptr<const SaveKeeping> whenKept();
+  std::shared_ptr<const SaveKeeping> failedKeeping() const;
   void writeThroughFailed(const std::vector<Entry>& changes, const std::string& why, bool full);
   // What a write-through still running when the store closes must not reach.
   struct Alive {

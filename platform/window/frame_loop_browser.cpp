@@ -17,12 +17,26 @@ std::function<FrameOutcome()>& currentFrame() {
 
 bool finished = false;
 
+// The page's face to tests (web/page.js): skarm.away while the game is in the background,
+// skarm.drawnFrames counting the frames it ran and drew.
+// clang-format off
+EM_JS(void, skarm_report_frame, (int drawn), {
+  var page = typeof window !== "undefined" ? window.skarm : null;
+  if (!page) return;
+  page.away = !drawn;
+  if (drawn) page.drawnFrames = (page.drawnFrames || 0) + 1;
+});
+// clang-format on
+
 void browserFrame() {
   if (finished) return;
-  if (currentFrame()() == FrameOutcome::Finished) {
+  const FrameOutcome outcome = currentFrame()();
+  if (outcome == FrameOutcome::Finished) {
     finished = true;
     emscripten_cancel_main_loop();
+    return;
   }
+  skarm_report_frame(outcome == FrameOutcome::Drawn ? 1 : 0);
 }
 
 // A hidden tab gets no animation frames, so the window would learn that it went away only on

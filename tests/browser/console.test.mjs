@@ -110,9 +110,12 @@ test('a player made by the game is found, banned, unbanned, edited and exported,
     await tab.page.type('#search-q', device.anroidID);
     await tab.page.select('#search-by', 'device');
     await tab.page.click('#view form button[type=submit]');
-    await waitFor(async () => (await tab.page.$$('#results tr')).length === 2, { what: 'one search result' });
-    const id = Number(await tab.page.$eval('#results tr:nth-child(2) td', (e) => e.textContent));
-    assert.ok(id > 0);
+    // One read of the table: it is drawn anew as the answer comes, so a row found by one
+    // look may be gone by the next.
+    const id = await waitFor(async () => {
+      const cells = await tab.page.$$eval('#results tr', (rows) => rows.map((r) => r.querySelector('td')?.textContent ?? ''));
+      return cells.length === 2 && Number(cells[1]) > 0 ? Number(cells[1]) : 0;
+    }, { what: 'one search result' });
 
     await openPlayer(tab, id);
     const player = `player ${id}`;

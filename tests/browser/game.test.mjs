@@ -245,3 +245,163 @@ test('the served files have their types and compression, and no path leads out o
     await tab.close();
   }
 });
+
+// Page scripts that run before the page's own, taking away what a browser may lack.
+const kWithout = {
+  webgl2: () => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+    };
+  },
+  indexedDB: () => Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true }),
+  // A private window's kind: the API is there, every open is refused.
+  openableIndexedDB: () => {
+    IDBFactory.prototype.open = function () {
+      const request = {};
+      setTimeout(() => request.onerror && request.onerror(new Event('error')), 0);
+      return request;
+    };
+  },
+};
+
+for (const [lacking, message] of [
+  ['webgl2', /it has no WebGL 2/],
+  ['indexedDB', /no IndexedDB/],
+  ['openableIndexedDB', /no IndexedDB/],
+]) {
+  test(`a browser without ${lacking} gets a message, not a blank page or a game that cannot work`, async () => {
+    const tab = await openPage(browser, { width: kWidth, height: kHeight });
+    try {
+      await tab.page.evaluateOnNewDocument(kWithout[lacking]);
+      await tab.goto(`${server.playUrl}?fullscreen=0`);
+      await waitFor(() => tab.page.evaluate(() => window.skarm.state === 'failed'), { what: 'the page to give up' });
+      const shown = await tab.page.evaluate(() => ({
+        text: document.getElementById('message-text').textContent,
+        visible: getComputedStyle(document.getElementById('message')).display !== 'none',
+        loading: getComputedStyle(document.getElementById('loading')).display !== 'none',
+      }));
+      assert.match(shown.text, message);
+      assert.deepEqual([shown.visible, shown.loading], [true, false], 'the message instead of the loading bar');
+      assert.equal(tab.requests.filter((r) => r.path.endsWith('/skarm.js')).length, 0, 'the game is not even downloaded');
+      noPageErrors(tab);
+    } finally {
+      await tab.close();
+    }
+  });
+}
+
+test('a phone held upright is asked to turn, and the hint goes once it is sideways', async () => {
+  const tab = await openPage(browser, { width: kWidth, height: kHeight });
+  try {
+    await tab.goto(`${server.playUrl}?fullscreen=0`);
+    const hint = () => tab.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+    const turnTo = (width, height) => tab.page.setViewport({ width, height, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+    assert.equal(await hint(), false, 'no hint in landscape');
+    await turnTo(400, 800);
+    await waitFor(hint, { what: 'the hint in portrait' });
+    await turnTo(800, 400);
+    await waitFor(async () => !(await hint()), { what: 'the hint gone in landscape' });
+  } finally {
+    await tab.close();
+  }
+});
+
+// IndexedDB stops keeping the page's writes from `from` on ('start', or the game's '/create'
+// request): every read-write transaction is aborted once its writes are queued, as a storage
+// that is full or broken does at commit. A real Chromium, only the page's view of it changed.
+function failingStore(from) {
+  let failing = from === 'start';
+  const open = XMLHttpRequest.prototype.open;
+  XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+    if (new URL(url, location.href).pathname === from) failing = true;
+    return open.call(this, method, url, ...rest);
+  };
+  const transaction = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (names, mode, ...rest) {
+    const made = transaction.call(this, names, mode, ...rest);
+    if (failing && mode === 'readwrite') {
+      queueMicrotask(() => {
+        try {
+          made.abort();
+        } catch (e) {
+          /* already done */
+        }
+      });
+    }
+    return made;
+  };
+}
+
+// A token only committed in the page's memory is lost with the tab, so the game must not go
+// on with it. Where the store fails before the account is made, none is made; where it fails
+// just after, the account made is one the device never kept: the next start makes another
+// (the server then holds one account nobody can log in to; the device still has one).
+for (const { from, creates } of [
+  { from: 'start', creates: 0 },
+  { from: '/create', creates: 1 },
+]) {
+  test(`a store that IndexedDB stops keeping from ${from} on stops the start, and a start after it makes one account`, async () => {
+    const tab = await openPage(browser, { width: kWidth, height: kHeight });
+    try {
+      const hook = await tab.page.evaluateOnNewDocument(failingStore, from);
+      await tab.goto(`${server.playUrl}?fullscreen=0`);
+      await tab.waitForConsole(/the account's token cannot be kept: the browser did not keep the save \(IndexedDB\)/);
+      await tab.frames(30);
+      assert.equal(tab.requestsTo('/create').length, creates);
+      assert.equal(tab.requestsTo('/login').length, 0, 'no login with a token that is not kept');
+      assert.notEqual(await scene(tab), 'MenuScene');
+      const unkept = tab.requestsTo('/create').map((r) => new URLSearchParams(r.body).get('anroidID'));
+
+      await tab.page.removeScriptToEvaluateOnNewDocument(hook.identifier);
+      tab.requests.length = 0;
+      await tab.reload();
+      await reachScene(tab, 'MenuScene');
+      assert.equal(tab.requestsTo('/create').length, 1);
+      const token = (await tab.bodyOf('/create')).trim();
+      // The install's identifier was kept before the account was asked for: the same device.
+      for (const id of unkept) assert.equal(new URLSearchParams(tab.requestsTo('/create')[0].body).get('anroidID'), id);
+
+      tab.requests.length = 0;
+      await tab.reload();
+      await reachScene(tab, 'MenuScene');
+      await waitFor(() => tab.requestsTo('/login').length > 0, { what: 'a login after the second reload' });
+      assert.equal(tab.requestsTo('/create').length, 0, 'the second account was kept');
+      assert.ok(tab.requestsTo('/login').some((r) => new URLSearchParams(r.body).get('Token') === token), 'with its token');
+      noPageErrors(tab);
+    } finally {
+      await tab.close();
+    }
+  });
+}
+
+// Another tab brought to the front hides the game's: the browser's own visibilitychange.
+test('a hidden tab puts the game in the background at once, and it runs again once shown', async () => {
+  const tab = await openGame();
+  let other;
+  try {
+    await reachScene(tab, 'MenuScene');
+    const skarm = () => tab.page.evaluate(() => ({ away: window.skarm.away, drawn: window.skarm.drawnFrames, visibility: document.visibilityState }));
+    await waitFor(async () => (await skarm()).drawn > 0, { what: 'frames drawn' });
+    other = await tab.context.newPage();
+    await other.bringToFront();
+    // The frame the change runs takes it to the background without waiting for a frame that
+    // a hidden tab never gets.
+    const hidden = await waitFor(async () => {
+      const now = await skarm();
+      return now.visibility === 'hidden' && now.away && now;
+    }, { what: 'the game to go to the background' });
+    await new Promise((resolve) => setTimeout(resolve, 500));  // time in which nothing may run
+    assert.equal((await skarm()).drawn, hidden.drawn, 'no frame ran while hidden');
+    await tab.page.bringToFront();
+    await waitFor(async () => {
+      const now = await skarm();
+      return !now.away && now.drawn > hidden.drawn + 5;
+    }, { what: 'the game to run again' });
+    assert.equal(await scene(tab), 'MenuScene');
+    noPageErrors(tab);
+  } finally {
+    await other?.close();
+    await tab.close();
+  }
+});

@@ -23,6 +23,14 @@
 namespace skarm::server::testing {
 namespace {
 
+// The "name" member of a login reply, as it stands in the reply ("\"name\":null" and the like).
+std::string nameField(const std::string& body) {
+  const auto at = body.find("\"name\":");
+  if (at == std::string::npos) return body;  // never matches a reply that has one
+  const auto end = body.find_first_of(",}", at);
+  return body.substr(at, end - at);
+}
+
 class ServerProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -130,9 +138,13 @@ TEST_F(ServerProgram, StopOrKillDuringTrafficLosesNoAnsweredChange) {
     auto server = launch((dir_ / "open.toml").string());
     constexpr int kDevices = 6;
     std::vector<std::string> tokens;
+    std::vector<std::string> firstNames;  // as the account stands before its first rename
     {
       GameClient client(server->port, settings_);
-      for (int d = 0; d < kDevices; ++d) tokens.push_back(client.create("device-" + std::to_string(d)));
+      for (int d = 0; d < kDevices; ++d) {
+        tokens.push_back(client.create("device-" + std::to_string(d)));
+        firstNames.push_back(nameField(client.login(tokens.back()).body));
+      }
     }
     // Each device renames itself n1, n2, ... until the server goes away; what matters is the
     // last name it got "ok." for.
@@ -161,8 +173,10 @@ TEST_F(ServerProgram, StopOrKillDuringTrafficLosesNoAnsweredChange) {
     for (int d = 0; d < kDevices; ++d) {
       const std::string body = check.login(tokens[d]).body;
       // The last answered name, or the one after it if the server committed it and stopped
-      // before its reply left.
-      const std::string answered = "\"name\":\"n" + std::to_string(acknowledged[d]) + "\"";
+      // before its reply left. A device that got no answer before the stop (a busy machine
+      // can starve one) keeps the name it started with, or got its first one.
+      const std::string answered = acknowledged[d] == 0 ? firstNames[d]
+                                                        : "\"name\":\"n" + std::to_string(acknowledged[d]) + "\"";
       const std::string next = "\"name\":\"n" + std::to_string(acknowledged[d] + 1) + "\"";
       EXPECT_TRUE(body.find(answered) != std::string::npos || body.find(next) != std::string::npos)
           << "device " << d << " acknowledged n" << acknowledged[d] << ": " << body;

@@ -323,6 +323,19 @@ TEST(PrefStoreTest, AStoreWithoutRoomFailsItsProofAsFull) {
   EXPECT_TRUE(store->hasUnsavedChanges()) << "what is pending must wait for room, not be lost";
 }
 
+// On a desktop the commit is the keep: what a routine waits for is answered at once, so the
+// desktop's start-up costs no frame for it (a failed commit's answer: ATokenThatCannotBeSaved...).
+TEST(PrefStoreTest, ASaveThatMustBeKeptIsAnsweredAtOnceOnTheDesktop) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  auto store = openOk(path);
+  store->setString(u"Token", u"abc");
+  EXPECT_EQ(store->saveAndKeep()->state(), SaveKeeping::State::Kept);
+  EXPECT_FALSE(store->hasUnsavedChanges());
+  EXPECT_TRUE(store->saveAndKeep()->kept()) << "nothing pending: what was committed is kept";
+  EXPECT_TRUE(store->proveWritableAndKept()->kept());
+}
+
 // A device with only a little room: whatever the room, a store that passes its proof keeps
 // the save that follows it (the token's, with the entries a first start writes), so an
 // account is never made that the device then cannot keep.
