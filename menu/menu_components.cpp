@@ -3,6 +3,7 @@
 #include "core/roster.h"
 #include "menu/audio_manager.h"
 #include "menu/info_screen.h"
+#include "menu/last_battle.h"
 #include "menu/loading.h"
 #include "menu/menu.h"
 #include "menu/menu_banner.h"
@@ -22,6 +23,7 @@ void registerMenuComponents(ComponentRegistry& registry) {
   registry.add<Loading>().action("Retry", &Loading::Retry);
   registry.add<MenuLoad>();
   registry.add<MenuBanner>();
+  registry.add<LastBattleButton>().action("watch", &LastBattleButton::watch);
   registry.add<ResourcesLoad>();
   registry.add<Menu>()
       .action("skarmerEdit", &Menu::skarmerEdit)

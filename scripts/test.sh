@@ -27,6 +27,10 @@ bash "$here/scripts/build-web.sh"
 # A few kill-and-restart trials of the server on each store, and of the game's device store
 # (scripts/trials.sh runs more).
 bash "$here/scripts/trials.sh" 3 "$here/build"
+# Battles recorded on x86-64 re-run the same in the headless game built for arm64 under
+# qemu-user, and the reverse (its libraries are built once into a cache outside the build
+# folders; docs/replays.md).
+bash "$here/scripts/arm64-check.sh" "$here/build" "$here/build-arm64"
 
 # The window build needs a GPU driver that the sanitizers cannot see into; the sanitizer run
 # covers everything else.

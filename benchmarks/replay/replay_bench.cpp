@@ -21,57 +21,16 @@
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
-
 #include "app/game.h"
 #include "core/replay_file.h"
 #include "core/settings.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
-#include "platform/ui/rect_transform.h"
 #include "replay/replay_folder.h"
+#include "tests/battle/e2e/pilot.h"
 
 namespace skarm {
 namespace {
-
-bool centreOf(Engine& engine, const char* name, Vec2& at) {
-  Object* o = engine.find(name);
-  RectTransform* rect = o ? o->getComponent<RectTransform>() : nullptr;
-  if (!rect) return false;
-  at = rect->screenRect().center();
-  return true;
-}
-
-// Keeps away from the nearest bot for the first part and goes at it after, so the battle
-// lasts; taps attack when close. Every tick moves the thumb.
-void pilot(Engine& engine, long tick, bool& stickDown, long fleeTicks) {
-  Input& input = engine.input();
-  Object* player = engine.findWithTag("Player");
-  Object* target = nullptr;
-  float best = 1e30f;
-  if (player)
-    for (Object* bot : engine.findAllWithTag("Bot")) {
-      const float d = glm::length(bot->transform().position() - player->transform().position());
-      if (d < best) best = d, target = bot;
-    }
-  Vec3 to(0, 0, 0);
-  if (player && target) to = target->transform().position() - player->transform().position();
-  to.y = 0;
-  const float flat = glm::length(to);
-  Vec3 dir = flat > 1.5f ? to / flat : Vec3(0, 0, 0);
-  if (tick < fleeTicks) dir = -dir;
-  if (Vec2 stick; centreOf(engine, "Joystick", stick)) {
-    const float wobble = static_cast<float>(tick % 7) * 1.25f;
-    const Vec2 at = stick + Vec2(dir.x, dir.z) * 120.0f + Vec2(wobble, -wobble);
-    if (!stickDown) input.fingerDown(0, stick), stickDown = true;
-    else input.fingerMove(0, at);
-  }
-  if (flat < 4.0f && tick % 13 == 0) {
-    if (Vec2 button; centreOf(engine, "AttackButton", button)) input.fingerDown(1, button);
-  } else if (tick % 13 == 1) {
-    input.fingerUp(1);
-  }
-}
 
 // One battle of `scene`, at most `maxTicks` long, recorded into `folder`; the replay's path.
 std::string record(const std::string& folder, const char* scene, const char16_t* fighter, long maxTicks,
@@ -93,9 +52,11 @@ std::string record(const std::string& folder, const char* scene, const char16_t*
     StoredPrefs prefs(game->store());
     prefs.setString(keys::SkarmerBattle, fighter);
     engine.loadSceneNow(scene);
-    bool stickDown = false;
+    // Keeps away from the nearest bot for the first part and goes at it after, so the battle
+    // lasts; every tick moves the thumb.
+    test::Pilot pilot(engine, test::PilotStyle{.thumbs = true, .fleeTicks = fleeTicks});
     for (long t = 0; t < maxTicks && engine.activeSceneName() == scene; ++t) {
-      pilot(engine, t, stickDown, fleeTicks);
+      pilot.act();
       engine.step();
     }
     if (engine.activeSceneName() == scene) {

@@ -65,7 +65,10 @@ struct WindowApp::State {
     renderer.reset();  // its GL objects go while the context still exists
     if (gl) SDL_GL_DeleteContext(gl);
     if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    // Only what open() started: a sound device opened beside the window keeps playing, and a
+    // window opened after this one (a battle watched from the menu, then the game's again)
+    // starts the video system afresh.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
   bool held(SDL_Scancode code) const {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <glm/geometric.hpp>
-
 #include <filesystem>
 
 #include "app/game.h"
@@ -9,69 +7,14 @@
 #include "core/settings.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
-#include "platform/ui/rect_transform.h"
 #include "replay/replay_folder.h"
 #include "tests/app/child_process.h"
+#include "tests/battle/e2e/pilot.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_dir.h"
 
 namespace skarm {
 namespace {
-
-// A player with two thumbs, as on a phone: one drags the stick towards the nearest bot, the
-// other taps the attack button when it is close. Everything goes through the input system's
-// touches (and, if asked, the keyboard axes), which is all a replay holds.
-class ThumbPilot {
- public:
-  ThumbPilot(Engine& engine, bool axes) : engine_(engine), axes_(axes) {}
-
-  void act() {
-    ++tick_;
-    Input& input = engine_.input();
-    Object* player = engine_.findWithTag("Player");
-    Object* target = nullptr;
-    float best = 1e30f;
-    if (player)
-      for (Object* bot : engine_.findAllWithTag("Bot")) {
-        const float d = glm::length(bot->transform().position() - player->transform().position());
-        if (d < best) best = d, target = bot;
-      }
-    Vec3 to(0, 0, 0);
-    if (player && target) to = target->transform().position() - player->transform().position();
-    to.y = 0;
-    const float flat = glm::length(to);
-    const Vec3 dir = flat > 1.5f ? to / flat : Vec3(0, 0, 0);
-    if (axes_) {
-      input.setAxis("Horizontal", dir.x * 0.8f);
-      input.setAxis("Vertical", dir.z * 0.8f);
-    } else if (Vec2 stick; centreOf("Joystick", stick)) {
-      // The thumb wobbles a little, as thumbs do.
-      const float wobble = static_cast<float>(tick_ % 7) * 1.25f;
-      const Vec2 at = stick + Vec2(dir.x, dir.z) * 120.0f + Vec2(wobble, -wobble);
-      if (!stickDown_) input.fingerDown(0, stick), stickDown_ = true;
-      else input.fingerMove(0, at);
-    }
-    if (flat < 4.0f && tick_ % 13 == 0) {
-      if (Vec2 button; centreOf("AttackButton", button)) input.fingerDown(1, button);
-    } else if (tick_ % 13 == 1) {
-      input.fingerUp(1);
-    }
-  }
-
- private:
-  bool centreOf(const char* name, Vec2& at) const {
-    Object* o = engine_.find(name);
-    RectTransform* rect = o ? o->getComponent<RectTransform>() : nullptr;
-    if (!rect) return false;
-    at = rect->screenRect().center();
-    return true;
-  }
-
-  Engine& engine_;
-  bool axes_;
-  bool stickDown_ = false;
-  long tick_ = 0;
-};
 
 // One recorded battle: a game that has been to the menu first (so the battle is not the first
 // thing the engine and the collision world ever saw), then fights until the battle ends or
@@ -104,7 +47,7 @@ Recording recordBattle(const char* scene, const char16_t* fighter, bool axes, lo
     for (int i = 0; i < 30; ++i) engine.step();
     engine.loadScene(scene);
     engine.step();
-    ThumbPilot pilot(engine, axes);
+    test::Pilot pilot(engine, test::PilotStyle{.thumbs = true, .stick = !axes});
     for (long t = 0; t < maxTicks && engine.activeSceneName() == scene; ++t) {
       pilot.act();
       engine.step();
@@ -253,6 +196,40 @@ TEST(ReplayWindow, WatchedAtFourTimesTheSpeedItPlaysAsRecorded) {
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("match: left +0 after " + std::to_string(rec.replay.ticks) + " ticks"), std::string::npos)
       << run.out;
+}
+
+// "Watch the last battle" from the menu: the battle just played is watched in a window of its
+// own and plays as recorded, then the game's window comes back on the menu and the game goes
+// on. Before any battle there is nothing to watch, and the menu shows no such button.
+TEST(ReplayWindow, TheMenuWatchesTheLastBattleThenGoesOn) {
+  test::TempDir folder;
+  struct Case {
+    const char* what;
+    const char* script;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"after a battle",
+       "load-scene MenuScene\nframes 5\nload-scene CrystorScene\nframes 150\nload-scene MenuScene\nframes 5\n"
+       "press WatchButton\nframes 5\nload-scene ShopScene\nframes 5\n",
+       0, "match: left +0 after 15"},
+      {"before any battle", "load-scene MenuScene\nframes 5\npress WatchButton\n", 1,
+       "no active button named \"WatchButton\""},
+  };
+  for (const Case& c : cases) {
+    const std::string script = folder.path() + "/script.txt";
+    ASSERT_TRUE(test::writeFile(script, c.script));
+    const test::ProgramRun run = test::runProgram("/usr/bin/env",
+                                                  {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", SKARM_BINARY,
+                                                   "--data", folder.path() + "/" + std::to_string(c.exitCode), "--seed",
+                                                   "5", "--server", "http://127.0.0.1:9", "--script", script},
+                                                  120);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << c.what << "\n" << run.out << run.err;
+    if (c.exitCode == 0) {
+      EXPECT_NE(run.out.find("ShopScene"), std::string::npos) << "the game went on: " << run.out;
+    }
+  }
 }
 #endif
 
