@@ -12,6 +12,11 @@ bool noteBattleEnd(Engine& engine, bool won, int32_t trophyChange) {
   return watch->sendsReport();
 }
 
+bool battlePlayedOffline(Engine& engine) {
+  BattleWatch* watch = engine.system<BattleWatch>();
+  return watch && watch->playedOffline();
+}
+
 bool isBattleScene(std::string_view scene) {
   return scene == "CrystorScene" || scene == "VarlaScene" || scene == "SkarmBallBeachScene" || scene == "LastfallScene";
 }

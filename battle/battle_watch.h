@@ -17,7 +17,13 @@ class BattleWatch : public EngineSystem {
   // True when the watch sends the battle's "add_trophies" report itself, with the battle's
   // replay, once the ending tick is whole (still before the scene switch).
   virtual bool sendsReport() const { return false; }
+  // True when this battle was started without a connection to the server (no seed came for
+  // it), so it will earn no trophies there.
+  virtual bool playedOffline() const { return false; }
 };
+
+// Whether the installed watch says the battle was started without a connection.
+bool battlePlayedOffline(Engine& engine);
 
 // Tells the installed watch, if any; true when the watch sends the report (sendsReport).
 bool noteBattleEnd(Engine& engine, bool won, int32_t trophyChange);

@@ -92,7 +92,9 @@ void hero::finishBattle(bool won) {
   const std::u16string signedChange = change > 0   ? u"+" + formatInt(change)
                                       : change < 0 ? u"\u2212" + formatInt(-change)
                                                    : formatInt(0);
-  leaveMenuBanner((won ? u"Victory! " : u"Defeated: ") + signedChange + u" trophies");
+  // Said on the result rather than found out later: the server gives no trophies for it.
+  const std::u16string offline = battlePlayedOffline(engine()) ? u"\nPlayed offline: no trophies on the server" : u"";
+  leaveMenuBanner((won ? u"Victory! " : u"Defeated: ") + signedChange + u" trophies" + offline);
   const std::u16string_view report = won ? trophies::kWinReport : trophies::kLossReport;
   prefs.save();
   // The recorder sends the report with the battle's replay once this tick is whole; without

@@ -9,6 +9,10 @@ inline constexpr std::string_view CreatePath = "/create";
 inline constexpr std::string_view LoginPath = "/login";
 inline constexpr std::string_view EventPath = "/event";
 inline constexpr std::string_view PromoPath = "/shop/promo";
+// A seed for the next battle (a form with the stored token, as "/login" has): 32 hex digits,
+// the random source's whole state; good once, for this long.
+inline constexpr std::string_view BattleSeedPath = "/battle_seed";
+inline constexpr int BattleSeedSeconds = 15 * 60;
 // "/shop/characters_slot" N "/name" and ".../cost", N from 1 to 3.
 inline constexpr std::string_view ShopSlotPrefix = "/shop/characters_slot";
 // The paid big box's prices, in coins and in gems, named after the box's event values.

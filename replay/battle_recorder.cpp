@@ -37,7 +37,17 @@ BattleRecorder::BattleRecorder(std::string folder, size_t keep, bool sendReports
 void BattleRecorder::onSceneLoading(Engine& engine, std::string_view name) {
   // A battle left by its menu (or by a scene load of a script) is kept too, as left.
   if (current_) finish(nullptr);
-  if (!isBattleScene(name)) return;
+  if (!isBattleScene(name)) {
+    // The menu's time is the seed's time to come, long before the next battle starts.
+    if (sendReports_) seeds_.askAhead(engine);
+    return;
+  }
+  offline_ = false;
+  if (sendReports_) {
+    // The server's seed is the battle's whole random state, so its replay shows it.
+    if (auto seed = seeds_.take()) engine.random().setState({(*seed)[0], (*seed)[1]});
+    else offline_ = seeds_.lastAskFailed();
+  }
   Replay r;
   r.buildId = kReplayBuildId;
   r.scene = std::string(name);

@@ -10,6 +10,7 @@
 
 #include "battle/battle_watch.h"
 #include "core/replay_file.h"
+#include "net/battle_seed.h"
 
 namespace skarm {
 
@@ -19,6 +20,7 @@ class BattleRecorder : public BattleWatch {
   // recorder posts each battle's "add_trophies" report itself, with the replay in it.
   BattleRecorder(std::string folder, size_t keep, bool sendReports = false);
   bool sendsReport() const override { return sendReports_ && current_.has_value(); }
+  bool playedOffline() const override { return sendReports_ && current_.has_value() && offline_; }
 
   void onSceneLoading(Engine& engine, std::string_view name) override;
   void onFrameStart(Engine& engine) override;
@@ -41,6 +43,8 @@ class BattleRecorder : public BattleWatch {
   std::string folder_;
   size_t keep_;
   bool sendReports_;
+  BattleSeeds seeds_;
+  bool offline_ = false;  // this battle began with no seed because the server could not be reached
   std::function<void(const Replay&, const std::string&)> listener_;
   std::optional<Replay> current_;
   ReplayInput lastInput_;

@@ -126,6 +126,9 @@ class Lookup {
 // Unavailable: the store could not answer (database gone, retries used up); nothing changed.
 enum class PromoOutcome { Granted, Unknown, Expired, UsedUp, AlreadyRedeemed, NoAccount, Banned, Unavailable };
 
+// What a battle report's claim on its seed and its replay came to (see claimBattle).
+enum class BattleClaim { Claimed, RepeatedReplay, UnknownSeed, UsedSeed, ExpiredSeed, Unavailable };
+
 // What a store did since it opened, for the operator's metrics.
 struct StoreCounters {
   std::atomic<uint64_t> commits{0};    // transactions that changed something and were committed
@@ -179,6 +182,15 @@ class AccountStore {
   // Adds the code or replaces its coins, uses and expiry (its redemptions stay).
   virtual bool putPromo(const PromoCode& promo) = 0;
   virtual std::optional<PromoCode> findPromo(const std::string& code) = 0;
+
+  // A seed given to the account for one battle, good until `expiresAt` (Unix seconds); the
+  // account's seeds expired at `now` go.
+  virtual bool putBattleSeed(int32_t id, const std::string& seed, int64_t expiresAt, int64_t now) = 0;
+  // In one transaction: the seed given to this account is used up and the replay's digest
+  // kept; neither when the digest is kept already, or the seed is not this account's, is
+  // used or has expired at `now`. Kept in the database, so every server process agrees.
+  virtual BattleClaim claimBattle(int32_t id, const std::string& seed, const std::string& replayDigest,
+                                  int64_t now) = 0;
 
   // The operator's side; each is nullopt (or false) when the store could not answer.
   virtual std::optional<std::vector<AccountSummary>> searchAccounts(const AccountQuery& query) = 0;

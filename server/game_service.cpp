@@ -185,54 +185,159 @@ Reply GameService::refuseEvent(EventKind kind, const std::u16string& reason) con
   return text(toUtf8(protocol::ReplyNo));
 }
 
-Reply GameService::event(const Form& form, const std::string& client) {
+GameService::CheckedEvent GameService::checkEvent(const Form& form, const std::string& client) {
+  CheckedEvent e;
   const std::u16string token = fromUtf8(field(form, protocol::FieldToken));
-  const std::u16string name = utils_.Cipher(fromUtf8(field(form, protocol::FieldEvent)));
-  const std::u16string value = utils_.Cipher(fromUtf8(field(form, protocol::FieldValue)));
+  e.name = utils_.Cipher(fromUtf8(field(form, protocol::FieldEvent)));
+  e.value = utils_.Cipher(fromUtf8(field(form, protocol::FieldValue)));
   const std::u16string checksum = utils_.Cipher(fromUtf8(field(form, protocol::FieldChecksum)));
 
   EventKind kind = EventKind::Report;
-  if (name == ev::OpenBoxFree || name == ev::OpenBoxPay) kind = EventKind::Box;
-  if (name == ev::BuyCharacter) kind = EventKind::Shop;
+  if (e.name == ev::OpenBoxFree || e.name == ev::OpenBoxPay) kind = EventKind::Box;
+  if (e.name == ev::BuyCharacter) kind = EventKind::Shop;
 
-  if (overLongField(form, name == ev::AddTrophies)) {
+  if (overLongField(form, e.name == ev::AddTrophies)) {
     logRefusal("refused /event from " + client + ": a field is too long");
-    return refuseEvent(kind, u"The request was too long.");
+    e.refusal = refuseEvent(kind, u"The request was too long.");
+    return e;
   }
   const auto sent = parseInt32(checksum);
-  if (!sent || *sent != eventChecksum(token.size(), value.size(), name.size(), settings_.EventChecksumFactor)) {
+  if (!sent || *sent != eventChecksum(token.size(), e.value.size(), e.name.size(), settings_.EventChecksumFactor)) {
     logRefusal("refused /event from " + client + ": checksum mismatch");
-    return refuseEvent(kind, u"The request could not be checked. Please try again.");
+    e.refusal = refuseEvent(kind, u"The request could not be checked. Please try again.");
+    return e;
   }
   auto id = token.empty() ? Lookup<int32_t>() : store_.findIdByTokenHash(tokenHash(toUtf8(token)));
   if (id.isUnavailable()) {
     logRefusal("refused /event from " + client + ": the database could not be reached");
-    return storeTrouble(kind);
+    e.refusal = storeTrouble(kind);
+    return e;
   }
   if (!id) {
     logRefusal("refused /event from " + client + ": unknown token");
-    return refuseEvent(kind, u"Your account is not known to the server. Please restart the game.");
+    e.refusal = refuseEvent(kind, u"Your account is not known to the server. Please restart the game.");
+    return e;
   }
   seen(*id);
   if (!perAccount_.allow("account:" + std::to_string(*id))) {
     if (metrics_) metrics_->countAccountRateRefusal();
     logRefusal("refused /event of " + who(*id) + ": rate limit");
-    return refuseEvent(kind, u"Too many requests. Please wait a moment.");
+    e.refusal = refuseEvent(kind, u"Too many requests. Please wait a moment.");
+    return e;
   }
-  if (name == ev::OpenBoxFree) return openFreeBox(*id, value);
-  if (name == ev::OpenBoxPay) return openPaidBox(*id, value);
-  if (name == ev::BuyCharacter) return buyCharacter(*id, value);
-  Reply reply = reportOnly(*id, name, value);
-  if (name == ev::AddTrophies && verifyMode_ == VerifyMode::Log && reply.body == "ok.")
-    verifyAfterwards(*id, value, form);
+  e.id = *id;
+  return e;
+}
+
+Reply GameService::runEvent(const CheckedEvent& e, const Form& form) {
+  if (e.name == ev::OpenBoxFree) return openFreeBox(e.id, e.value);
+  if (e.name == ev::OpenBoxPay) return openPaidBox(e.id, e.value);
+  if (e.name == ev::BuyCharacter) return buyCharacter(e.id, e.value);
+  if (e.name == ev::AddTrophies && verifyMode_ == VerifyMode::Enforce) {
+    // Only eventLater can wait for a re-run; nothing is credited unchecked.
+    return refuseTrophies(e.id, "not_verified", "no re-run on this path");
+  }
+  Reply reply = reportOnly(e.id, e.name, e.value);
+  if (e.name == ev::AddTrophies && verifyMode_ == VerifyMode::Log && reply.body == "ok.")
+    verifyAfterwards(e.id, e.value, form);
   return reply;
+}
+
+Reply GameService::event(const Form& form, const std::string& client) {
+  const CheckedEvent e = checkEvent(form, client);
+  if (e.refusal) return *e.refusal;
+  return runEvent(e, form);
+}
+
+void GameService::eventLater(const Form& form, const std::string& client, const std::function<void(Reply)>& answer) {
+  const CheckedEvent e = checkEvent(form, client);
+  if (e.refusal) return answer(*e.refusal);
+  if (e.name != ev::AddTrophies || verifyMode_ != VerifyMode::Enforce) return answer(runEvent(e, form));
+  enforceTrophies(e.id, e.value, form, answer);
+}
+
+Reply GameService::refuseTrophies(int32_t id, std::string_view reason, const std::string& detail) const {
+  countUnbacked(reason, true);
+  logRefusal("refused add_trophies of " + who(id) + ": " + detail);
+  return text(toUtf8(protocol::ReplyNo));
+}
+
+void GameService::enforceTrophies(int32_t id, const std::u16string& value, const Form& form,
+                                  const std::function<void(Reply)>& answer) {
+  std::string file;
+  Replay replay;
+  const std::string why = replayCheck(form, value, file, &replay);
+  if (!why.empty()) return answer(refuseTrophies(id, why, "its replay cannot back it (" + why + ")"));
+  // The battle's randomness is the seed the server gave: the replay starts from that state.
+  const std::string seed = hex64(replay.randomState[0]) + hex64(replay.randomState[1]);
+  const std::string digest = tokenHash(file);
+  const bool won = value == trophies::kWinReport;
+  const bool queued = verifier_->submit(
+      std::move(file), [this, id, value, won, seed, digest, answer](const VerifyOutcome& outcome) {
+        if (metrics_) metrics_->countVerifyOutcome(outcomeName(outcome.kind));
+        if (outcome.kind != VerifyOutcome::Kind::Verified)
+          return answer(refuseTrophies(id, "not_verified",
+                                       "its replay " + std::string(outcomeName(outcome.kind)) +
+                                           (outcome.why.empty() ? "" : " (" + outcome.why + ")")));
+        if (outcome.result != (won ? "won" : "lost") ||
+            outcome.trophyChange != (won ? trophies::kForWin : -trophies::kForLoss))
+          return answer(refuseTrophies(id, "outcome", "its replay re-ran to " + outcome.result));
+        switch (store_.claimBattle(id, seed, digest, clock_.nowSeconds())) {
+          case BattleClaim::Claimed: break;
+          case BattleClaim::RepeatedReplay: return answer(refuseTrophies(id, "repeat", "its replay was sent before"));
+          case BattleClaim::UnknownSeed:
+            return answer(refuseTrophies(id, "seed", "its battle's seed was not given to this account"));
+          case BattleClaim::UsedSeed: return answer(refuseTrophies(id, "seed", "its battle's seed was used before"));
+          case BattleClaim::ExpiredSeed: return answer(refuseTrophies(id, "seed", "its battle's seed had expired"));
+          case BattleClaim::Unavailable:
+            logRefusal("refused add_trophies of " + who(id) + ": the database could not be reached");
+            return answer(storeTrouble(EventKind::Report));
+        }
+        answer(reportOnly(id, std::u16string(ev::AddTrophies), value));
+      });
+  if (!queued) {
+    countUnbacked("queue_full", true);
+    logRefusal("refused add_trophies of " + who(id) + ": the verification queue is full");
+    answer(text(kTryLaterReply, 503));
+  }
+}
+
+Reply GameService::battleSeed(const Form& form, const std::string& client) {
+  const std::string token = field(form, protocol::FieldToken);
+  const std::string no = toUtf8(protocol::ReplyNo);
+  if (overLongField(form, false)) {
+    logRefusal("refused /battle_seed from " + client + ": a field is too long");
+    return text(no);
+  }
+  auto id = token.empty() ? Lookup<int32_t>() : store_.findIdByTokenHash(tokenHash(token));
+  if (id.isUnavailable()) {
+    logRefusal("refused /battle_seed from " + client + ": the database could not be reached");
+    return text(kTryLaterReply, 503);
+  }
+  if (!id) {
+    logRefusal("refused /battle_seed from " + client + ": unknown token");
+    return text(no);
+  }
+  if (!perAccount_.allow("account:" + std::to_string(*id))) {
+    if (metrics_) metrics_->countAccountRateRefusal();
+    logRefusal("refused /battle_seed of " + who(*id) + ": rate limit");
+    return text(no);
+  }
+  const std::string seed = newBattleSeed();
+  const int64_t now = clock_.nowSeconds();
+  if (seed.empty() || !store_.putBattleSeed(*id, seed, now + protocol::BattleSeedSeconds, now)) {
+    logRefusal("refused /battle_seed of " + who(*id) + ": the seed could not be stored");
+    return text(kTryLaterReply, 503);
+  }
+  return text(seed);
 }
 
 void GameService::countUnbacked(std::string_view reason, bool refused) const {
   if (metrics_) metrics_->countUnbacked(reason, refused);
 }
 
-std::string GameService::replayCheck(const Form& form, const std::u16string& value, std::string& file) const {
+std::string GameService::replayCheck(const Form& form, const std::u16string& value, std::string& file,
+                                     Replay* decoded) const {
   const std::string* text = form.find(toUtf8(protocol::FieldReplay));
   if (!text || text->empty()) return "no_replay";
   auto bytes = replayFromField(*text);
@@ -248,6 +353,7 @@ std::string GameService::replayCheck(const Form& form, const std::u16string& val
       !(lost && replay.result == ReplayResult::Lost && replay.trophyChange == -trophies::kForLoss))
     return "outcome";
   file = std::move(*bytes);
+  if (decoded) *decoded = std::move(replay);
   return {};
 }
 

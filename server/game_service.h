@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/records.h"
+#include "core/replay_file.h"
 #include "core/settings.h"
 #include "core/utils_my.h"
 #include "server/account_store.h"
@@ -38,6 +39,11 @@ class GameService {
   std::optional<Reply> loginAtOnce(const Form& form, const std::string& client);
   Reply event(const Form& form, const std::string& client);
   Reply promo(const Form& form, const std::string& client);
+  // "/event" as the HTTP front runs it: at once, but under enforce an "add_trophies" report
+  // is answered once its replay's re-run has come back (on a thread of the verifier pool).
+  void eventLater(const Form& form, const std::string& client, const std::function<void(Reply)>& answer);
+  // A seed for this account's next battle.
+  Reply battleSeed(const Form& form, const std::string& client);
   Reply slotName(int slot) const;  // slot 1 to 3
   Reply slotCost(int slot) const;
   Reply bigBoxCost(bool gems) const;  // the paid big box's price in coins, or in gems
@@ -60,6 +66,18 @@ class GameService {
  private:
   Reply loginAs(const Form& form, const std::string& client, Lookup<StoredAccount> account);
   enum class EventKind { Box, Shop, Report };
+  // An event report past its checks (checksum, token, rate), or the answer that refuses it.
+  struct CheckedEvent {
+    std::optional<Reply> refusal;
+    int32_t id = 0;
+    std::u16string name, value;
+  };
+  CheckedEvent checkEvent(const Form& form, const std::string& client);
+  Reply runEvent(const CheckedEvent& e, const Form& form);
+  // Under enforce: credits only what a re-run of the report's replay backs.
+  void enforceTrophies(int32_t id, const std::u16string& value, const Form& form,
+                       const std::function<void(Reply)>& answer);
+  Reply refuseTrophies(int32_t id, std::string_view reason, const std::string& detail) const;
   enum class Change { Done, Banned, Failed };
   // A change the game's report `name` with `value` asked for; kept among the account's
   // recent events when it is written.
@@ -78,7 +96,8 @@ class GameService {
   // Under log: re-runs the report's replay after the report was credited, and counts.
   void verifyAfterwards(int32_t id, const std::u16string& value, const Form& form);
   // Why a report's replay cannot back it before any re-run ("" when it may), with the file.
-  std::string replayCheck(const Form& form, const std::u16string& value, std::string& file) const;
+  std::string replayCheck(const Form& form, const std::u16string& value, std::string& file,
+                          Replay* replay = nullptr) const;
   void countUnbacked(std::string_view reason, bool refused) const;
 
   AccountStore& store_;

@@ -74,9 +74,9 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
         store);
   };
   // The battle report carries its replay: that form alone may be this long (the others are
-  // held to the usual bound by the service).
-  if (service.verifyMode() != VerifyMode::Off)
-    http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
+  // held to the usual bound by the service). Also with verification off, where the replay
+  // goes unread: the game sends it whatever the server does with it.
+  http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
   post(protocol::CreatePath, &GameService::create, true);
   // Most logins read an account the store can read at once, on the I/O thread itself; the
   // rest wait on the pool like every other request that needs the database.
@@ -84,7 +84,20 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
   http_.route(
       "POST", login, [this](const HttpRequest& req) { return answerLogin(req, false).value(); }, store,
       [this](const HttpRequest& req) { return answerLogin(req, true); });
-  post(protocol::EventPath, &GameService::event, false);
+  // An event waits on the store's pool like the others; under enforce a battle report's
+  // answer comes later still, from the verifier pool, and holds no thread meanwhile.
+  http_.routeAsync(
+      "POST", std::string(protocol::EventPath),
+      [this](const HttpRequest& req, const std::function<void(Reply)>& answer) {
+        auto form = parseForm(req.body);
+        if (!form) {
+          logRefusal("refused " + std::string(protocol::EventPath) + " from " + req.client + ": malformed form body");
+          return answer(Reply{400, "bad request.", false});
+        }
+        service_.eventLater(*form, req.client, answer);
+      },
+      store);
+  if (service.verifyMode() != VerifyMode::Off) post(protocol::BattleSeedPath, &GameService::battleSeed, false);
   post(protocol::PromoPath, &GameService::promo, false);
 
   for (int slot = 1; slot <= 3; ++slot) {

@@ -151,6 +151,7 @@ struct Route {
   HttpHandler handler;
   int pool = HttpServer::kOnIoThread;
   HttpAtOnceHandler atOnce;  // tried first on the I/O thread; may be empty
+  AsyncHandler later;        // instead of `handler`: it answers through a callback
 };
 
 }  // namespace
@@ -217,6 +218,8 @@ struct HttpServerCore {
   Reply run(const HttpHandler& handler, const HttpRequest& request) const;
   // The same for a handler that may decline; a failure is an answer (500), not a decline.
   std::optional<Reply> runAtOnce(const HttpAtOnceHandler& handler, const HttpRequest& request) const;
+  void runLater(const AsyncHandler& handler, const HttpRequest& request,
+                const std::function<void(Reply)>& answer) const;
   void accept();
   void admit(tcp::socket socket);
   void forget(Session* session, const std::string& group);
@@ -224,6 +227,11 @@ struct HttpServerCore {
 
   HttpLimits limits;
   std::unordered_map<std::string, size_t> bodyLimits;  // by exact path, over limits.maxBodyBytes
+  size_t largestBody() const {
+    size_t most = limits.maxBodyBytes;
+    for (const auto& [path, bytes] : bodyLimits) most = std::max(most, bytes);
+    return most;
+  }
   std::unordered_map<std::string, std::unordered_map<std::string, Route>> routes;            // path, method
   std::vector<std::pair<std::string, std::unordered_map<std::string, Route>>> prefixRoutes;  // longest first
   std::function<std::optional<Reply>(const HttpRequest&)> gate;
@@ -283,7 +291,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (core_.stopping) return drop();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(core_.limits.maxHeaderBytes));
-    parser_->body_limit(core_.limits.maxBodyBytes);
+    // The path is not known before the header: the parser takes the largest body any path
+    // may have, and the path's own bound is held once the header is read.
+    parser_->body_limit(core_.largestBody());
+    allowedBody_ = core_.limits.maxBodyBytes;
     state_ = State::Waiting;
     if (buffer_.size() > 0) return startRequest();  // the client sent the next request already
     stream_.expires_after(core_.limits.idle);
@@ -320,13 +331,17 @@ class Session : public std::enable_shared_from_this<Session> {
     const auto coding = request.find(http::field::transfer_encoding);
     if (coding != request.end() && !beast::iequals(coding->value(), "chunked"))
       return refuse(501, "transfer coding " + shown(std::string(coding->value())));
-    // A path with a larger bound of its own (the battle report with its replay) gets it here,
-    // before any byte of the body is read.
+    // A path with a larger bound of its own (the battle report with its replay) has it;
+    // every other one the usual bound, whatever the parser would take.
     if (!core_.bodyLimits.empty()) {
       const std::string_view target(request.target().data(), request.target().size());
       const auto limit = core_.bodyLimits.find(std::string(target.substr(0, target.find('?'))));
-      if (limit != core_.bodyLimits.end()) parser_->body_limit(limit->second);
+      if (limit != core_.bodyLimits.end()) allowedBody_ = limit->second;
     }
+    if (const auto length = parser_->content_length(); length && *length > allowedBody_)
+      return refuse(413, "body too large");
+    // Chunks are counted against it as they come, so a long chunked body is cut off there.
+    parser_->body_limit(allowedBody_);
     if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
       continue_ = std::make_unique<http::response<http::empty_body>>(http::status::continue_, 11);
       return http::async_write(stream_, *continue_,
@@ -347,6 +362,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void onBody(beast::error_code ec, std::size_t) {
     if (ec) return readFailed(ec);
+    // A chunked body has no length up front: its size is held to the path's bound here.
+    if (parser_->get().body().size() > allowedBody_) return refuse(413, "body too large");
     answer();
   }
 
@@ -410,10 +427,20 @@ class Session : public std::enable_shared_from_this<Session> {
     auto strand = net::prefer(executor(), net::execution::outstanding_work.tracked);
     WorkPool::Job job;
     job.queued = Clock::now();
-    job.run = [self, shared, strand, handler = &route->handler] {
-      Reply reply = self->core_.run(*handler, *shared);
-      net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
-    };
+    if (route->later) {
+      // Answered once, whoever calls first: the handler, or the failure caught around it.
+      auto answered = std::make_shared<std::atomic<bool>>(false);
+      auto answer = [self, shared, strand, answered](Reply reply) {
+        if (answered->exchange(true)) return;
+        net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
+      };
+      job.run = [self, shared, answer, handler = &route->later] { self->core_.runLater(*handler, *shared, answer); };
+    } else {
+      job.run = [self, shared, strand, handler = &route->handler] {
+        Reply reply = self->core_.run(*handler, *shared);
+        net::post(strand, [self, shared, reply = std::move(reply)] { self->finish(*shared, reply); });
+      };
+    }
     job.refuse = [self, shared, strand] { net::post(strand, [self, shared] { self->finish(*shared, busyReply()); }); };
     if (!core_.pools[static_cast<size_t>(route->pool)]->submit(std::move(job))) finish(*shared, busyReply());
   }
@@ -503,6 +530,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string group_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  size_t allowedBody_ = 0;  // this request's bound, once its path is known
   http::response<http::string_body> response_;
   http::response<http::span_body<const char>> fileResponse_;
   std::shared_ptr<const std::string> sharedBody_;
@@ -554,6 +582,19 @@ Reply HttpServerCore::run(const HttpHandler& handler, const HttpRequest& request
     log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
   }
   return Reply{500, "try later.", false};
+}
+
+void HttpServerCore::runLater(const AsyncHandler& handler, const HttpRequest& request,
+                              const std::function<void(Reply)>& answer) const {
+  try {
+    handler(request, answer);
+    return;
+  } catch (const std::exception& e) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
+  } catch (...) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
+  }
+  answer(Reply{500, "try later.", false});
 }
 
 std::optional<Reply> HttpServerCore::runAtOnce(const HttpAtOnceHandler& handler, const HttpRequest& request) const {
@@ -658,6 +699,11 @@ int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
   return static_cast<int>(core_->pools.size()) - 1;
 }
 
+void HttpServer::routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool) {
+  if (pool < 0 || pool >= static_cast<int>(core_->pools.size())) pool = 0;
+  core_->routes[std::move(path)][std::string(method)] = Route{nullptr, pool, {}, std::move(handler)};
+}
+
 void HttpServer::setBodyLimit(std::string path, size_t bytes) { core_->bodyLimits[std::move(path)] = bytes; }
 
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool) {
@@ -667,7 +713,7 @@ void HttpServer::route(std::string_view method, std::string path, HttpHandler ha
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool,
                        HttpAtOnceHandler atOnce) {
   if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
-  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool, std::move(atOnce)};
+  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool, std::move(atOnce), nullptr};
 }
 
 void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHandler handler, int pool) {
@@ -679,7 +725,7 @@ void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHa
         std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first.size() < prefix.size(); }),
         prefix, std::unordered_map<std::string, Route>{});
   }
-  at->second[std::string(method)] = Route{std::move(handler), pool, {}};
+  at->second[std::string(method)] = Route{std::move(handler), pool, {}, nullptr};
 }
 
 void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {

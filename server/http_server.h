@@ -57,6 +57,9 @@ struct HttpRequest {
 };
 
 using HttpHandler = std::function<Reply(const HttpRequest&)>;
+// A handler that answers later: it calls `answer` once, from any thread, when the reply is
+// ready (after a child process, say), and holds no thread of the server while it waits.
+using AsyncHandler = std::function<void(const HttpRequest&, std::function<void(Reply)> answer)>;
 // Answers on the I/O thread when it can without waiting (for a lock, a connection, the
 // database); nullopt when it cannot, and the request then goes to its route's pool.
 using HttpAtOnceHandler = std::function<std::optional<Reply>(const HttpRequest&)>;
@@ -96,6 +99,8 @@ class HttpServer {
   // Routes match the path exactly; anything unrouted is 404 "not found.". Register before
   // serve(). A handler runs on the I/O thread that read the request unless given a pool.
   void route(std::string_view method, std::string path, HttpHandler handler, int pool = kOnIoThread);
+  // The same for a handler that answers later; it starts on a thread of `pool`.
+  void routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool);
   // A route on a pool whose requests `atOnce` tries first on the I/O thread that read them.
   void route(std::string_view method, std::string path, HttpHandler handler, int pool, HttpAtOnceHandler atOnce);
   // Bodies sent to exactly this path may be up to `bytes` long instead of the limits' bound.

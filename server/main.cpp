@@ -93,6 +93,15 @@ bool startVerifier(const VerifyOptions& verify, VerifyMode mode, Metrics& metric
   return true;
 }
 
+// A database that does not answer must not hold the stop: what waits for it is answered "try
+// again" within a second. The re-runs under way end now too: the reports waiting for them
+// are answered "try later".
+void stopServing(AccountStore& store, VerifierPool* verifier, HttpFront& front) {
+  store.stopping();
+  if (verifier) verifier->stop();
+  front.stop();
+}
+
 struct AdminAddress {
   std::string address = "127.0.0.1";
   int port = -1;              // -1: no admin address
@@ -173,10 +182,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
       int sig = sigtimedwait(&stopSignals, nullptr, &wait);
       if (sig == SIGINT || sig == SIGTERM) {
         logLine(std::string("stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
-        // A database that does not answer must not hold the stop: what waits for it is
-        // answered "try again" within a second.
-        store->stopping();
-        front.stop();
+        stopServing(*store, verifier.get(), front);
         return;
       }
     }
@@ -221,9 +227,11 @@ int runCommandLine(int argc, char** argv) {
   app.add_option("--operators", adminAddress.operatorsFile, "the console's operators file (skarm-server operator add)");
 
   VerifyOptions verify;
-  app.add_option("--verify-battles", verify.mode,
-                 "re-run the replay of each battle report: off, or log (credit as before and count)")
-      ->check(CLI::IsMember({"off", "log"}))
+  app.add_option(
+         "--verify-battles", verify.mode,
+         "re-run the replay of each battle report: off, log (credit as before and count) or enforce (credit only "
+         "what a re-run backs)")
+      ->check(CLI::IsMember({"off", "log", "enforce"}))
       ->capture_default_str();
   app.add_option("--verify-program", verify.limits.program,
                  "the game program that re-runs replays (default: skarm "

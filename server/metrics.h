@@ -19,9 +19,9 @@ class Metrics {
  public:
   // Endpoints are the server's own routes; any other path counts as "other", so that
   // outside paths never make new series.
-  static constexpr std::array<std::string_view, 10> kEndpoints = {
-      "/create",         "/login",         "/event",   "/shop/promo", "/shop/slot/name",
-      "/shop/slot/cost", "/shop/box/cost", "/healthz", "/metrics",    "other"};
+  static constexpr std::array<std::string_view, 11> kEndpoints = {
+      "/create",      "/login",   "/event",   "/shop/promo", "/shop/slot/name", "/shop/slot/cost", "/shop/box/cost",
+      "/battle_seed", "/healthz", "/metrics", "other"};
   // Upper bounds of the latency buckets, in seconds.
   static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                       0.05,   0.1,   0.25,   0.5,   1.0,  2.5};

@@ -83,6 +83,14 @@ constexpr NamedSql kStatements[] = {
      "INSERT INTO promos (code, coins, max_uses, expires_at) VALUES ($1, $2, $3, $4) ON CONFLICT (code) DO UPDATE "
      "SET coins = EXCLUDED.coins, max_uses = EXCLUDED.max_uses, expires_at = EXCLUDED.expires_at"},
     {"ping", "SELECT 1"},
+    {"drop_old_seeds", "DELETE FROM battle_seeds WHERE account_id = $1 AND expires_at <= $2"},
+    {"put_seed", "INSERT INTO battle_seeds (seed, account_id, expires_at) VALUES ($1, $2, $3)"},
+    {"digest_seen", "SELECT 1 FROM replay_digests WHERE digest = $1"},
+    // The seed's row lock serialises two claims of one seed over every process.
+    {"lock_seed", "SELECT used, expires_at FROM battle_seeds WHERE seed = $1 AND account_id = $2 FOR UPDATE"},
+    {"use_seed", "UPDATE battle_seeds SET used = 1 WHERE seed = $1"},
+    {"keep_digest",
+     "INSERT INTO replay_digests (digest, account_id, seen_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING"},
     {"search_ids",
      "SELECT id, name, trophies, banned, device_id, created_at FROM accounts WHERE id = ANY($1::integer[]) "
      "ORDER BY id LIMIT $2 OFFSET $3"},
@@ -196,6 +204,23 @@ CREATE TABLE account_events (
 );
 CREATE INDEX account_events_by_account ON account_events (account_id, id);
 CREATE INDEX promo_redemptions_by_account ON promo_redemptions (account_id);
+)sql";
+
+// Verified battles: the seeds given for battles, and the digests of the replays that were
+// credited, so that neither counts twice over every process.
+const char* kSchemaV5 = R"sql(
+CREATE TABLE battle_seeds (
+  seed bytea PRIMARY KEY,
+  account_id integer NOT NULL,
+  expires_at bigint NOT NULL,
+  used integer NOT NULL DEFAULT 0
+);
+CREATE INDEX battle_seeds_by_account ON battle_seeds (account_id, expires_at);
+CREATE TABLE replay_digests (
+  digest bytea PRIMARY KEY,
+  account_id integer NOT NULL,
+  seen_at bigint NOT NULL
+);
 )sql";
 
 // The advisory lock that lets only one process at a time look at and change the schema.
@@ -663,6 +688,7 @@ bool PostgresAccountStore::migrate(std::string& error) {
   if (version < 2 && !plain(*c, kSchemaV2).ok()) return fail("cannot add the developer mark");
   if (version < 3 && !plain(*c, kSchemaV3).ok()) return fail("cannot add the console's tables");
   if (version < 4 && !plain(*c, kSchemaV4).ok()) return fail("cannot add the recent events");
+  if (version < 5 && !plain(*c, kSchemaV5).ok()) return fail("cannot add the verified battles' tables");
   // Later schema versions add their steps here, each from the version before it.
   if (version < kSchemaVersion) {
     const std::string record = "DELETE FROM skarm_schema; INSERT INTO skarm_schema VALUES (" +
@@ -937,6 +963,38 @@ bool PostgresAccountStore::putPromo(const PromoCode& promo) {
     p.bytes(promo.code).num(promo.coins).num(promo.maxUses).num(promo.expiresAt);
     return run(c, "put_promo", p).ok() ? Step::Commit : Step::Failed;
   });
+}
+
+bool PostgresAccountStore::putBattleSeed(int32_t id, const std::string& seed, int64_t expiresAt, int64_t now) {
+  return transact("a battle seed", [&](PgConnection& c) {
+    if (!run(c, "drop_old_seeds", Params().num(id).num(now)).ok()) return Step::Failed;
+    return run(c, "put_seed", Params().bytes(seed).num(id).num(expiresAt)).ok() ? Step::Commit : Step::Failed;
+  });
+}
+
+BattleClaim PostgresAccountStore::claimBattle(int32_t id, const std::string& seed, const std::string& replayDigest,
+                                              int64_t now) {
+  BattleClaim outcome = BattleClaim::Unavailable;
+  const bool ok = transact("a verified battle", [&](PgConnection& c) {
+    outcome = BattleClaim::Unavailable;
+    Result seen = run(c, "digest_seen", Params().bytes(replayDigest));
+    if (!seen.ok()) return Step::Failed;
+    if (seen.rows() > 0) return (outcome = BattleClaim::RepeatedReplay), Step::Rollback;
+    Result given = run(c, "lock_seed", Params().bytes(seed).num(id));
+    if (!given.ok()) return Step::Failed;
+    if (given.rows() == 0) return (outcome = BattleClaim::UnknownSeed), Step::Rollback;
+    if (given.int32(0, 0) != 0) return (outcome = BattleClaim::UsedSeed), Step::Rollback;
+    if (given.integer(0, 1) <= now) return (outcome = BattleClaim::ExpiredSeed), Step::Rollback;
+    // Another process may have kept the same digest since the look above: it waits for that
+    // one's commit and then inserts nothing.
+    Result kept = run(c, "keep_digest", Params().bytes(replayDigest).num(id).num(now));
+    if (!kept.ok()) return Step::Failed;
+    if (kept.affected() != 1) return (outcome = BattleClaim::RepeatedReplay), Step::Rollback;
+    if (!run(c, "use_seed", Params().bytes(seed)).ok()) return Step::Failed;
+    outcome = BattleClaim::Claimed;
+    return Step::Commit;
+  });
+  return ok ? outcome : BattleClaim::Unavailable;
 }
 
 std::optional<PromoCode> PostgresAccountStore::findPromo(const std::string& code) {

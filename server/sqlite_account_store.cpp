@@ -197,6 +197,23 @@ CREATE INDEX account_events_by_account ON account_events (account_id, id);
 CREATE INDEX promo_redemptions_by_account ON promo_redemptions (account_id);
 )sql";
 
+// Verified battles: the seeds given for battles, and the digests of the replays that were
+// credited, so that neither counts twice.
+const char* kSchemaV5 = R"sql(
+CREATE TABLE battle_seeds (
+  seed BLOB PRIMARY KEY,
+  account_id INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX battle_seeds_by_account ON battle_seeds (account_id, expires_at);
+CREATE TABLE replay_digests (
+  digest BLOB PRIMARY KEY,
+  account_id INTEGER NOT NULL,
+  seen_at INTEGER NOT NULL
+) WITHOUT ROWID;
+)sql";
+
 int32_t clampedAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
@@ -488,6 +505,10 @@ bool SqliteAccountStore::migrate(std::string& error) {
   }
   if (version < 4 && !exec(c, kSchemaV4)) {
     error = std::string("cannot add the recent events: ") + sqlite3_errmsg(c.db);
+    return false;
+  }
+  if (version < 5 && !exec(c, kSchemaV5)) {
+    error = std::string("cannot add the verified battles' tables: ") + sqlite3_errmsg(c.db);
     return false;
   }
   // Later schema versions add their steps here, each from the version before it.
@@ -811,6 +832,44 @@ bool SqliteAccountStore::putPromo(const PromoCode& promo) {
     s.bindBlob(1, promo.code).bind(2, promo.coins).bind(3, promo.maxUses).bind(4, promo.expiresAt);
     return s.run();
   });
+}
+
+bool SqliteAccountStore::putBattleSeed(int32_t id, const std::string& seed, int64_t expiresAt, int64_t now) {
+  return submit(0, nullptr, [&](SqliteConnection& c) {
+    Statement old(c, "DELETE FROM battle_seeds WHERE account_id = ? AND expires_at <= ?");
+    old.bind(1, id).bind(2, now);
+    Statement s(c, "INSERT INTO battle_seeds (seed, account_id, expires_at) VALUES (?, ?, ?)");
+    s.bindBlob(1, seed).bind(2, id).bind(3, expiresAt);
+    return old.run() && s.run();
+  });
+}
+
+BattleClaim SqliteAccountStore::claimBattle(int32_t id, const std::string& seed, const std::string& replayDigest,
+                                            int64_t now) {
+  BattleClaim outcome = BattleClaim::Unavailable;
+  const bool ok = submit(id, nullptr, [&](SqliteConnection& c) {
+    outcome = BattleClaim::Unavailable;
+    Statement seen(c, "SELECT 1 FROM replay_digests WHERE digest = ?");
+    seen.bindBlob(1, replayDigest);
+    const int digestRow = seen.step();
+    if (digestRow == SQLITE_ROW) return (outcome = BattleClaim::RepeatedReplay), true;
+    if (digestRow != SQLITE_DONE) return false;
+    Statement given(c, "SELECT used, expires_at FROM battle_seeds WHERE seed = ? AND account_id = ?");
+    given.bindBlob(1, seed).bind(2, id);
+    const int seedRow = given.step();
+    if (seedRow == SQLITE_DONE) return (outcome = BattleClaim::UnknownSeed), true;
+    if (seedRow != SQLITE_ROW) return false;
+    if (given.int32(0) != 0) return (outcome = BattleClaim::UsedSeed), true;
+    if (given.integer(1) <= now) return (outcome = BattleClaim::ExpiredSeed), true;
+    Statement use(c, "UPDATE battle_seeds SET used = 1 WHERE seed = ?");
+    use.bindBlob(1, seed);
+    Statement keep(c, "INSERT INTO replay_digests (digest, account_id, seen_at) VALUES (?, ?, ?)");
+    keep.bindBlob(1, replayDigest).bind(2, id).bind(3, now);
+    if (!use.run() || !keep.run()) return false;
+    outcome = BattleClaim::Claimed;
+    return true;
+  });
+  return ok ? outcome : BattleClaim::Unavailable;
 }
 
 std::optional<PromoCode> SqliteAccountStore::findPromo(const std::string& code) {

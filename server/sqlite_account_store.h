@@ -43,6 +43,8 @@ class SqliteAccountStore final : public AccountStore {
   std::optional<AccountActivity> activityOf(int32_t id, int events) override;
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
   bool putPromo(const PromoCode& promo) override;
+  bool putBattleSeed(int32_t id, const std::string& seed, int64_t expiresAt, int64_t now) override;
+  BattleClaim claimBattle(int32_t id, const std::string& seed, const std::string& replayDigest, int64_t now) override;
   std::optional<PromoCode> findPromo(const std::string& code) override;
   bool ping() override;
   std::optional<std::vector<AccountSummary>> searchAccounts(const AccountQuery& query) override;
@@ -51,7 +53,7 @@ class SqliteAccountStore final : public AccountStore {
   bool appendAudit(const AuditEntry& entry) override;
   std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
 
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 5;
 
  private:
   class ReadLease;

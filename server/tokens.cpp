@@ -36,6 +36,24 @@ std::string tokenHash(std::string_view token) {
   return out;
 }
 
+std::string newBattleSeed() {
+  unsigned char bytes[16];
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+    bool zero = true;
+    for (unsigned char b : bytes) zero = zero && b == 0;
+    if (zero) continue;
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+    return out;
+  }
+  return {};
+}
+
 uint64_t secureRandom64() {
   uint64_t v = 0;
   RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v);

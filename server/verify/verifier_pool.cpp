@@ -180,7 +180,7 @@ pid_t startChild(const VerifierLimits& limits, const std::string& folder, const 
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setrlimit(RLIMIT_CPU, &cpu);
-    ::setrlimit(RLIMIT_AS, &memory);
+    if (memory.rlim_cur != 0) ::setrlimit(RLIMIT_AS, &memory);
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::execve(argv[0], argv, envp);
     ::_exit(127);
@@ -280,6 +280,12 @@ VerifierPool::VerifierPool(VerifierLimits limits, std::string folder)
 }
 
 VerifierPool::~VerifierPool() {
+  stop();
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+void VerifierPool::stop() {
   std::deque<Job> left;
   {
     std::lock_guard lock(mutex_);
@@ -289,9 +295,12 @@ VerifierPool::~VerifierPool() {
     ready_.notify_all();
   }
   for (auto& job : left) job.done(failed("the server stops"));
-  for (auto& t : threads_) t.join();
-  std::error_code ec;
-  std::filesystem::remove_all(folder_, ec);
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(mutex_);
+    threads.swap(threads_);
+  }
+  for (auto& t : threads) t.join();
 }
 
 bool VerifierPool::submit(std::string replay, Done done) {

@@ -29,14 +29,22 @@ enum class VerifyMode { Off, Log, Enforce };
 std::optional<VerifyMode> verifyModeOf(std::string_view name);
 std::string_view verifyModeName(VerifyMode mode);
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's program maps terabytes of shadow memory it never touches, which no limit of
+// the address space lets it start with; such a build serves tests, never players.
+inline constexpr uint64_t kDefaultVerifierMemory = 0;
+#else
+inline constexpr uint64_t kDefaultVerifierMemory = uint64_t{2} << 30;
+#endif
+
 struct VerifierLimits {
   std::string program;  // the `skarm` binary; "" finds it next to the running program
   int children = 0;     // 0: one fewer than the cores, at least one
   int maxQueued = 64;   // replays waiting for a child; beyond, submit() refuses at once
   int cpuSeconds = 20;  // RLIMIT_CPU of each child
-  // RLIMIT_AS of each child: the game's own address space (its libraries, its threads) with
-  // room to spare, far below what a replay that asks for memory would take.
-  uint64_t memoryBytes = uint64_t{2} << 30;
+  // RLIMIT_AS of each child (0: none): the game's own address space (its libraries, its
+  // threads) with room to spare, far below what a replay that asks for memory would take.
+  uint64_t memoryBytes = kDefaultVerifierMemory;
   std::chrono::milliseconds wallTimeout{20000};  // then the child is killed
 };
 
@@ -76,6 +84,9 @@ class VerifierPool {
   ~VerifierPool();  // kills what runs, tells what waits that it failed, removes its folder
   VerifierPool(const VerifierPool&) = delete;
   VerifierPool& operator=(const VerifierPool&) = delete;
+
+  // Kills what runs and tells what waits that it failed; later submits are refused.
+  void stop();
 
   // False when the queue is full or the pool stops: `done` is then never called.
   bool submit(std::string replay, Done done);

@@ -48,9 +48,11 @@ TEST_F(ProgramTest, AHeadlessScriptLogsInAndReachesTheMenu) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.outLines(), (std::vector<std::string>{"scene LoadingScene", "scene MenuScene"}));
   const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].path, "/create");
   EXPECT_EQ(requests[1].path, "/login");
+  // With the account there, the menu asks ahead for the next battle's seed.
+  EXPECT_EQ(requests[2].path, "/battle_seed");
 
   // The account landed in the data folder's store.
   const ProgramRun dump = skarm({"store", "dump", "--data", data()});

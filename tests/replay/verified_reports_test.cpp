@@ -101,6 +101,8 @@ class VerifyingServer {
     serving_ = std::thread([this] { front_->serve(); });
   }
   ~VerifyingServer() {
+    // The re-runs first: a report that waits for one is answered before the front stops.
+    if (pool_) pool_->stop();
     front_->stop();
     serving_.join();
     pool_.reset();
@@ -127,6 +129,27 @@ class VerifyingServer {
     return std::stol(text.substr(at + series.size() + 2));
   }
   int running() const { return pool_ ? pool_->running() : 0; }
+  server::ManualClock& clock() { return clock_; }
+  void setTrophies(const std::string& token, int32_t trophies) {
+    auto a = store_->loadAccountByTokenHash(server::tokenHash(token));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(store_->updateAccount(a->id, [&](server::StoredAccount& s) {
+      s.trophies = trophies;
+      return true;
+    }));
+  }
+  // Waits until `n` re-runs have come back (a report may still be on its way to the pool when
+  // the game that sent it has gone), then until their completions are done.
+  void awaitReRuns(long n) {
+    auto done = [&] {
+      long sum = 0;
+      for (const char* o : {"verified", "mismatched", "timed_out", "failed"})
+        sum += std::max(0L, metric(std::string("skarm_verify_battles_total{outcome=\"") + o + "\"}"));
+      return sum;
+    };
+    for (int i = 0; i < 2400 && done() < n; ++i) std::this_thread::sleep_for(50ms);
+    settle();
+  }
   // Waits until every re-run handed to the pool has ended.
   void settle() {
     for (int i = 0; i < 2400 && pool_ && (pool_->queued() > 0 || pool_->running() > 0); ++i)
@@ -152,7 +175,8 @@ struct PlayedBattle {
 
 // A battle played to its end by the real game, against `serverUrl` with the account `token`,
 // its report sent by the game as it always is.
-PlayedBattle playBattle(const std::string& serverUrl, const std::string& token, uint64_t seed) {
+PlayedBattle playBattle(const std::string& serverUrl, const std::string& token, uint64_t seed,
+                        const std::function<void()>& begun = {}) {
   PlayedBattle out;
   test::TempDir folder;
   GameSetup setup;
@@ -170,9 +194,15 @@ PlayedBattle playBattle(const std::string& serverUrl, const std::string& token, 
     prefs.setString(keys::SkarmerBattle, u"tarko");
     prefs.setInt(keys::Trophies, 40);
     engine.loadSceneNow("MenuScene");
+    // Long enough in the menu for the server's seed to come.
     for (int i = 0; i < 30; ++i) engine.step();
+    for (int i = 0; i < 2000 && game->http().inFlight() > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      engine.step();
+    }
     engine.loadScene("CrystorScene");
     engine.step();
+    if (begun) begun();
     bool stickDown = false;
     for (long t = 0; t < 30000 && engine.activeSceneName() == "CrystorScene"; ++t) {
       pilotTick(engine, t, stickDown);
@@ -266,6 +296,37 @@ std::string foreverProgram(const std::string& folder) {
   std::ofstream(path) << "#!/bin/sh\nexec sleep 600\n";
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   return path;
+}
+
+std::string postReport(int port, const std::string& token, std::u16string_view value, const std::string& replayField);
+
+// Whatever the mode, the report is read with its replay (the game always sends one), while
+// every other form keeps the usual bound: only the replay may be long.
+TEST(VerifiedReports, OnlyTheBattleReportsReplayMayBeLong) {
+  for (VerifyMode mode : {VerifyMode::Off, VerifyMode::Log}) {
+    VerifyingServer server(mode, {});
+    const std::string token = server.create();
+    ASSERT_EQ(token.size(), 30u) << server::verifyModeName(mode);
+    const std::string bigReplay = replayFieldText(std::string(size_t{40} * 1024, 'x'));
+    EXPECT_EQ(postReport(server.port(), token, u"10", bigReplay), "ok.") << server::verifyModeName(mode);
+    EXPECT_EQ(server.trophies(token), 10) << server::verifyModeName(mode);
+    // The same length in another field, or another event with the replay, is refused.
+    EXPECT_EQ(postReport(server.port(), token, u"10", "A&padding=" + std::string(size_t{8} * 1024, 'p')), "no.");
+    httplib::Client c("127.0.0.1", server.port());
+    UtilsMy utils(Settings::defaults().keyEncryptStorage);
+    const std::u16string t16(token.begin(), token.end());
+    const std::u16string checksum = eventChecksumText(t16, u"edit_name", u"Quill",
+                                                      Settings::defaults().EventChecksumFactor);
+    std::string body = "Token=" + token;
+    body += "&event=" + formEncode(utils.Cipher(u"edit_name"));
+    body += "&value=" + formEncode(utils.Cipher(u"Quill"));
+    body += "&checksum=" + formEncode(utils.Cipher(checksum));
+    body += "&replay=" + bigReplay;
+    auto res = c.Post("/event", body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "no.") << server::verifyModeName(mode);
+    EXPECT_EQ(server.trophies(token), 10);
+  }
 }
 
 class Pool : public testing::Test {
@@ -416,6 +477,101 @@ TEST(VerifiedReports, TheServerKeepsAnsweringWhileTheVerifiersAreBusy) {
   EXPECT_EQ(server.metric(R"(skarm_verify_unbacked_total{reason="queue_full"})"), 2);
   server.settle();
   EXPECT_EQ(server.metric(R"(skarm_verify_battles_total{outcome="timed_out"})"), 2);
+}
+
+// An "add_trophies" report as the game builds it, with `replayField` ("" for none).
+std::string postReport(int port, const std::string& token, std::u16string_view value, const std::string& replayField) {
+  UtilsMy utils(Settings::defaults().keyEncryptStorage);
+  const std::u16string t16(token.begin(), token.end());
+  const std::u16string checksum = eventChecksumText(t16, u"add_trophies", value,
+                                                    Settings::defaults().EventChecksumFactor);
+  std::string body = "Token=" + token + "&event=" + formEncode(utils.Cipher(u"add_trophies")) +
+                     "&value=" + formEncode(utils.Cipher(value)) + "&checksum=" + formEncode(utils.Cipher(checksum));
+  if (!replayField.empty()) body += "&replay=" + replayField;
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(120, 0);
+  auto res = c.Post("/event", body, "application/x-www-form-urlencoded");
+  return res ? res->body : std::string("no reply");
+}
+
+std::u16string reportValueOf(const Replay& r) { return r.result == ReplayResult::Won ? u"10" : u"-6"; }
+
+// Under enforce: an honest battle of the real game, seeded by the server, is credited; every
+// forged report is refused and changes nothing, each counted by why.
+TEST(VerifiedReports, UnderEnforceOnlyAnHonestBattleOnItsOwnSeedIsCredited) {
+  VerifierLimits limits;
+  limits.wallTimeout = 120s;
+  limits.cpuSeconds = 120;
+  VerifyingServer server(VerifyMode::Enforce, limits);
+  const std::string token = server.create();
+  ASSERT_EQ(token.size(), 30u);
+  server.setTrophies(token, 100);
+
+  const PlayedBattle honest = playBattle(server.url(), token, 7);
+  ASSERT_TRUE(honest.error.empty()) << honest.error;
+  server.awaitReRuns(1);
+  const int32_t credited = honest.replay.result == ReplayResult::Won ? 110 : 94;
+  EXPECT_EQ(server.trophies(token), credited) << "the game's own report, answered once its re-run came back";
+
+  // A battle played while the server could not be reached: its own randomness, no seed given.
+  const PlayedBattle unseeded = playBattle("http://127.0.0.1:9", token, 7);
+  ASSERT_TRUE(unseeded.error.empty()) << unseeded.error;
+
+  auto field = [](const Replay& r) { return replayFieldText(encodeReplay(r)); };
+  Replay inputChanged = honest.replay;
+  ASSERT_GT(inputChanged.inputs.size(), 10u);
+  // The stick pushed the other way from early on: whatever the server's seed made of the
+  // battle, the player goes elsewhere while still in it.
+  for (size_t i = 1; i < inputChanged.inputs.size() / 3; ++i)
+    for (ReplayTouch& t : inputChanged.inputs[i].touches) t.x += 400 * kReplayPositionSteps;
+  Replay outcomeEdited = honest.replay;
+  const bool won = honest.replay.result == ReplayResult::Won;
+  outcomeEdited.result = won ? ReplayResult::Lost : ReplayResult::Won;
+  outcomeEdited.trophyChange = won ? -6 : 10;
+  Replay otherSeed = honest.replay;
+  otherSeed.randomState[0] ^= 0x9E3779B97F4A7C15ull;
+  Replay otherBuild = honest.replay;
+  otherBuild.buildId = "0.9+0123456789abcdef";
+  // The same battle in other bytes: a stored value the battle plays no part with changed, the
+  // seed the same.
+  Replay sameBattle = honest.replay;
+  sameBattle.trophies += 1;
+
+  struct Case {
+    const char* what;
+    std::u16string value;
+    std::string field;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no replay", reportValueOf(honest.replay), "", "no_replay"},
+      {"a replay that is not one", reportValueOf(honest.replay), "QUJD", "bad_replay"},
+      {"its inputs changed", reportValueOf(honest.replay), field(inputChanged), "not_verified"},
+      {"its claimed outcome edited", reportValueOf(outcomeEdited), field(outcomeEdited), "not_verified"},
+      {"a report that claims more than its replay", u"10", won ? "" : field(honest.replay),
+       won ? "no_replay" : "outcome"},
+      {"another seed", reportValueOf(honest.replay), field(otherSeed), "not_verified"},
+      {"another build id", reportValueOf(honest.replay), field(otherBuild), "other_build"},
+      {"the same replay sent twice", reportValueOf(honest.replay), replayFieldText(honest.replayFile), "repeat"},
+      {"the same battle packed again", reportValueOf(honest.replay), field(sameBattle), "seed"},
+      {"a seed the server never gave", reportValueOf(unseeded.replay), replayFieldText(unseeded.replayFile), "seed"},
+  };
+  for (const Case& c : cases) {
+    const long before = server.metric(std::string("skarm_verify_unbacked_total{reason=\"") + c.reason + "\"}");
+    EXPECT_EQ(postReport(server.port(), token, c.value, c.field), "no.") << c.what;
+    EXPECT_EQ(server.trophies(token), credited) << c.what;
+    EXPECT_EQ(server.metric(std::string("skarm_verify_unbacked_total{reason=\"") + c.reason + "\"}"), before + 1)
+        << c.what;
+  }
+  EXPECT_EQ(server.metric("skarm_verify_refused_total"), static_cast<long>(std::size(cases)));
+
+  // A battle whose seed expired while it was played: its own report is refused.
+  const int32_t beforeLate = server.trophies(token);
+  const PlayedBattle late = playBattle(server.url(), token, 9, [&] { server.clock().advance(int64_t{16} * 60); });
+  ASSERT_TRUE(late.error.empty()) << late.error;
+  server.awaitReRuns(8);  // the honest battle's, the six forgeries' that got as far, and this one's
+  EXPECT_EQ(server.trophies(token), beforeLate);
+  EXPECT_EQ(server.metric("skarm_verify_refused_total"), static_cast<long>(std::size(cases)) + 1);
 }
 
 }  // namespace

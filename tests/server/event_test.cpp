@@ -262,9 +262,15 @@ TEST_F(ServerEvents, MalformedOrOversizedRequestsGetAClearRefusal) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 400);
   EXPECT_EQ(res->body, "bad request.");
-  auto big = raw.Post("/event", std::string(openPolicy().maxBodyBytes + 1, 'a'), "application/x-www-form-urlencoded");
+  // The report's path takes a battle's replay; past that bound a body is not even read.
+  auto big = raw.Post("/event", std::string(kReportBodyBytes + 1, 'a'), "application/x-www-form-urlencoded");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
+  // Within it, a form longer than the usual bound is still refused, by the service.
+  auto over = raw.Post("/event", "event=" + std::string(openPolicy().maxBodyBytes, 'a'),
+                       "application/x-www-form-urlencoded");
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->body, "no.");
   // A long value inside the body limit is refused by the field limit.
   Sent longName = client_->event(token_, u"edit_name", std::u16string(300, u'a'));
   EXPECT_EQ(longName.body, "no.");

@@ -50,13 +50,13 @@ TEST_F(PostgresStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
   // The first schema: the same tables without the developer column, the console's, the last
   // sighting and the recent events.
   const std::string schema = url_.substr(url_.find("%3D") + 3);
-  ASSERT_TRUE(cluster_->sql("DROP TABLE " + schema + ".account_events; DROP INDEX " + schema +
-                                ".promo_redemptions_by_account; ALTER TABLE " + schema +
-                                ".accounts DROP COLUMN last_seen; ALTER TABLE " + schema +
-                                ".accounts DROP COLUMN developer; DROP TABLE " + schema + ".audit; DROP INDEX " +
-                                schema + ".accounts_by_name; DROP INDEX " + schema + ".accounts_by_device; UPDATE " +
-                                schema + ".skarm_schema SET version = 1",
-                            error))
+  ASSERT_TRUE(cluster_->sql(
+      "DROP TABLE " + schema + ".account_events; DROP INDEX " + schema + ".promo_redemptions_by_account; ALTER TABLE " +
+          schema + ".accounts DROP COLUMN last_seen; ALTER TABLE " + schema +
+          ".accounts DROP COLUMN developer; DROP TABLE " + schema + ".audit; DROP INDEX " + schema +
+          ".accounts_by_name; DROP INDEX " + schema + ".accounts_by_device; DROP TABLE " + schema +
+          ".battle_seeds; DROP TABLE " + schema + ".replay_digests; UPDATE " + schema + ".skarm_schema SET version = 1",
+      error))
       << error;
   for (bool mark : {true, false}) {
     auto store = PostgresAccountStore::open(url_, 2, error);
@@ -74,6 +74,9 @@ TEST_F(PostgresStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
       return true;
     }));
     ASSERT_TRUE(store->recordLastSeen({{1, 99}}));
+    // The verified battles' tables are there too.
+    ASSERT_TRUE(store->putBattleSeed(1, mark ? "s1" : "s2", 200, 100));
+    EXPECT_EQ(store->claimBattle(1, mark ? "s1" : "s2", mark ? "d1" : "d2", 150), BattleClaim::Claimed);
   }
   // A newer schema is still refused, so the version was recorded as this one.
   ASSERT_TRUE(cluster_->sql("UPDATE " + schema + ".skarm_schema SET version = version + 1", error)) << error;

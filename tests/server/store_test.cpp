@@ -76,7 +76,8 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
   execSql(path,
           "DROP TABLE account_events; DROP INDEX promo_redemptions_by_account; ALTER TABLE accounts DROP COLUMN "
           "last_seen; ALTER TABLE accounts DROP COLUMN developer; DROP TABLE audit; DROP INDEX accounts_by_name; "
-          "DROP INDEX accounts_by_device; PRAGMA user_version = 1");
+          "DROP INDEX accounts_by_device; DROP TABLE battle_seeds; DROP TABLE replay_digests; "
+          "PRAGMA user_version = 1");
   for (bool mark : {true, false}) {
     auto store = SqliteAccountStore::open(path.string(), error);
     ASSERT_TRUE(store) << error;
@@ -93,6 +94,9 @@ TEST_F(ServerStore, ADatabaseFromBeforeTheDeveloperMarkIsBroughtForward) {
       return true;
     }));
     ASSERT_TRUE(store->recordLastSeen({{1, 99}}));
+    // The verified battles' tables are there too.
+    ASSERT_TRUE(store->putBattleSeed(1, mark ? "s1" : "s2", 200, 100));
+    EXPECT_EQ(store->claimBattle(1, mark ? "s1" : "s2", mark ? "d1" : "d2", 150), BattleClaim::Claimed);
   }
   sqlite3* h = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
