@@ -1,6 +1,6 @@
 // A short message for the menu's next entry, left by a screen that is gone by then (a
-// battle's result). It lives in memory only: the store keeps what the Parts write, and a
-// message nobody shows ends with the run.
+// battle's result, a late prize). It lives in memory only: the store keeps only what the
+// screens themselves write, and a message nobody shows ends with the run.
 #pragma once
 
 #include <string>
