@@ -26,6 +26,7 @@ namespace {
 
 int watchReplayInWindow(Game& game, ReplayPlayer& player, int speed, bool fromMenu);
 
+#if !defined(__EMSCRIPTEN__)
 // "Watch the last battle": this run's last battle as the recorder finished it, or else the
 // newest one kept in the folder battles are written to (an earlier run's).
 class LastBattle {
@@ -77,6 +78,8 @@ void watchFromMenu(Game& game, const Replay& replay) {
   game.setAway(false);
 }
 
+#endif
+
 // What runs before each of the game's ticks; false ends the window's run.
 bool beforeGameTick(Game& game, ScriptRunner* script, const CommandLine& cl, long& ticks, bool& scriptFailed) {
   // With --screenshot the window takes its picture after the frame count and closes itself.
@@ -96,6 +99,35 @@ bool beforeGameTick(Game& game, ScriptRunner* script, const CommandLine& cl, lon
 
 }  // namespace
 
+#if defined(__EMSCRIPTEN__)
+// A page has one canvas, and its frame loop never hands back: the browser calls the frames
+// after this function's stack is gone. So the frames read nothing of it but what they read
+// before the window could close and open again on its own: no second window to watch in.
+int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
+  WindowOptions options;
+  options.screenshotPath = cl.screenshotFile;
+  if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
+  options.onAwayChanged = [&game](bool away) { game.setAway(away); };
+  options.bakedFont = &baked::kFont;
+  std::string error;
+  auto window = WindowApp::open(game.engine(), bakedLookPictures(), options, error);
+  if (!window) {
+    std::fprintf(stderr, "skarm: %s\n", error.c_str());
+    return 1;
+  }
+  setUrlOpener(openUrlInSystemBrowser);
+  // A machine without sound plays on mute; the game itself does not change.
+  if (AudioSystem* audio = game.engine().system<AudioSystem>(); audio && !audio->openDevice(error))
+    std::fprintf(stderr, "skarm: %s\n", error.c_str());
+  if (script) script->setScreenshotHook([&window](const std::string& path) { return window->saveScreenshot(path); });
+  bool scriptFailed = false;
+  long ticks = 0;
+  const int windowCode = window->run(
+      [&] { return !stopRequested() && beforeGameTick(game, script, cl, ticks, scriptFailed); });
+  game.shutdown();
+  return scriptFailed ? 1 : windowCode;
+}
+#else
 int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   WindowOptions options;
   options.screenshotPath = cl.screenshotFile;
@@ -106,14 +138,11 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   setUrlOpener(openUrlInSystemBrowser);
   LastBattle lastBattle(game, cl);
   bool watchAsked = false;
-#if !defined(__EMSCRIPTEN__)
-  // A page has one canvas and its frame loop never hands back: no second window to watch in.
   setLastBattleWatch({[&lastBattle] {
                         Replay r;
                         return lastBattle.find(r);
                       },
                       [&watchAsked] { watchAsked = true; }});
-#endif
 
   bool scriptFailed = false, audioTried = false;
   long ticks = 0;
@@ -148,6 +177,7 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   game.shutdown();
   return scriptFailed ? 1 : windowCode;
 }
+#endif
 
 namespace {
 
