@@ -54,13 +54,17 @@ void Menu::leaveTo(std::string_view scene) {
   if (!leaving_) startRoutine(leaveWhenAnswered(std::string(scene), Button::pressing()));
 }
 
-Routine Menu::leaveWhenAnswered(std::string scene, Ref<Button> way) {
+Routine Menu::leaveWhenAnswered(std::string scene, Button* pressed) {
+  // The button is held from inside the routine: held as the routine's parameter, its
+  // reference was let go too early when the routine ended (the address sanitizer caught it).
+  const Ref<Button> way(pressed);
   leaving_ = true;
   // The way out pressed (Back) shows the same spinner as the purchase it waits for.
   const ButtonWait::Scope shown = wayWait_.begin(way);
   // The client gives up on a request after its total time-out; the wait is never longer.
   const double until = engine().time() + static_cast<double>(HttpOptions{}.totalTimeoutMs) / 1000.0 + 1.0;
-  co_await waitUntil([this, until, way] { return !anyButtonWaiting(engine(), way.get()) || engine().time() >= until; });
+  co_await waitUntil(
+      [this, until, &way] { return !anyButtonWaiting(engine(), way.get()) || engine().time() >= until; });
   // An answer that opens the prize's screen switches at the end of its frame, and ends this
   // routine with the scene; one that stays (a refusal) lets the player leave.
   co_await nextFrame();

@@ -48,7 +48,7 @@ class Menu : public ComponentOf<Menu> {
   // Leaves for `scene`, or, while a purchase of this screen is on its way, once its answer is
   // in (it may lead to the prize's own screen instead) or the client has given up on it.
   void leaveTo(std::string_view scene);
-  Routine leaveWhenAnswered(std::string scene, Ref<Button> way);
+  Routine leaveWhenAnswered(std::string scene, Button* pressed);
   bool leaving_ = false;
   ButtonWait wayWait_;
 };
