@@ -1,6 +1,7 @@
 #include "app/window_front.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/baked_assets.h"
@@ -99,13 +100,15 @@ bool beforeGameTick(Game& game, ScriptRunner* script, const CommandLine& cl, lon
 
 }  // namespace
 
-#if defined(__EMSCRIPTEN__)
-// A page has one canvas, and its frame loop never hands back: the browser calls the frames
-// after this function's stack is gone. So the frames read nothing of it but what they read
-// before the window could close and open again on its own: no second window to watch in.
-int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
+namespace {
+
+// The game's window as both builds open it: its options, the window, the sound device (once:
+// a machine without sound plays on mute, the game itself does not change) and the script's
+// screenshot hook. The hook holds the window itself, never a handle on the caller's stack.
+std::unique_ptr<WindowApp> openGameWindow(Game& game, ScriptRunner* script, const CommandLine& cl, bool openSound) {
   WindowOptions options;
   options.screenshotPath = cl.screenshotFile;
+  // Without a frame count the picture waits for one tick, so the scene's start code has run.
   if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
   options.onAwayChanged = [&game](bool away) { game.setAway(away); };
   options.bakedFont = &baked::kFont;
@@ -113,28 +116,48 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   auto window = WindowApp::open(game.engine(), bakedLookPictures(), options, error);
   if (!window) {
     std::fprintf(stderr, "skarm: %s\n", error.c_str());
-    return 1;
+    return nullptr;
   }
-  setUrlOpener(openUrlInSystemBrowser);
-  // A machine without sound plays on mute; the game itself does not change.
-  if (AudioSystem* audio = game.engine().system<AudioSystem>(); audio && !audio->openDevice(error))
+  if (AudioSystem* audio = game.engine().system<AudioSystem>(); audio && openSound && !audio->openDevice(error))
     std::fprintf(stderr, "skarm: %s\n", error.c_str());
-  if (script) script->setScreenshotHook([&window](const std::string& path) { return window->saveScreenshot(path); });
-  bool scriptFailed = false;
-  long ticks = 0;
-  const int windowCode = window->run(
-      [&] { return !stopRequested() && beforeGameTick(game, script, cl, ticks, scriptFailed); });
+  if (script) {
+    WindowApp* shown = window.get();
+    script->setScreenshotHook([shown](const std::string& path) { return shown->saveScreenshot(path); });
+  }
+  return window;
+}
+
+}  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// A page has one canvas, and its frame loop never hands back: the browser calls the frames
+// after this function's stack is gone (an exception handler on the way out gives the stack
+// back, and later calls write over it). So everything the frames read lives in one run kept
+// for the page's life, copied out of the caller's stack before the loop starts: no second
+// window to watch a battle in. run() returns only where no frame loop started.
+int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
+  struct PageRun {
+    Game* game;
+    ScriptRunner* script;
+    CommandLine cl;
+    long ticks = 0;
+    bool scriptFailed = false;
+    std::unique_ptr<WindowApp> window;
+  };
+  static PageRun* run = nullptr;
+  if (run) return 1;  // one game per page
+  run = new PageRun{&game, script, cl, 0, false, nullptr};
+  setUrlOpener(openUrlInSystemBrowser);
+  run->window = openGameWindow(game, script, run->cl, true);
+  if (!run->window) return 1;
+  const int windowCode = run->window->run([] {
+    return !stopRequested() && beforeGameTick(*run->game, run->script, run->cl, run->ticks, run->scriptFailed);
+  });
   game.shutdown();
-  return scriptFailed ? 1 : windowCode;
+  return run->scriptFailed ? 1 : windowCode;
 }
 #else
 int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
-  WindowOptions options;
-  options.screenshotPath = cl.screenshotFile;
-  // Without a frame count the picture waits for one tick, so the scene's start code has run.
-  if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
-  options.onAwayChanged = [&game](bool away) { game.setAway(away); };
-  options.bakedFont = &baked::kFont;
   setUrlOpener(openUrlInSystemBrowser);
   LastBattle lastBattle(game, cl);
   bool watchAsked = false;
@@ -144,7 +167,7 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
                       },
                       [&watchAsked] { watchAsked = true; }});
 
-  bool scriptFailed = false, audioTried = false;
+  bool scriptFailed = false, soundTried = false;
   long ticks = 0;
   int windowCode = 0;
   const auto beforeTick = [&] {
@@ -153,18 +176,12 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   // The game's window closes while a battle is watched in a window of its own, and opens
   // again on the menu as it was.
   for (;;) {
-    std::string error;
-    auto window = WindowApp::open(game.engine(), bakedLookPictures(), options, error);
+    auto window = openGameWindow(game, script, cl, !soundTried);
     if (!window) {
-      std::fprintf(stderr, "skarm: %s\n", error.c_str());
       windowCode = 1;
       break;
     }
-    // A machine without sound plays on mute; the game itself does not change.
-    if (AudioSystem* audio = game.engine().system<AudioSystem>(); audio && !audioTried && !audio->openDevice(error))
-      std::fprintf(stderr, "skarm: %s\n", error.c_str());
-    audioTried = true;
-    if (script) script->setScreenshotHook([&window](const std::string& path) { return window->saveScreenshot(path); });
+    soundTried = true;
     windowCode = window->run(beforeTick);
     if (script) script->setScreenshotHook(nullptr);
     window.reset();
