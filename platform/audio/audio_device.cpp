@@ -2,9 +2,23 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/audio/mixer.h"
 
 namespace skarm {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The page's Web Audio context pauses with the device (browser_audio.js): a paused SDL device
+// only feeds it silence.
+// clang-format off
+EM_JS(void, skarm_pause_audio_context, (int paused), { skarmPauseAudioContext(paused); });
+// clang-format on
+}  // namespace
+#endif
 
 std::unique_ptr<AudioDevice> AudioDevice::open(Mixer& mixer, std::string& error) {
   std::unique_ptr<AudioDevice> device(new AudioDevice(mixer));
@@ -38,7 +52,11 @@ AudioDevice::~AudioDevice() {
 }
 
 void AudioDevice::setPaused(bool paused) {
-  if (id_ != 0) SDL_PauseAudioDevice(id_, paused ? 1 : 0);
+  if (id_ == 0) return;
+  SDL_PauseAudioDevice(id_, paused ? 1 : 0);
+#ifdef __EMSCRIPTEN__
+  skarm_pause_audio_context(paused ? 1 : 0);
+#endif
 }
 
 void AudioDevice::pull(void* self, uint8_t* stream, int bytes) {

@@ -26,3 +26,21 @@ function autoResumeAudioContext(context) {
 function dynCall(signature, pointer, args) {
   return wasmTable.get(pointer).apply(null, args || []);
 }
+
+// The game pauses its sound device while the tab is hidden. SDL then feeds silence to a
+// context that keeps running (and keeps calling the mixer), so the context itself is
+// suspended as well, and resumed when the game comes back: but only one that this pause
+// suspended, since a context still waiting for the first gesture cannot be woken without it.
+var skarmAudioSuspendedByPause = false;
+function skarmPauseAudioContext(paused) {
+  var sdl = Module["SDL2"];
+  var context = sdl && sdl.audioContext;
+  if (!context || !context.suspend) return;
+  if (paused && context.state === "running") {
+    skarmAudioSuspendedByPause = true;
+    context.suspend().catch(function () {});
+  } else if (!paused && skarmAudioSuspendedByPause) {
+    skarmAudioSuspendedByPause = false;
+    context.resume().catch(function () {});
+  }
+}

@@ -376,28 +376,32 @@ for (const { from, creates } of [
 }
 
 // Another tab brought to the front hides the game's: the browser's own visibilitychange.
-test('a hidden tab puts the game in the background at once, and it runs again once shown', async () => {
+test('a hidden tab puts the game in the background at once, its sound suspended, and it runs again once shown', async () => {
   const tab = await openGame();
   let other;
   try {
     await reachScene(tab, 'MenuScene');
-    const skarm = () => tab.page.evaluate(() => ({ away: window.skarm.away, drawn: window.skarm.drawnFrames, visibility: document.visibilityState }));
-    await waitFor(async () => (await skarm()).drawn > 0, { what: 'frames drawn' });
+    // The sound is the page's real Web Audio context, as SDL made it for the game's device.
+    const skarm = () => tab.page.evaluate(() => ({ away: window.skarm.away, drawn: window.skarm.drawnFrames,
+      visibility: document.visibilityState, sound: window.Module.SDL2?.audioContext?.state }));
+    await tab.press('Shift');  // a gesture that wakes the sound and does nothing in the menu
+    await waitFor(async () => { const now = await skarm(); return now.drawn > 0 && now.sound === 'running'; },
+      { what: 'frames drawn, with the sound running' });
     other = await tab.context.newPage();
     await other.bringToFront();
     // The frame the change runs takes it to the background without waiting for a frame that
     // a hidden tab never gets.
     const hidden = await waitFor(async () => {
       const now = await skarm();
-      return now.visibility === 'hidden' && now.away && now;
-    }, { what: 'the game to go to the background' });
+      return now.visibility === 'hidden' && now.away && now.sound === 'suspended' && now;
+    }, { what: 'the game to go to the background, its sound suspended' });
     await new Promise((resolve) => setTimeout(resolve, 500));  // time in which nothing may run
     assert.equal((await skarm()).drawn, hidden.drawn, 'no frame ran while hidden');
     await tab.page.bringToFront();
     await waitFor(async () => {
       const now = await skarm();
-      return !now.away && now.drawn > hidden.drawn + 5;
-    }, { what: 'the game to run again' });
+      return !now.away && now.drawn > hidden.drawn + 5 && now.sound === 'running';
+    }, { what: 'the game to run again, with its sound' });
     assert.equal(await scene(tab), 'MenuScene');
     noPageErrors(tab);
   } finally {
