@@ -17,10 +17,12 @@ python3 "$here/scripts/check_layers.py" "$here"
 # SKARM_TESTS is said each time: scripts/play.sh builds the same folder without the tests.
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARM_TESTS=ON
 # clang-tidy (.clang-tidy) over every source of that build: any finding fails the run.
-bash "$here/scripts/lint.sh"
+LINT_WEB=0 bash "$here/scripts/lint.sh"
 # The browser build into build-web/play, once, before the tests: the browser tests play it
 # (its libraries are built once into a cache outside the build folders; docs/web-build.md).
 bash "$here/scripts/build-web.sh"
+# clang-tidy over the sources only the browser build compiles, through its compile database.
+bash "$here/scripts/lint.sh" --web
 # A test that fails gets one more try, so a moment of load on a shared machine cannot sink the
 # run; one that fails twice fails it. Here a browser test without the browser build fails.
 (cd "$here/build" && SKARM_REQUIRE_WEB_BUILD=1 ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2)

@@ -29,7 +29,7 @@ EM_JS(void, skarm_start_write_through, (), {
   FS.syncfs(false, function(err) {
     var why = err ? String(err.message || err.name || err.errno || err) : "";
     var full = !!err && /quota/i.test(why + " " + (err.name || ""));
-    ccall("skarm_write_through_done", null, ["number", "string", "number"], [err ? 0 : 1, why, full ? 1 : 0]);
+    ccall("skarmWriteThroughDone", null, ["number", "string", "number"], [err ? 0 : 1, why, full ? 1 : 0]);
   });
 });
 // clang-format on
@@ -52,7 +52,7 @@ void writeThrough(const std::string&, const WriteThroughDone& done) {
 
 }  // namespace skarm
 
-extern "C" EMSCRIPTEN_KEEPALIVE void skarm_write_through_done(int ok, const char* why, int full) {
+extern "C" EMSCRIPTEN_KEEPALIVE void skarmWriteThroughDone(int ok, const char* why, int full) {
   using namespace skarm;
   Syncs& s = syncs();
   std::vector<WriteThroughDone> finished = std::move(s.inRun);

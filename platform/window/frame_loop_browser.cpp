@@ -45,13 +45,13 @@ void browserFrame() {
 // window, has queued the window event by then.
 // clang-format off
 EM_JS(void, skarm_watch_visibility, (), {
-  document.addEventListener("visibilitychange", function() { _skarm_page_visibility_changed(); });
+  document.addEventListener("visibilitychange", function() { _skarmPageVisibilityChanged(); });
 });
 // clang-format on
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void skarm_page_visibility_changed() { browserFrame(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void skarmPageVisibilityChanged() { browserFrame(); }
 
 void runFrameLoop(const std::function<FrameOutcome()>& frame, int, bool paced) {
   currentFrame() = frame;
