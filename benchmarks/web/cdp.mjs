@@ -30,7 +30,8 @@ export async function launch({ width = 1280, height = 720 } = {}) {
   browser.close = async () => {
     child.kill('SIGKILL');
     await new Promise((r) => child.once('exit', r));
-    rmSync(profile, { recursive: true, force: true });
+    // Its helper processes may still be writing into the profile for a moment.
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   return browser;
 }

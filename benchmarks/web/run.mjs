@@ -1,28 +1,31 @@
 // The browser build's figures, each a ratio measured in this run (benchmarks/web/run.sh starts
 // it with the programs built):
 //   1. a battle frame's time in the browser against the native build on this machine: the same
-//      program (battle_frames.cpp), mean, p99 and worst, with the seeded battle's end frame as
-//      proof that both played the same battle;
+//      program (battle_frames.cpp), both on the wall clock, each frame its best of --plays
+//      plays, mean, p99 and worst, with the seeded battle's end frame as proof that both played
+//      the same battle;
 //   2. the download, compressed as the server sends it (wasm + js + data, and the page);
 //   3. navigation to the first drawn menu frame against a blank page's load, same browser,
 //      same server, each in a fresh browser context (a new device with an empty cache).
-// node --experimental-websocket run.mjs --native BIN --web-bench DIR --play DIR --server URL [--runs N]
+// node --experimental-websocket run.mjs --native BIN --web-bench DIR --play DIR --server URL [--runs N] [--plays N]
 import { spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { launch, waitFor } from './cdp.mjs';
 
-const opts = { runs: 5 };
+const opts = { runs: 5, plays: 5 };
 for (let i = 2; i < process.argv.length; i += 2) opts[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 for (const need of ['native', 'web-bench', 'play', 'server'])
   if (!opts[need]) throw new Error(`run.mjs: --${need} is missing`);
 const runs = Math.max(1, Number(opts.runs));
+// Plays of each battle in each build: a frame's figure is its best play (battle_frames.cpp).
+const plays = Math.min(100, Math.max(1, Number(opts.plays)));
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.css': 'text/css', '.data': 'application/octet-stream' };
 const benchPage = `<!doctype html><meta charset="utf-8"><title>battle frames</title><script>
-var Module = { arguments: ["/tmp/skarm_battle_frames"], print: function (l) { console.log(l); if (/^battle-frames /.test(l)) window.benchLine = l; },
+var Module = { arguments: ["/tmp/skarm_battle_frames", String(new URLSearchParams(location.search).get("plays") || 5)], print: function (l) { console.log(l); if (/^battle-frames /.test(l)) window.benchLine = l; },
   printErr: function (l) { console.warn(l); }, onAbort: function (w) { window.benchLine = "aborted " + w; } };
 </script><script src="battle_frames.js"></script>`;
 
@@ -88,12 +91,12 @@ const browser = await launch();
 const out = {};
 try {
   // 1. The battle's frames, native then in the browser.
-  const native = spawnSync(opts.native, ['/tmp/skarm_battle_frames_native'], { encoding: 'utf8' });
+  const native = spawnSync(opts.native, ['/tmp/skarm_battle_frames_native', String(plays)], { encoding: 'utf8' });
   const nativeLine = (native.stdout || '').split('\n').find((l) => l.startsWith('battle-frames '));
   if (!nativeLine) throw new Error(`the native battle_frames printed no figures: ${native.stderr}`);
   const n = JSON.parse(nativeLine.slice('battle-frames '.length));
   const page = await browser.newPage();
-  await page.send('Page.navigate', { url: `${origin}/bench/` });
+  await page.send('Page.navigate', { url: `${origin}/bench/?plays=${plays}` });
   const webLine = await waitFor(page, 'window.benchLine', 600);
   if (!webLine.startsWith('battle-frames ')) throw new Error(`the browser's battle_frames: ${webLine}`);
   const w = JSON.parse(webLine.slice('battle-frames '.length));
@@ -133,7 +136,7 @@ try {
   }
   out.startup = { blank_ms: blank, menu_ms: menu };
 
-  // The report.
+  // The report: each frame's best play first.
   const lines = [];
   for (const part of ['swing', 'to_menu']) {
     const a = w[part], b = n[part];
@@ -143,8 +146,14 @@ try {
       `${fmt(a.worst_us, 0)} us, native ${fmt(b.mean_us, 0)}/${fmt(b.p99_us, 0)}/${fmt(b.worst_us, 0)} us ` +
       `(mean/p99/worst), ${a.frames} and ${b.frames} frames`);
   }
-  // The browser has only a wall clock, so a busy machine slows its frames and its reference
-  // loop alike; each build's frames per its own reference loop cancel that out.
+  // Every play's frames, not only each frame's best: what a busy machine adds shows here.
+  for (const part of ['swing', 'to_menu']) {
+    const a = w[part].every_play, b = n[part].every_play;
+    lines.push(`  every play (${part}): browser/native mean ${fmt(ratio(a.mean_us, b.mean_us))}x, p99 ` +
+      `${fmt(ratio(a.p99_us, b.p99_us))}x, worst ${fmt(ratio(a.worst_us, b.worst_us))}x`);
+  }
+  // Both builds time on the wall clock, so a busy machine slows their frames and their
+  // reference loops alike; each build's frames per its own reference loop cancel that out.
   for (const part of ['swing', 'to_menu']) {
     const a = w[part], b = n[part];
     const per = (x, ref) => x / ref;
@@ -154,7 +163,8 @@ try {
   }
   lines.push(`  proof: contacts ${w.swing.contacts} browser, ${n.swing.contacts} native; bots ${w.swing.bots}/` +
     `${n.swing.bots}; the seeded battle reached the menu at frame ${w.to_menu.frames_to_menu} in the browser and ` +
-    `${n.to_menu.frames_to_menu} natively (${w.to_menu.frames_to_menu === n.to_menu.frames_to_menu ? 'the same' : 'DIFFERENT'})`);
+    `${n.to_menu.frames_to_menu} natively (${w.to_menu.frames_to_menu === n.to_menu.frames_to_menu ? 'the same' : 'DIFFERENT'}); ` +
+    `${plays} plays each, ${[w.swing, w.to_menu, n.swing, n.to_menu].every((x) => x.same_every_play) ? 'every play the same' : 'PLAYS DIFFERED'}`);
   lines.push(`  reference loop: browser/native ${fmt(ratio(w.reference_us, n.reference_us))}x ` +
     `(${fmt(w.reference_us, 0)} and ${fmt(n.reference_us, 0)} us); timer isolation ${isolated}`);
   const game = ['skarm.wasm', 'skarm.js', 'skarm.data'];

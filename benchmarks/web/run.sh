@@ -2,7 +2,8 @@
 # The browser build's benchmarks (see run.mjs): builds the native and the browser forms of the
 # battle program and the browser build if needed, starts a game server with a scratch
 # database, and prints every figure as a ratio measured in this run.
-#   bash benchmarks/web/run.sh [RUNS]      (RUNS fresh devices for the start-up figure, default 5)
+#   bash benchmarks/web/run.sh [RUNS] [PLAYS]   (RUNS fresh devices for the start-up figure, default
+#                                              5; PLAYS of each battle, a frame its best, default 5)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 # shellcheck source=scripts/web-env.sh
@@ -27,4 +28,4 @@ done
 [ -n "$url" ] || { echo "web bench: the game server did not start" >&2; cat "$scratch/server.log" >&2; exit 1; }
 
 node --experimental-websocket "$here/benchmarks/web/run.mjs" --native "$here/build/benchmarks/web/battle_frames" \
-  --web-bench "$here/build-web/cmake/benchmarks/web" --play "$here/build-web/play" --server "$url" --runs "${1:-5}"
+  --web-bench "$here/build-web/cmake/benchmarks/web" --play "$here/build-web/play" --server "$url" --runs "${1:-5}" --plays "${2:-5}"
