@@ -12,9 +12,9 @@ Engine& Component::engine() const { return object_->engine(); }
 
 bool Component::isActiveAndEnabled() const { return object_ && enabled && !destroyed_ && object_->activeInHierarchy(); }
 
-void Component::listenToTriggerCalls(TriggerCall call, bool listen) {
-  const auto calls = static_cast<uint8_t>(call & answers_);
-  const auto hears = static_cast<uint8_t>(listen ? hears_ | calls : hears_ & ~calls);
+void Component::listenToTriggerCalls(uint8_t calls, bool listen) {
+  const auto mine = static_cast<uint8_t>(calls & answers_);
+  const auto hears = static_cast<uint8_t>(listen ? hears_ | mine : hears_ & ~mine);
   if (hears == hears_) return;
   hears_ = hears;
   if (object_) object_->noteTriggerCalls();

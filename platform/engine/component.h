@@ -24,12 +24,10 @@ struct ComponentTypeId {
 
 // The trigger calls, as bits of a set: which ones a component answers, and which ones any
 // component of an object answers.
-enum TriggerCall : uint8_t {
-  kTriggerEnter = 1,
-  kTriggerStay = 2,
-  kTriggerExit = 4,
-  kEveryTriggerCall = kTriggerEnter | kTriggerStay | kTriggerExit,
-};
+inline constexpr uint8_t kTriggerEnter = 1;
+inline constexpr uint8_t kTriggerStay = 2;
+inline constexpr uint8_t kTriggerExit = 4;
+inline constexpr uint8_t kEveryTriggerCall = kTriggerEnter | kTriggerStay | kTriggerExit;
 
 class Component : public Lifetime {
  public:
@@ -104,7 +102,7 @@ class Component : public Lifetime {
   bool wantsFrameCalls_ = true;
   // Stops or resumes the calls of one kind (of those the type answers) while they could not
   // change anything, such as a spent hit volume's stays. Its object hears of it at once.
-  void listenToTriggerCalls(TriggerCall call, bool listen);
+  void listenToTriggerCalls(uint8_t calls, bool listen);
   // Set by ComponentOf from the type itself; a component that is not one answers them all.
   uint8_t answers_ = kEveryTriggerCall;
   uint8_t hears_ = kEveryTriggerCall;  // of answers_, those not switched off

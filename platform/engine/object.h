@@ -155,7 +155,7 @@ class Object : public Lifetime {
     return all.empty() ? nullptr : all.front();
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-  // The trigger calls (TriggerCall bits) that some component of this object answers and
+  // The trigger calls (the kTrigger bits) that some component of this object answers and
   // listens to; kept as components come, go or change what they listen to, so a contact
   // nobody here listens to costs the physics world one look.
   uint8_t triggerCalls() const { return triggerCalls_; }

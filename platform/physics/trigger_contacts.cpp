@@ -85,7 +85,7 @@ void deliverEnterAndStay(std::vector<Pair>& now, const std::vector<Found>& found
   // nobody listening: no call would go out, and the delivery's answer is only whether both
   // are active, so the object's own set of calls is all that is read. Read again before each
   // call, since a call may change it.
-  auto tell = [](Object& to, Object& other, BothActive& active, TriggerCall call, auto fn) {
+  auto tell = [](Object& to, Object& other, BothActive& active, uint8_t call, auto fn) {
     return (to.triggerCalls() & call) != 0 ? deliver(to, other, active, fn) : active();
   };
   for (size_t i = 0; i < now.size(); ++i) {
