@@ -26,7 +26,7 @@ struct HttpServerCore;
 }
 
 struct HttpLimits {
-  int threads = 0;                                       // I/O threads (0: half the cores); a trickling client holds none
+  int threads = 0;                                       // I/O threads (0: cores / 2); a trickling client holds none
   size_t maxBodyBytes = 4096;                            // beyond: 413, whatever the framing (length or chunks)
   size_t maxHeaderBytes = 8192;                          // request line and header lines together; beyond: 431
   size_t maxHeaderFields = 64;                           // beyond: 431

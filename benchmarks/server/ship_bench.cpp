@@ -253,7 +253,8 @@ struct Shipped {
     std::ofstream(dir / "policy.toml") << "[limits]\nrequests_per_second = 0\naccount_requests_per_second = 0\n"
                                           "creates_per_hour = 0\nconnections_per_address = 4096\n";
     const std::string log = db.empty() ? "server.log" : "server-pg.log";
-    const std::vector<std::string> args{"--port", "0", "--db", db.empty() ? (dir / "skarm-server.db").string() : db,
+    const std::vector<std::string> args{"--port",   "0",
+                                        "--db",     db.empty() ? (dir / "skarm-server.db").string() : db,
                                         "--config", (dir / "policy.toml").string()};
     program = binary.empty() ? std::make_unique<Program>(args, dir / log)
                              : std::make_unique<Program>(binary, args, dir / log);
@@ -403,6 +404,33 @@ struct OnPostgres {
   int port;
 };
 
+// The shipped server started on the cluster, with accounts of its own; nothing (and why, on
+// stderr) when it would not start.
+struct ShippedOnPostgres {
+  std::unique_ptr<Shipped> server;
+  std::unique_ptr<GameClient> client;
+  std::unique_ptr<Workload> work;
+  std::optional<OnPostgres> on;
+
+  void start(const PgCluster& cluster, const std::filesystem::path& dir, const std::string& binary) {
+    std::string error;
+    if (!cluster.sql("CREATE SCHEMA ship", error)) {
+      std::fprintf(stderr, "ship_bench: %s\n", error.c_str());
+      return;
+    }
+    server = std::make_unique<Shipped>(dir, binary, cluster.url("ship"));
+    if (server->program->port <= 0) {
+      std::fprintf(stderr, "ship_bench: the server did not start on PostgreSQL:\n%s\n",
+                   slurp(dir / "server-pg.log").c_str());
+      return;
+    }
+    checkDefaults(*server, cluster.url("ship"));
+    client = std::make_unique<GameClient>(server->program->port, Settings::defaults());
+    work = std::make_unique<Workload>(*client, dir, "pg-");
+    on.emplace(OnPostgres{*work, server->program->port});
+  }
+};
+
 // One connection count: every case; the renames answered.
 long measure(const Workload& work, int port, const PgCluster* cluster, const OnPostgres* onPg,
              const std::filesystem::path& dir, int connections, int seconds, int referenceThreads) {
@@ -472,40 +500,22 @@ int main(int argc, char** argv) {
     std::printf("no PostgreSQL here (%s): pgbench skipped\n", why.c_str());
   }
   // The same server program on the cluster, in a database of its own beside pgbench's tables.
-  std::unique_ptr<Shipped> pgServer;
-  std::unique_ptr<GameClient> pgClient;
-  std::unique_ptr<Workload> pgWork;
-  std::optional<OnPostgres> onPg;
-  if (cluster) {
-    std::string error;
-    if (cluster->sql("CREATE SCHEMA ship", error)) {
-      pgServer = std::make_unique<Shipped>(dir, o.binary, cluster->url("ship"));
-      if (pgServer->program->port > 0) {
-        checkDefaults(*pgServer, cluster->url("ship"));
-        pgClient = std::make_unique<GameClient>(pgServer->program->port, Settings::defaults());
-        pgWork = std::make_unique<Workload>(*pgClient, dir, "pg-");
-        onPg.emplace(OnPostgres{*pgWork, pgServer->program->port});
-      } else {
-        std::fprintf(stderr, "ship_bench: the server did not start on PostgreSQL:\n%s\n",
-                     slurp(dir / "server-pg.log").c_str());
-      }
-    } else {
-      std::fprintf(stderr, "ship_bench: %s\n", error.c_str());
-    }
-  }
+  ShippedOnPostgres onCluster;
+  if (cluster) onCluster.start(*cluster, dir, o.binary);
+  const OnPostgres* onPg = onCluster.work ? &*onCluster.on : nullptr;
   long renames = 0;
   for (const int connections : o.connections)
-    renames += measure(work, server.program->port, cluster.get(), onPg ? &*onPg : nullptr, dir, connections,
-                       o.seconds, o.referenceThreads);
+    renames += measure(work, server.program->port, cluster.get(), onPg ? &*onPg : nullptr, dir, connections, o.seconds,
+                       o.referenceThreads);
   const int renamed = work.renamed(client);
-  const int pgRenamed = pgWork ? pgWork->renamed(*pgClient) : 0;
+  const int pgRenamed = onCluster.work ? onCluster.work->renamed(*onCluster.client) : 0;
   std::printf("\nproof: %ld renames answered; %d of %d accounts hold one of their own new names", renames, renamed,
               Workload::kAccounts);
-  if (pgWork) std::printf(", on PostgreSQL %d of %d", pgRenamed, Workload::kAccounts);
+  if (onPg) std::printf(", on PostgreSQL %d of %d", pgRenamed, Workload::kAccounts);
   std::printf("\n");
   server.program->stop(SIGTERM);
-  if (pgServer) pgServer->program->stop(SIGTERM);
+  if (onCluster.server) onCluster.server->program->stop(SIGTERM);
   cluster.reset();
   std::filesystem::remove_all(dir);
-  return renamed == Workload::kAccounts && (!pgWork || pgRenamed == Workload::kAccounts) ? 0 : 1;
+  return renamed == Workload::kAccounts && (!onPg || pgRenamed == Workload::kAccounts) ? 0 : 1;
 }
