@@ -396,6 +396,7 @@ int WindowApp::run(const std::function<bool()>& beforeTick) {
         }
         drawFrame();
         present();
+        if (st.options.onFrameShown) st.options.onFrameShown();
         return FrameOutcome::Drawn;
       },
       s.refreshRate, !s.options.fixedStep);
