@@ -2,9 +2,9 @@
 // start of the process to the first frame of the main menu shown, beside `skarm --help`
 // started in the same run (the reference: what starting any process of ours costs on this
 // machine now; its time to exit is its whole run). The game is asked to say when that frame
-// is out (`--report-first-menu-frame`), and the clock stops at its line; the run still goes
-// on to a clean exit, as proof, and its time to exit is reported beside (the `exit_`
-// counters), the way out included. The menu is reached the way a player reaches it: the
+// is out (`--report-first-menu-frame`), and the clock stops at its line; the game is then
+// asked to stop (SIGTERM) and must still exit cleanly, as proof, and its time to exit is
+// reported beside (the `exit_` counters), the way out included. The menu is reached the way a player reaches it: the
 // loading screen logs in to a `skarm-server` started here with its defaults. Each case
 // reports mean, p99 and worst as multiples of the reference, and the share of runs that
 // reached the menu, said so once and exited cleanly.
@@ -70,8 +70,9 @@ double wallMicros() {
 }
 
 // Runs the program to its end, its output collected; stderr goes nowhere. With a mark, the
-// time its first line starting with it came is kept too.
-Run runToEnd(const std::vector<std::string>& args, const std::string& mark = "") {
+// time its first line starting with it came is kept too, and with stopAtMark it is then asked
+// to stop (SIGTERM, as a player closing the window), so its way out follows that frame.
+Run runToEnd(const std::vector<std::string>& args, const std::string& mark = "", bool stopAtMark = false) {
   Run run;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return run;
@@ -97,7 +98,9 @@ Run runToEnd(const std::vector<std::string>& args, const std::string& mark = "")
     run.out.append(buffer, static_cast<size_t>(n));
     for (size_t end; mark.size() && (end = run.out.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
       if (run.out.compare(lineStart, mark.size(), mark) != 0) continue;
-      if (run.marks++ == 0) run.markMicros = now - start;
+      if (run.marks++ != 0) continue;
+      run.markMicros = now - start;
+      if (stopAtMark) kill(pid, SIGTERM);
     }
   }
   close(pipeFds[0]);
@@ -168,10 +171,13 @@ Server& server() {
   return s;
 }
 
-// A script that ends the run once the menu has had its first frame.
+// A script that waits for the menu and then for the benchmark to stop the game once it has
+// said its first frame is out; a window may run up to 4 ticks before drawing, so a script
+// that ended a tick after the menu came could leave before any menu frame was shown. The
+// frame count only bounds a run that never says so.
 std::string menuScript() {
   const fs::path path = server().folder() / "first-menu-frame.txt";
-  std::ofstream(path) << "until-scene MenuScene 1200\nframes 1\n";
+  std::ofstream(path) << "until-scene MenuScene 1200\nframes 600\n";
   return path.string();
 }
 
@@ -214,7 +220,7 @@ void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstSta
     std::vector<std::string> args{gameBinary(),  "--server", server().url(), "--data",
                                   data.string(), "--script", script,         "--report-first-menu-frame"};
     if (headless) args.insert(args.begin() + 1, "--headless");
-    const Run r = runToEnd(args, "first menu frame");
+    const Run r = runToEnd(args, "first menu frame", true);
     ++runs;
     // A run that never said so, or said so twice, or did not end well, counts as not reaching
     // the menu; its time is left out rather than taken to its exit.
