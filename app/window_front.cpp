@@ -1,8 +1,10 @@
 #include "app/window_front.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/baked_assets.h"
 #include "app/command_line.h"
@@ -106,13 +108,15 @@ namespace {
 // The game's window as both builds open it: its options, the window, the sound device (once:
 // a machine without sound plays on mute, the game itself does not change) and the script's
 // screenshot hook. The hook holds the window itself, never a handle on the caller's stack.
-std::unique_ptr<WindowApp> openGameWindow(Game& game, ScriptRunner* script, const CommandLine& cl, bool openSound) {
+std::unique_ptr<WindowApp> openGameWindow(Game& game, ScriptRunner* script, const CommandLine& cl, bool openSound,
+                                          std::function<void()> onFrameShown = {}) {
   WindowOptions options;
   options.screenshotPath = cl.screenshotFile;
   // Without a frame count the picture waits for one tick, so the scene's start code has run.
   if (!cl.screenshotFile.empty()) options.screenshotAfterFrames = cl.frames ? static_cast<int>(*cl.frames) : 1;
   options.onAwayChanged = [&game](bool away) { game.setAway(away); };
   options.bakedFont = &baked::kFont;
+  options.onFrameShown = std::move(onFrameShown);
   std::string error;
   auto window = WindowApp::open(game.engine(), bakedLookPictures(), options, error);
   if (!window) {
@@ -172,7 +176,6 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   long ticks = 0;
   int windowCode = 0;
   FirstMenuFrameReport firstMenuFrame(cl.reportFirstMenuFrame);
-  options.onFrameShown = [&firstMenuFrame] { firstMenuFrame.afterFrame(); };
   const auto beforeTick = [&] {
     if (watchAsked || stopRequested() || !beforeGameTick(game, script, cl, ticks, scriptFailed)) return false;
     firstMenuFrame.beforeTick(game.engine());
@@ -181,7 +184,7 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   // The game's window closes while a battle is watched in a window of its own, and opens
   // again on the menu as it was.
   for (;;) {
-    auto window = openGameWindow(game, script, cl, !soundTried);
+    auto window = openGameWindow(game, script, cl, !soundTried, [&firstMenuFrame] { firstMenuFrame.afterFrame(); });
     if (!window) {
       windowCode = 1;
       break;
