@@ -64,6 +64,7 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 # The C library is linked statically here, so the float sine family resolves at link time: to
 # the program's own definitions (platform/engine/det_math.cpp), as long as nothing pulls the C
-# library's members for them in first. Each program's link map (PROGRAM.wasm.map in the build
-# folder) says where every function came from; scripts/web-math-check.sh reads it.
-add_link_options("LINKER:--Map=${CMAKE_BINARY_DIR}/$<TARGET_PROPERTY:NAME>.wasm.map")
+# library's members for them in first. Every link leaves its map beside its output (skarm.js:
+# skarm.js.linkmap), which says where every function came from; scripts/web-math-check.sh
+# reads the game's.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "bash ${CMAKE_CURRENT_LIST_DIR}/web_link_map.sh")
