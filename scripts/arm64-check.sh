@@ -131,7 +131,7 @@ verify() { # runner label file -> prints the final digest
   fi
   calls="$(grep '^libm-call ' "$work/verify.err" || true)"
   if [ -n "$calls" ]; then
-    echo "arm64-check: $label: the battle called the C library's inexact math:" $calls >&2
+    echo "arm64-check: $label: the battle called the C library's inexact math: $(paste -sd' ' <<<"$calls")" >&2
     failed=1
   fi
   echo "$label: $(field outcome <<<"$line") $(field trophy_change <<<"$line") after $(field ticks <<<"$line") ticks," \

@@ -31,10 +31,10 @@ objdump="$(command -v llvm-objdump || command -v llvm-objdump-14 || true)"
 names="$here/tests/replay/libm_watch_names.h"
 ours="$(grep -o 'WATCH_OURS[12](float, [a-z0-9]*)' "$names" | sed 's/.*, \([a-z0-9]*\))/\1/' | paste -sd' ')"
 watched="$(grep -o 'WATCH[12](\(double\|float\), [a-z0-9]*)' "$names" | sed 's/.*, \([a-z0-9]*\))/\1/' | paste -sd' ') sincos"
-[ -n "$ours" ] && [ -n "$watched" ] || {
+if [ -z "$ours" ] || [ -z "$watched" ]; then
   echo "web-math-check: no names read from $names" >&2
   exit 1
-}
+fi
 filt="$(command -v llvm-cxxfilt || command -v c++filt || echo cat)"
 demangle() { "$filt" <<<"$1"; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/skarm-web-math-XXXXXX")"
@@ -73,7 +73,9 @@ done
 # 2. Who reaches the rest. The edges: "INPUT<TAB>FUNCTION<TAB>SYMBOL" for every call of a
 # function and every use of a function's address (relocations) in the link's inputs.
 cut -f1 "$work/kept" | sed 's/(\([^()]*\))$//' | sort -u >"$work/inputs"
-(cd "$out/cmake" && while read -r input; do [ -f "$input" ] && "$objdump" -dr --no-show-raw-insn "$input" 2>/dev/null || true; done <"$work/inputs") | awk '
+(cd "$out/cmake" && while read -r input; do
+  if [ -f "$input" ]; then "$objdump" -dr --no-show-raw-insn "$input" 2>/dev/null || true; fi
+done <"$work/inputs") | awk '
   /file format wasm/ { obj = $1; sub(/:$/, "", obj); next }
   /^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn); next }
   /R_WASM_(FUNCTION_INDEX|TABLE_INDEX)/ { s = $NF; sub(/\+[0-9]+$/, "", s); print obj "\t" fn "\t" s }' |

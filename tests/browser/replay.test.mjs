@@ -4,7 +4,9 @@
 // `skarm verify`. Both recordings of one run must also end on the same digests. The browser
 // build runs as a program of its own on a small page (replay_page.html) beside the game's
 // files, with the command line a test gives it: `--headless --script ... --record DIR` to
-// record, `verify FILE` to re-run.
+// record, `verify FILE` to re-run. First, the browser build's link is checked for the C
+// library's inexact math on the battle's path (scripts/web-math-check.sh): without the game's
+// own sine family in the wasm, the two builds would agree only where their libraries happen to.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -39,9 +41,9 @@ function battleScript(scene, frames, stick) {
 
 // scene, fighter, 3D camera, frames, stick or keyboard axes, seed
 const kCases = [
-  { scene: 'CrystorScene', fighter: 'tarko', camera: 'False', frames: 1500, stick: true, seed: 7 },
+  { scene: 'CrystorScene', fighter: 'tarko', camera: 'False', frames: 6000, stick: true, seed: 7 },
   { scene: 'VarlaScene', fighter: 'varla', camera: 'False', frames: 1500, stick: false, seed: 11 },
-  { scene: 'LastfallScene', fighter: 'nilo', camera: 'True', frames: 1200, stick: true, seed: 3 },
+  { scene: 'LastfallScene', fighter: 'nilo', camera: 'True', frames: 6000, stick: true, seed: 3 },
 ];
 
 let browser;
@@ -87,6 +89,13 @@ async function runInBrowser(args, files = {}, collect = '') {
   }
 }
 
+test('the browser build takes the game\'s own float sine family and its battle reaches no other inexact math', () => {
+  const build = path.dirname(webBuildDir());
+  const ran = spawnSync('bash', [path.join(here, '..', '..', 'scripts', 'web-math-check.sh'), build], { encoding: 'utf8', timeout: kWaitMs });
+  assert.equal(ran.status, 0, `web-math-check failed:\n${ran.stderr}`);
+  assert.match(ran.stderr, /sinf is the game's own/);
+});
+
 // The verify line: one JSON object.
 function verdict(text, what) {
   const line = text.split('\n').find((l) => l.startsWith('{'));
@@ -98,11 +107,12 @@ function verdict(text, what) {
   assert.equal(v.outcome, v.claimed.outcome, `${what}: ${line}`);
   assert.equal(v.ticks, v.claimed.ticks, `${what}: ${line}`);
   assert.equal(v.trophy_change, v.claimed.trophy_change, `${what}: ${line}`);
+  assert.ok(v.ticks > 60, `${what}: the battle was played: ${line}`);
   return v;
 }
 
 for (const c of kCases) {
-  test(`${c.scene}: recorded natively it re-runs in the browser build, and recorded there it re-runs natively`, async () => {
+  test(`${c.scene}: recorded natively it re-runs in the browser build, and recorded there it re-runs natively`, async (t) => {
     const dir = path.join(work, c.scene);
     const data = path.join(dir, 'data');
     const replays = path.join(dir, 'replays');
@@ -136,14 +146,18 @@ for (const c of kCases) {
     for (const name of nativeFiles) {
       const bytes = fs.readFileSync(path.join(replays, name));
       const out = await runInBrowser(['verify', '/run/battle.skrp'], { '/run/battle.skrp': bytes });
-      nativeDigests.push(verdict(out.lines.join('\n'), `${name} recorded natively, re-run in the browser`).final_digest);
+      const v = verdict(out.lines.join('\n'), `${name} recorded natively, re-run in the browser`);
+      t.diagnostic(`recorded natively, re-run in the browser: ${v.outcome} ${v.trophy_change} after ${v.ticks} ticks, digest ${v.final_digest}`);
+      nativeDigests.push(v.final_digest);
     }
     const browserDigests = [];
     for (const name of browserFiles) {
       const file = path.join(dir, `browser-${name}`);
       fs.writeFileSync(file, Buffer.from(recorded.files[name], 'base64'));
       const ran = runNative('verify', file);
-      browserDigests.push(verdict(ran.stdout, `${name} recorded in the browser, re-run natively`).final_digest);
+      const v = verdict(ran.stdout, `${name} recorded in the browser, re-run natively`);
+      t.diagnostic(`recorded in the browser, re-run natively: ${v.outcome} ${v.trophy_change} after ${v.ticks} ticks, digest ${v.final_digest}`);
+      browserDigests.push(v.final_digest);
     }
     assert.deepEqual(browserDigests, nativeDigests, 'the two recordings of the run end on the same digests');
   });

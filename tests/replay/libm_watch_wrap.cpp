@@ -36,19 +36,19 @@ void count(int* slot, const char* name) {
 
 extern "C" {
 
-#define ONE(T, name)                  \
-  T __real_##name(T);                 \
-  T __wrap_##name(T x) {              \
-    static int slot = -1;             \
-    count(&slot, #name);              \
-    return __real_##name(x);          \
+#define ONE(T, name)         \
+  T __real_##name(T);        \
+  T __wrap_##name(T x) {     \
+    static int slot = -1;    \
+    count(&slot, #name);     \
+    return __real_##name(x); \
   }
-#define TWO(T, name)                  \
-  T __real_##name(T, T);              \
-  T __wrap_##name(T x, T y) {         \
-    static int slot = -1;             \
-    count(&slot, #name);              \
-    return __real_##name(x, y);       \
+#define TWO(T, name)            \
+  T __real_##name(T, T);        \
+  T __wrap_##name(T x, T y) {   \
+    static int slot = -1;       \
+    count(&slot, #name);        \
+    return __real_##name(x, y); \
   }
 #define OURS(T, name)
 SKARM_LIBM_WATCHED(ONE, TWO, OURS, OURS)
