@@ -326,6 +326,18 @@ struct Derived {
     for (const Placed& p : placed) list.push_back(p.offer);
     return list;
   }();
+  std::vector<const Character*> screen = [] {
+    std::vector<const Character*> order;
+    order.reserve(kRoster.size());
+    for (const Character& c : kRoster) order.push_back(&c);
+    const auto rank = [](const Character* c) {
+      if (c->flagKey == kStarterFlagKey) return -1;
+      return c->choiceButton.listed() ? static_cast<int>(c->choiceButton.place) : static_cast<int>(kRoster.size());
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&rank](const Character* a, const Character* b) { return rank(a) < rank(b); });
+    return order;
+  }();
   std::vector<RosterListing> models = listing(&Character::model, &Character::battleId, &Character::variantModel,
                                               &Character::variantBattleId);
   std::vector<RosterListing> reveal = listing(&Character::revealModel, &Character::flagKey);
@@ -352,6 +364,7 @@ std::span<const std::u16string_view> advertPrizes() { return derived().advert; }
 std::span<const DefaultOffer> defaultShopOffers() { return derived().offers; }
 std::span<const std::u16string_view> boxCharacters() { return derived().boxes; }
 std::span<const std::u16string_view> showcaseBattleIds() { return derived().showcase; }
+std::span<const Character* const> screenOrder() { return derived().screen; }
 std::span<const RosterListing> modelListing() { return derived().models; }
 std::span<const RosterListing> revealListing() { return derived().reveal; }
 std::span<const RosterListing> choiceListing() { return derived().choice; }

@@ -115,6 +115,11 @@ std::span<const std::u16string_view> boxCharacters();
 // The character shop's showcase: the battle identifiers of its models, in scene order.
 std::span<const std::u16string_view> showcaseBattleIds();
 
+// The order the screens that choose a character or an icon show them in: the starter, then
+// the others by their button's place on the character choice screen, then those without one
+// (Tuvo), in roster order.
+std::span<const Character* const> screenOrder();
+
 // The per-character scene fields, each in its controller's order, keyed as noted above.
 std::span<const RosterListing> modelListing();       // by battle identifier
 std::span<const RosterListing> revealListing();      // by flag key

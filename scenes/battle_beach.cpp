@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/colliders.h"
 #include "scenes/battle_common.h"
+#include "scenes/look/character_models.h"
 
 namespace skarm {
 
@@ -35,12 +36,12 @@ Object& powerUpOrb(Engine& engine, Vec3 where, int n) {
 
 // The beach, its walls, the ball and the bots' numbers are battle_beach.yaml. Code: the
 // power-up orbs lie in generated rows, the player's rig is made for the chosen fighter, and
-// the bots are copies of the file's Bot placed at a row of spots.
+// the bots are copies of the file's Bot placed at the file's spots.
 void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
   BattleFile file;
-  if (!loadBattleFile(engine, registry, "battle_beach.yaml", {"/PlayerSpawn", "/PlayerProjectile", "/Gem", "/Bot"},
-                      file))
+  if (!loadBattleFile(engine, registry, "battle_beach.yaml",
+                      {"/PlayerSpawn", "/PlayerProjectile", "/Gem", "/Bot", "/BotSpots"}, file))
     return;
 
   Object& rigRoot = *file.find("/PlayerSpawn");
@@ -56,10 +57,8 @@ void buildSkarmBallBeachScene(Engine& engine, const ComponentRegistry& registry)
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 4; ++col) powerUpOrb(engine, {-15.0f + col * 10.0f, 0, -5.0f + row * 9.0f}, ++n);
 
-  const std::u16string_view looks[] = {u"pimi", u"quenna", u"nebb", u"tikk"};
-  const Vec3 spots[] = {{-15, 0, 15}, {15, 0, 15}, {0, 0, 20}, {-20, 0, 0}, {20, 0, 0}};
   // The bots count on from the power-ups.
-  placeBots(engine, *file.find("/Bot"), spots, looks, n + 1);
+  placeBots(engine, *file.find("/Bot"), botSpots(file), botLooks("SkarmBallBeachScene"), n + 1);
 }
 
 }  // namespace skarm

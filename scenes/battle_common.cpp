@@ -294,6 +294,13 @@ void dressBot(Engine& engine, Object& bot, std::span<const std::u16string_view> 
   if (Health* health = bot.getComponent<Health>()) health->hpBar = &buildHpBar(engine, bot, kBotBar);
 }
 
+std::vector<Vec3> botSpots(const BattleFile& file) {
+  std::vector<Vec3> spots;
+  if (const Object* list = file.find("/BotSpots"))
+    for (const auto& spot : list->children()) spots.push_back(spot->transform().localPosition());
+  return spots;
+}
+
 void placeBots(Engine& engine, const Object& bot, std::span<const Vec3> spots,
                std::span<const std::u16string_view> looks, int firstNumber) {
   int n = firstNumber;

@@ -59,6 +59,10 @@ struct BattleFile {
   Object* find(std::string_view path) const { return made.find(path); }
 };
 
+// The spots the file's bots stand at: the places of the children of its "/BotSpots"
+// template, in their order. Empty when the file has none.
+std::vector<Vec3> botSpots(const BattleFile& file);
+
 // Builds the battle file `fileName` into the scene being built. False, with the reason in the
 // error log, when the file is refused or lacks one of the `needed` paths; the builder then
 // leaves the scene as it is.

@@ -52,12 +52,13 @@ void layPaving(Engine& engine, Object& paving) {
 
 // The plateau, its rim, the clouds, the stones and the bots' numbers are battle_lastfall.yaml.
 // Code: the paving is laid by rule, the player's rig is made for the chosen fighter, the
-// chasers hunt that rig, and the bots are copies of the file's Bot placed at a row of spots.
+// chasers hunt that rig, and the bots are copies of the file's Bot placed at the file's spots.
 void buildLastfallScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
   BattleFile file;
-  if (!loadBattleFile(engine, registry, "battle_lastfall.yaml",
-                      {"/Paving", "/Stone1", "/Stone2", "/PlayerSpawn", "/PlayerProjectile", "/Gem", "/Bot"}, file))
+  if (!loadBattleFile(
+          engine, registry, "battle_lastfall.yaml",
+          {"/Paving", "/Stone1", "/Stone2", "/PlayerSpawn", "/PlayerProjectile", "/Gem", "/Bot", "/BotSpots"}, file))
     return;
   layPaving(engine, *file.find("/Paving"));
   Object& gem = *file.find("/Gem");
@@ -83,9 +84,7 @@ void buildLastfallScene(Engine& engine, const ComponentRegistry& registry) {
   chaser<AIZuda>(engine, "ChaserZuda", u"zuda", {0, kTop, 22}, setup, chaserStats, gem);
   chaser<AINilo>(engine, "ChaserNilo", u"nilo", {12, kTop, 8}, setup, chaserStats, gem);
 
-  const std::u16string_view looks[] = {u"kazobrown", u"tikkvirus", u"gorv", u"ozzi"};
-  const Vec3 spots[] = {{-22, kTop, 22}, {22, kTop, 22}, {-24, kTop, -4}, {24, kTop, -4}};
-  placeBots(engine, *file.find("/Bot"), spots, looks);
+  placeBots(engine, *file.find("/Bot"), botSpots(file), botLooks("LastfallScene"));
 }
 
 }  // namespace skarm

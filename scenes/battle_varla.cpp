@@ -4,6 +4,7 @@
 #include "battle/attack_varla.h"
 #include "platform/engine/engine.h"
 #include "scenes/battle_common.h"
+#include "scenes/look/character_models.h"
 
 namespace skarm {
 
@@ -32,12 +33,12 @@ void scatterBushes(Engine& engine, Object& parent) {
 
 // The field, its fences, the coins and the bots' numbers are battle_varla.yaml. Code: the
 // bushes are scattered by rule, the player's rig is made for the chosen fighter with Varla's
-// gun, and the bots are copies of the file's Bot placed at a row of spots.
+// gun, and the bots are copies of the file's Bot placed at the file's spots.
 void buildVarlaScene(Engine& engine, const ComponentRegistry& registry) {
   ensureBattleSystems(engine);
   BattleFile file;
   if (!loadBattleFile(engine, registry, "battle_varla.yaml",
-                      {"/Bushes", "/PlayerSpawn", "/PlayerProjectile", "/Gem", "/Coin", "/Bot"}, file))
+                      {"/Bushes", "/PlayerSpawn", "/PlayerProjectile", "/Gem", "/Coin", "/Bot", "/BotSpots"}, file))
     return;
 
   scatterBushes(engine, *file.find("/Bushes"));
@@ -58,9 +59,7 @@ void buildVarlaScene(Engine& engine, const ComponentRegistry& registry) {
   gun.addComponent<MeshRenderer>().color = {0.2f, 0.2f, 0.25f, 1};
   rig.fighter->addComponent<AttackVarla>().gunGeo = &gun;
 
-  const std::u16string_view looks[] = {u"tarko", u"zuda", u"ozzi", u"gorv"};
-  const Vec3 spots[] = {{900, 0, -240}, {960, 0, -240}, {880, 0, -300}, {990, 0, -300}, {930, 0, -330}, {930, 0, -270}};
-  placeBots(engine, *file.find("/Bot"), spots, looks);
+  placeBots(engine, *file.find("/Bot"), botSpots(file), botLooks("VarlaScene"));
 }
 
 }  // namespace skarm

@@ -56,21 +56,36 @@ const SceneFileIncluder& shippedSceneFiles() {
 const SceneFileTables& shippedSceneTables() {
   static const std::vector<SceneFileRow> kFighters = [] {
     std::vector<SceneFileRow> rows;
-    for (const Character& c : roster()) {
-      if (!c.playable) continue;
-      const std::string icon = c.iconValue.empty() ? "portrait/" + toUtf8(c.displayName)
-                                                   : "icon/" + toUtf8(c.iconValue);
-      rows.push_back({{"key", toUtf8(c.flagKey)},
-                      {"name", toUtf8(c.displayName)},
-                      {"select", std::string(c.selectAction)},
-                      {"variantSelect", std::string(c.variantSelectAction)},
+    for (const Character* c : screenOrder()) {
+      if (!c->playable) continue;
+      const std::string icon = c->iconValue.empty() ? "portrait/" + toUtf8(c->displayName)
+                                                    : "icon/" + toUtf8(c->iconValue);
+      rows.push_back({{"key", toUtf8(c->flagKey)},
+                      {"name", toUtf8(c->displayName)},
+                      {"select", std::string(c->selectAction)},
+                      {"variantSelect", std::string(c->variantSelectAction)},
                       {"icon", icon},
-                      {"starter", c.flagKey == kStarterFlagKey ? "true" : "false"}});
+                      {"starter", c->flagKey == kStarterFlagKey ? "true" : "false"},
+                      {"choice", std::string(c->choiceButton.name)}});
+    }
+    return rows;
+  }();
+  static const std::vector<SceneFileRow> kIcons = [] {
+    std::vector<SceneFileRow> rows;
+    for (const Character* c : screenOrder()) {
+      if (c->iconValue.empty()) continue;
+      rows.push_back({{"key", toUtf8(c->iconValue)},
+                      {"name", toUtf8(c->displayName)},
+                      {"picture", "icon/" + toUtf8(c->iconValue)},
+                      {"action", std::string(c->iconAction)},
+                      {"menuField", std::string(c->menuIcon.name)}});
     }
     return rows;
   }();
   static const SceneFileTables kTables = [](std::string_view name) -> const std::vector<SceneFileRow>* {
-    return name == "fighters" ? &kFighters : nullptr;
+    if (name == "fighters") return &kFighters;
+    if (name == "icons") return &kIcons;
+    return nullptr;
   };
   return kTables;
 }

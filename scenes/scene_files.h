@@ -30,11 +30,15 @@ std::optional<std::string_view> sceneFileText(std::string_view fileName);
 // Finds the shipped files that a file includes, each parsed once and kept.
 const SceneFileIncluder& shippedSceneFiles();
 
-// The tables shipped files stamp from. "fighters": every playable fighter of core/roster in
-// its order, with key (the stored flag key: Tikk), name (as shown: TIKK), select and
-// variantSelect (the menu actions that choose it and its variant; the latter empty for most),
-// icon (its picture: the profile icon where it has one, else its portrait) and starter
-// (true for the one every player owns).
+// The tables shipped files stamp from, both in the order the choosing screens show
+// characters (core/roster's screenOrder). "fighters": every playable fighter, with key (the
+// stored flag key: Tikk), name (as shown: TIKK), select and variantSelect (the menu actions
+// that choose it and its variant; the latter empty for most), icon (its picture: the profile
+// icon where it has one, else its portrait), starter (true for the one every player owns) and
+// choice (its button's field on the choice screen; empty for the starter, who is always
+// shown). "icons": every profile icon, with key (the stored icon value), name (as shown),
+// picture, action (the icon screen's action that chooses it) and menuField (the menu's
+// picture field for it).
 const SceneFileTables& shippedSceneTables();
 
 // Registers the scene `sceneName` as the content of the shipped file `fileName`. The

@@ -211,7 +211,7 @@ int runCommandLine(int argc, char** argv) {
   std::string settingsPath, policyPath, dbPath = "skarm-server.db", address = "127.0.0.1";
   int port = 8080;
   app.add_option("--settings", settingsPath, "the game's settings file (cipher key, checksum factor)");
-  app.add_option("--config", policyPath, "the server's policy file (see server/policy.example.toml)");
+  app.add_option("--config", policyPath, "the server's policy file (see docs/policy.example.toml)");
   app.add_option("--db", dbPath, "the account database: a SQLite file, or a postgresql:// URL")->capture_default_str();
   app.add_option("--bind", address, "address to listen on")->capture_default_str();
   app.add_option("--port", port, "port to listen on; 0 takes a free one")

@@ -1,6 +1,6 @@
 // Everything the protocol leaves to the server: balances, timers, prices, odds, the shop's
 // offers, promo codes, the advert prize and the limits. Defaults are playable as they are;
-// a TOML file (see policy.example.toml) overrides any of them.
+// a TOML file (see docs/policy.example.toml) overrides any of them.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include "core/protocol.h"
+#include "platform/text/hex.h"
 
 namespace skarm::server {
 
@@ -27,13 +28,7 @@ std::string tokenHash(std::string_view token) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr);
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
+  return hexBytes({digest, length});
 }
 
 std::string newBattleSeed() {
@@ -43,13 +38,7 @@ std::string newBattleSeed() {
     bool zero = true;
     for (unsigned char b : bytes) zero = zero && b == 0;
     if (zero) continue;
-    static const char* kHex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-    return out;
+    return hexBytes(bytes);
   }
   return {};
 }

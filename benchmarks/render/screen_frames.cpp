@@ -4,7 +4,9 @@
 // offscreen or a virtual display) to see the phone-like figure. Each frame is timed from the
 // start of drawing to the renderer having finished it. Prints mean, p99 and worst of both
 // screens, the menu's as multiples of the battle's, and what each frame drew (the proof that
-// the screens were there). Usage: screen_frames [frames] [width of a 16:9 window]
+// the screens were there). The menu is also drawn with its interface sent exactly as written,
+// nothing dropped or regrouped, as the reference of what that saves. Usage: screen_frames [frames] [width of a 16:9
+// window]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "app/game.h"
 #include "core/settings.h"
 #include "core/stored_prefs.h"
+#include "platform/render/ui_pass.h"
 #include "platform/window/window_app.h"
 
 using namespace skarm;
@@ -105,6 +108,9 @@ int main(int argc, char** argv) {
   Engine& engine = game->engine();
   engine.loadSceneNow("MenuScene");
   const Figures menu = drawFrames(*app, frames);
+  drawInterfaceAsWritten(true);
+  const Figures written = drawFrames(*app, frames);
+  drawInterfaceAsWritten(false);
   const std::string menuScene = engine.activeSceneName();
   engine.loadSceneNow("CrystorScene");
   const Figures battle = drawFrames(*app, frames);
@@ -114,13 +120,16 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
 
   auto line = [](const char* what, const std::string& scene, const Figures& f) {
-    std::printf("%-7s %-13s mean %7.2f ms  p99 %7.2f ms  worst %7.2f ms  | %d draw calls, %d quads, %d meshes\n", what,
+    std::printf("%-8s %-13s mean %7.2f ms  p99 %7.2f ms  worst %7.2f ms  | %d draw calls, %d quads, %d meshes\n", what,
                 scene.c_str(), f.mean, f.p99, f.worst, f.stats.drawCalls, f.stats.quads, f.stats.meshInstances);
   };
   std::printf("%d frames of each at %dx%d\n", frames, options.width, options.height);
   line("menu", menuScene, menu);
+  line("written", menuScene, written);
   line("battle", battleScene, battle);
   std::printf("menu/battle: mean %.2f  p99 %.2f  worst %.2f\n", menu.mean / battle.mean, menu.p99 / battle.p99,
               menu.worst / battle.worst);
+  std::printf("menu as written/battle: mean %.2f  p99 %.2f  worst %.2f\n", written.mean / battle.mean,
+              written.p99 / battle.p99, written.worst / battle.worst);
   return menuScene == "MenuScene" && battleScene == "CrystorScene" ? 0 : 1;
 }

@@ -8,6 +8,7 @@ struct DrawStats {
   int meshInstances = 0;
   int quads = 0;
   int cameras = 0;
+  int hiddenQuads = 0;  // interface quads not sent: nothing of them would show
 };
 
 }  // namespace skarm

@@ -120,6 +120,8 @@ void Renderer::draw(Engine& engine, int width, int height) {
   const LightSetup light = lightOf(items.light);
 
   RenderContext ctx{engine, quads_, sprites_, font_, {fontTexture_, true}, stats_, width, height};
+  const UiPlan interface = planInterface(ctx);
+  stats_.hiddenQuads = interface.hidden;
   // Mirrored objects (a negative scale) wind their faces the other way round.
   InstancesByShape opaque, transparent, mirrored;
   for (const Camera* camera : items.cameras) {
@@ -135,6 +137,11 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glEnable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     clearFor(*camera);
+    if (interface.screenCovered) {
+      // An opaque interface over the whole screen: nothing the camera draws would show.
+      glDisable(GL_SCISSOR_TEST);
+      continue;
+    }
 
     const glm::mat4 viewProj = cameraViewProjection(*camera, static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0));
     for (auto* lists : {&opaque, &transparent, &mirrored})
@@ -165,7 +172,7 @@ void Renderer::draw(Engine& engine, int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
   }
-  drawInterface(ctx);
+  drawInterface(ctx, interface);
 }
 
 std::vector<uint8_t> Renderer::readPixels(int width, int height) const {

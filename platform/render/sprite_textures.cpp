@@ -71,6 +71,8 @@ const SpriteTexture* SpriteTextures::find(std::string_view name) {
       picture.rgba.size() == static_cast<size_t>(picture.width) * picture.height * 4) {
     t.id = upload(picture.rgba.data(), picture.width, picture.height, false);
     t.width = picture.width, t.height = picture.height, t.border = picture.border;
+    t.opaque = true;
+    for (size_t i = 3; i < picture.rgba.size() && t.opaque; i += 4) t.opaque = picture.rgba[i] == 255;
   }
   auto [it, inserted] = textures_.emplace(std::string(name), t);
   return it->second.id ? &it->second : nullptr;

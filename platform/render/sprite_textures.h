@@ -15,6 +15,7 @@ namespace skarm {
 struct SpriteTexture {
   GLuint id = 0;
   int width = 0, height = 0, border = 0;
+  bool opaque = false;  // every pixel at full alpha
 };
 
 class SpriteTextures {

@@ -14,6 +14,16 @@ namespace skarm {
 
 namespace {
 
+bool asWritten = false;
+
+// The interface's quads in drawing order, each knowing whether it paints over what is below.
+struct Quads {
+  std::vector<UiQuad> list;
+  void add(const QuadTexture& texture, Vec2 min, Vec2 max, const QuadUv& uv, Color color, bool opaqueTexture = false) {
+    list.push_back({texture, min, max, uv, color, opaqueTexture});
+  }
+};
+
 // A button's own graphic shows its state: darker while held, faded while not usable.
 Color stateColor(const Graphic& g) {
   Color c = g.color;
@@ -24,7 +34,7 @@ Color stateColor(const Graphic& g) {
   return c;
 }
 
-void drawSliced(RenderContext& ctx, const SpriteTexture& t, const UiRect& r, float scale, Color color) {
+void drawSliced(Quads& out, const SpriteTexture& t, const UiRect& r, float scale, Color color) {
   const QuadTexture texture{t.id, false};
   // The border keeps its size in canvas units (one picture pixel each), at most half the rect.
   const float bx = std::min(t.border * scale, r.width * 0.5f);
@@ -37,21 +47,21 @@ void drawSliced(RenderContext& ctx, const SpriteTexture& t, const UiRect& r, flo
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
-      ctx.quads.rect(texture, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, QuadUv{us[i], vs[j + 1], us[i + 1], vs[j]},
-                     color);
+      out.add(texture, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, QuadUv{us[i], vs[j + 1], us[i + 1], vs[j]}, color,
+              t.opaque);
     }
 }
 
-void drawImage(RenderContext& ctx, const Image& image, const UiRect& r, float scale) {
+void drawImage(RenderContext& ctx, Quads& out, const Image& image, const UiRect& r, float scale) {
   const Color color = stateColor(image);
   if (color.a <= 0 || r.width <= 0 || r.height <= 0) return;
   const SpriteTexture* t = image.sprite.valid() ? ctx.sprites.find(image.sprite.name) : nullptr;
   if (!t) {
-    ctx.quads.rect({ctx.sprites.white(), false}, {r.x, r.y}, {r.x + r.width, r.y + r.height}, QuadUv{}, color);
+    out.add({ctx.sprites.white(), false}, {r.x, r.y}, {r.x + r.width, r.y + r.height}, QuadUv{}, color, true);
     return;
   }
   if (t->border > 0 && !image.preserveAspect) {
-    drawSliced(ctx, *t, r, scale, color);
+    drawSliced(out, *t, r, scale, color);
     return;
   }
   UiRect fit = r;
@@ -60,10 +70,10 @@ void drawImage(RenderContext& ctx, const Image& image, const UiRect& r, float sc
     if (r.width / r.height > aspect) fit.width = r.height * aspect, fit.x = r.x + (r.width - fit.width) * 0.5f;
     else fit.height = r.width / aspect, fit.y = r.y + (r.height - fit.height) * 0.5f;
   }
-  ctx.quads.rect({t->id, false}, {fit.x, fit.y}, {fit.x + fit.width, fit.y + fit.height}, QuadUv{}, color);
+  out.add({t->id, false}, {fit.x, fit.y}, {fit.x + fit.width, fit.y + fit.height}, QuadUv{}, color, t->opaque);
 }
 
-void drawText(RenderContext& ctx, const Text& text, const UiRect& r, float scale, bool caret) {
+void drawText(RenderContext& ctx, Quads& out, const Text& text, const UiRect& r, float scale, bool caret) {
   if (!ctx.fontTexture.id) return;
   const Color color = stateColor(text);
   const LayoutBox box{r.x, r.y, r.width, r.height};
@@ -78,18 +88,18 @@ void drawText(RenderContext& ctx, const Text& text, const UiRect& r, float scale
     layout = layoutText(ctx.font, text.text, size, box, text.alignment);
   }
   for (const PlacedGlyph& g : layout.glyphs)
-    ctx.quads.rect(ctx.fontTexture, g.min, g.max, QuadUv{g.glyph->u0, g.glyph->v0, g.glyph->u1, g.glyph->v1}, color);
+    out.add(ctx.fontTexture, g.min, g.max, QuadUv{g.glyph->u0, g.glyph->v0, g.glyph->u1, g.glyph->v1}, color);
   if (caret) {
     const float w = std::max(2.0f, 3.0f * scale);
     const Vec2 at{std::min(layout.caret.x + w * 0.5f, r.x + r.width - w), layout.caret.y - ctx.font.descent() * size};
-    ctx.quads.rect({ctx.sprites.white(), false}, at, at + Vec2(w, layout.caretHeight), QuadUv{},
-                   Color{color.r, color.g, color.b, 1});
+    out.add({ctx.sprites.white(), false}, at, at + Vec2(w, layout.caretHeight), QuadUv{},
+            Color{color.r, color.g, color.b, 1}, true);
   }
 }
 
 // A ring of eight dots in the button's middle, in place of its label, the darkest one going
 // round: the button's request is on its way.
-void drawSpinner(RenderContext& ctx, const UiRect& r, uint64_t frame) {
+void drawSpinner(RenderContext& ctx, Quads& out, const UiRect& r, uint64_t frame) {
   constexpr int kDots = 8;
   const float radius = r.height * 0.26f;
   const float dot = std::max(2.0f, r.height * 0.1f);
@@ -100,28 +110,25 @@ void drawSpinner(RenderContext& ctx, const UiRect& r, uint64_t frame) {
     const Vec2 at = centre + radius * Vec2{std::sin(angle), std::cos(angle)};
     const int behind = (lead - i + kDots) % kDots;
     const float alpha = 1.0f - 0.11f * static_cast<float>(behind);
-    ctx.quads.rect({ctx.sprites.white(), false}, at - Vec2(dot * 0.5f), at + Vec2(dot * 0.5f), QuadUv{},
-                   Color{0.1f, 0.11f, 0.16f, alpha});
+    out.add({ctx.sprites.white(), false}, at - Vec2(dot * 0.5f), at + Vec2(dot * 0.5f), QuadUv{},
+            Color{0.1f, 0.11f, 0.16f, alpha}, true);
   }
 }
 
 }  // namespace
 
-void drawInterface(RenderContext& ctx) {
+void drawInterfaceAsWritten(bool on) { asWritten = on; }
+
+UiPlan planInterface(RenderContext& ctx) {
   const auto graphics = uiDrawOrder(ctx.engine);
-  if (graphics.empty()) return;
+  if (graphics.empty()) return {};
   // Texts that show the focused field's value get the caret.
   const Text* caretText = nullptr;
   if (const auto* events = ctx.engine.system<UiEventSystem>())
     if (const InputField* f = events->focused(); f && f->isActiveAndEnabled() && f->interactable)
       caretText = f->textComponent.get();
 
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glViewport(0, 0, ctx.width, ctx.height);
-  const glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(ctx.width), 0.0f, static_cast<float>(ctx.height), -1.0f,
-                                     1.0f);
-  ctx.quads.begin(ortho, ctx.stats);
+  Quads out;
   for (const Graphic* g : graphics) {
     const auto* rt = g->object().getComponent<RectTransform>();
     if (!rt) continue;
@@ -129,14 +136,27 @@ void drawInterface(RenderContext& ctx) {
     const float scale = canvas ? canvas->scaleFactor() : 1.0f;
     const UiRect r = rt->screenRect();
     if (const auto* image = dynamic_cast<const Image*>(g)) {
-      drawImage(ctx, *image, r, scale);
+      drawImage(ctx, out, *image, r, scale);
       if (const auto* button = g->object().getComponent<Button>(); button && button->waiting)
-        drawSpinner(ctx, r, ctx.engine.frameCount());
+        drawSpinner(ctx, out, r, ctx.engine.frameCount());
     } else if (const Object* parent = g->object().parent();
                parent && parent->getComponent<Button>() && parent->getComponent<Button>()->waiting) {
       continue;  // the spinner stands where the label was
-    } else if (const auto* text = dynamic_cast<const Text*>(g)) drawText(ctx, *text, r, scale, text == caretText);
+    } else if (const auto* text = dynamic_cast<const Text*>(g)) drawText(ctx, out, *text, r, scale, text == caretText);
   }
+  if (asWritten) return UiPlan{std::move(out.list), 0, false};
+  return planInterface(out.list, ctx.width, ctx.height);
+}
+
+void drawInterface(RenderContext& ctx, const UiPlan& plan) {
+  if (plan.quads.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glViewport(0, 0, ctx.width, ctx.height);
+  const glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(ctx.width), 0.0f, static_cast<float>(ctx.height), -1.0f,
+                                     1.0f);
+  ctx.quads.begin(ortho, ctx.stats);
+  for (const UiQuad& q : plan.quads) ctx.quads.rect(q.texture, q.min, q.max, q.uv, q.color);
   ctx.quads.end();
 }
 

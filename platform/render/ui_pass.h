@@ -4,9 +4,17 @@
 #pragma once
 
 #include "platform/render/render_context.h"
+#include "platform/render/ui_plan.h"
 
 namespace skarm {
 
-void drawInterface(RenderContext& ctx);
+// The interface's quads as this frame sends them. Made before the cameras draw: an interface
+// that covers the whole screen hides them.
+UiPlan planInterface(RenderContext& ctx);
+void drawInterface(RenderContext& ctx, const UiPlan& plan);
+
+// Sends every quad as written, nothing dropped or moved: the image the plan must match, for
+// the tests that compare the two.
+void drawInterfaceAsWritten(bool on);
 
 }  // namespace skarm

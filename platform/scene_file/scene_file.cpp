@@ -440,7 +440,7 @@ class Builder {
     const std::vector<const SceneFileRow*> chosen = chosenRows(rows, *table, tableName);
     for (size_t i = 0; i < chosen.size(); ++i) {
       SceneFileRow row = *chosen[i];
-      if (grid) placeInGrid(*grid, i, row);
+      if (grid) placeInGrid(*grid, i, chosen.size(), row);
       const Node& copy = stamped_.emplace_back(substituted(*object, row, tableName));
       buildObject(copy, parent, asTemplate);
     }
@@ -472,20 +472,28 @@ class Builder {
     return nullptr;
   }
 
-  // {columns: 4, origin: [-630, 215], step: [420, -265]}: $x and $y of the i-th copy.
-  static void placeInGrid(const Node& grid, size_t i, SceneFileRow& row) {
-    if (!grid.isMap()) refuse(grid, "expected a grid as {columns: N, origin: [x, y], step: [x, y]}");
+  // {columns: 4, origin: [-630, 215], step: [420, -265]}: $x and $y of the i-th of `count`
+  // copies. With `centred: true` each line of the grid is centred on the origin's x, so a
+  // shorter last line sits in the middle rather than at the left.
+  static void placeInGrid(const Node& grid, size_t i, size_t count, SceneFileRow& row) {
+    static const char* const kShape = "expected a grid as {columns: N, origin: [x, y], step: [x, y], centred: BOOL}";
+    if (!grid.isMap()) refuse(grid, kShape);
     const Node* columnsNode = grid.find("columns");
     const Node* originNode = grid.find("origin");
     const Node* stepNode = grid.find("step");
-    if (!columnsNode || !originNode || !stepNode || grid.entries.size() != 3)
-      refuse(grid, "expected a grid as {columns: N, origin: [x, y], step: [x, y]}");
+    const Node* centredNode = grid.find("centred");
+    if (!columnsNode || !originNode || !stepNode || grid.entries.size() != (centredNode ? 4u : 3u))
+      refuse(grid, kShape);
     const int columns = readInt(*columnsNode);
     if (columns < 1) refuse(*columnsNode, "a grid has at least one column");
     const Vec2 origin = readVec2(*originNode), step = readVec2(*stepNode);
     const int column = static_cast<int>(i) % columns;
     const int line = static_cast<int>(i) / columns;
-    const float x = origin.x + static_cast<float>(column) * step.x;
+    float x = origin.x + static_cast<float>(column) * step.x;
+    if (centredNode && readBool(*centredNode)) {
+      const int inLine = std::min(columns, static_cast<int>(count) - line * columns);
+      x -= static_cast<float>(inLine - 1) * step.x / 2;
+    }
     const float y = origin.y + static_cast<float>(line) * step.y;
     row.emplace_back("x", numberText(x));
     row.emplace_back("y", numberText(y));
@@ -532,6 +540,50 @@ class Builder {
       i = end - 1;
     }
     return out;
+  }
+
+  // A component's fields with "stamp: {table: fighters, field: Button$key, value: /Canvas/Button$key}"
+  // among them: one field per row of the table (or per row named in `rows`), named and set as
+  // the row says, in place of the stamp. A row whose field name comes out empty gives none.
+  // Files without a stamp are read as they are, at no cost.
+  const Node* withStampedFields(const Node* fields) {
+    if (!fields || !fields->isMap() || !fields->find("stamp")) return fields;
+    Node& expanded = stamped_.emplace_back();
+    expanded.kind = Node::Kind::Map;
+    expanded.line = fields->line;
+    for (const Entry& entry : fields->entries) {
+      if (entry.key.scalar == "stamp") stampFields(entry.value, expanded);
+      else expanded.entries.push_back(entry);
+    }
+    return &expanded;
+  }
+
+  // {table: T, field: NAME, value: VALUE, rows: [...]}: its fields, added to `into`.
+  void stampFields(const Node& spec, Node& into) const {
+    static const char* const kShape =
+        "expected stamped fields as {table: NAME, field: NAME, value: VALUE, rows: [...]}";
+    if (!spec.isMap()) refuse(spec, kShape);
+    const Node* tableNode = nullptr;
+    const Node* field = nullptr;
+    const Node* value = nullptr;
+    const Node* rows = nullptr;
+    for (const auto& [keyNode, given] : spec.entries) {
+      const std::string& key = keyNode.scalar;
+      if (key == "table" && !tableNode) tableNode = &given;
+      else if (key == "field" && !field) field = &given;
+      else if (key == "value" && !value) value = &given;
+      else if (key == "rows" && !rows) rows = &given;
+      else refuse(keyNode, "unknown key of stamped fields " + quoted(key) + " (they have table, field, value, rows)");
+    }
+    if (!tableNode || !field || !value) refuse(spec, kShape);
+    const std::string tableName = readText(*tableNode);
+    const std::vector<SceneFileRow>* table = tables_ && *tables_ ? (*tables_)(tableName) : nullptr;
+    if (!table) refuse(*tableNode, "unknown table to stamp from " + quoted(tableName));
+    for (const SceneFileRow* row : chosenRows(rows, *table, tableName)) {
+      Entry stamped{*field, substituted(*value, *row, tableName)};
+      stamped.key.scalar = replaced(*field, *row, tableName);
+      if (!stamped.key.scalar.empty()) into.entries.push_back(std::move(stamped));
+    }
   }
 
   const ParsedSceneFile* findIncluded(const Node& nameNode, const std::string& fileName) {
@@ -618,6 +670,7 @@ class Builder {
   }
 
   void setFields(Component& c, const Node& item, const Node* fields, const std::string& typeName) {
+    fields = withStampedFields(fields);
     FieldNodes nodes(item, fields);
     ValueSetter setter(nodes, registry_);
     c.visitFields(setter);

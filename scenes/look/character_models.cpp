@@ -34,6 +34,19 @@ constexpr LookEntry kLooks[] = {
     {u"tikkvirus", {{0.32f, 0.33f, 0.38f, 1}, {0.42f, 1.00f, 0.30f, 1}, F::Spikes, 1.0f, 1.0f}},
 };
 
+// Each battle dresses its bots from a crew of its own, so the fighters of one arena tell
+// apart from the player's and from each other.
+struct BotCrew {
+  std::string_view sceneName;
+  std::u16string_view looks[4];
+};
+
+constexpr BotCrew kBotCrews[] = {
+    {"VarlaScene", {u"tarko", u"zuda", u"ozzi", u"gorv"}},
+    {"SkarmBallBeachScene", {u"pimi", u"quenna", u"nebb", u"tikk"}},
+    {"LastfallScene", {u"kazobrown", u"tikkvirus", u"gorv", u"ozzi"}},
+};
+
 Color darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 
 }  // namespace
@@ -42,6 +55,12 @@ CharacterLook characterLook(std::u16string_view battleId) {
   for (const auto& entry : kLooks)
     if (entry.id == battleId) return entry.look;
   return kLooks[0].look;
+}
+
+std::span<const std::u16string_view> botLooks(std::string_view sceneName) {
+  for (const BotCrew& crew : kBotCrews)
+    if (crew.sceneName == sceneName) return crew.looks;
+  return {};
 }
 
 Object& buildCharacterModel(Engine& engine, Object& parent, std::u16string_view battleId) {

@@ -2,6 +2,7 @@
 // with a feature of its own (ears, horns, a crown...) so that fighters tell apart at a glance.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/engine/graphics.h"
@@ -42,5 +43,9 @@ CharacterLook characterLook(std::u16string_view battleId);
 // Builds a character model as a child of `parent`, named after the battle identifier, with
 // child parts the animator moves ("Body", "Head", "ArmL", "ArmR", "LegL", "LegR").
 Object& buildCharacterModel(Engine& engine, Object& parent, std::u16string_view battleId);
+
+// The models the bots of one battle may wear (battle identifiers), by the battle's scene
+// name ("VarlaScene"); empty for a battle whose bots wear every model.
+std::span<const std::u16string_view> botLooks(std::string_view sceneName);
 
 }  // namespace skarm

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "platform/text/hex.h"
 #include "server/tokens.h"
 
 namespace skarm::server::console {
@@ -10,13 +11,7 @@ namespace skarm::server::console {
 std::string randomSecret() {
   unsigned char bytes[32];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
+  return hexBytes(bytes);
 }
 
 bool sameSecret(std::string_view a, std::string_view b) {

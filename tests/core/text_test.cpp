@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/text/hex.h"
 #include "platform/text/numbers.h"
 #include "platform/text/utf.h"
 
@@ -27,6 +30,14 @@ TEST(Utf, Bytes16KeepsEveryCodeUnit) {
   all += u'\0';
   all += u'\xDC00';
   EXPECT_EQ(fromBytes16(toBytes16(all)), all);
+}
+
+TEST(Hex, TwoLowerCaseDigitsAByteInOrder) {
+  const struct {
+    std::vector<unsigned char> bytes;
+    std::string hex;
+  } cases[] = {{{}, ""}, {{0x00}, "00"}, {{0x0f, 0xf0}, "0ff0"}, {{0xa5, 0x5a, 0xff, 0x10}, "a55aff10"}};
+  for (const auto& c : cases) EXPECT_EQ(hexBytes(c.bytes), c.hex);
 }
 
 TEST(Numbers, Parse) {

@@ -4,9 +4,13 @@
 // a developer name only. With SKARM_SHOT_DIR set the frames are kept there as PNG files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/settings.h"
 #include "core/store_keys.h"
 #include "core/stored_prefs.h"
+#include "platform/render/ui_pass.h"
 #include "platform/ui/banner_note.h"
 #include "platform/ui/elements.h"
 #include "scenes/look/character_models.h"
@@ -87,6 +91,34 @@ TEST_F(MenuLook, TheResultBannerIsDrawnWithItsMinusAndLeavesTheProfileFree) {
                        banner.y >= r.y + r.height;
     EXPECT_TRUE(apart) << other;
   }
+}
+
+// The interface goes out with what cannot show dropped and its pictures grouped, which must
+// leave every pixel as the quads in their written order paint it, on every kind of screen:
+// over a 3D view, over an opaque background, with panels over panels, and in battle.
+TEST_F(MenuLook, EveryScreenIsPaintedExactlyAsItsInterfaceIsWritten) {
+  prefs().setString(keys::NamePlayer, u"Skarmy");
+  int plannedCalls = 0, writtenCalls = 0;
+  for (const char* scene : {"MenuScene", "SettingsScene", "ShopScene", "CharactersEdit", "IconEditScene",
+                            "EventsSelectScene", "infoScene", "Game", "ShopPromo", "CrystorScene"}) {
+    show(scene, 2, std::string("as_written_") + scene + ".png");
+    const std::vector<uint8_t> planned = app->readPixels();
+    plannedCalls += app->lastDrawStats().drawCalls;
+    drawInterfaceAsWritten(true);
+    app->drawFrame();
+    const std::vector<uint8_t> written = app->readPixels();
+    writtenCalls += app->lastDrawStats().drawCalls;
+    drawInterfaceAsWritten(false);
+    ASSERT_EQ(planned.size(), written.size()) << scene;
+    size_t differing = 0;
+    for (size_t i = 0; i < planned.size(); i += 4)
+      differing += !std::equal(planned.begin() + static_cast<ptrdiff_t>(i),
+                               planned.begin() + static_cast<ptrdiff_t>(i + 4),
+                               written.begin() + static_cast<ptrdiff_t>(i));
+    EXPECT_EQ(differing, 0u) << scene << ": pixels that differ from the written order's";
+  }
+  // The plan did its work: the same screens in fewer calls.
+  EXPECT_LT(plannedCalls, writtenCalls);
 }
 
 // The policy's paragraphs fill their box line by line and end above Accept.

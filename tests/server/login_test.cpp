@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "server/console/sessions.h"
 #include "server/tokens.h"
 #include "server_fixture.h"
 
@@ -17,6 +18,19 @@ const std::string kStartRecord =
     R"({"trophies":0,"coins":100,"gems":10,"ID":1,"Varla":"True","Pimi":"False","Tarko":"False",)"
     R"("Kazo":"False","Tikk":"False","Quenna":"False","Ravik":"False","Zuda":"False","Nilo":"False",)"
     R"("Ozzi":"False","Gorv":"False","Nebb":"False","name":"null","icon":"Varla","code":0})";
+
+// The stored hashes are looked up as written: a change of their form would lose every account.
+TEST(TokenTexts, HashesSeedsAndSecretsAreLowerCaseHex) {
+  EXPECT_EQ(tokenHash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  const auto lowerHex = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  };
+  const std::string seed = newBattleSeed(), secret = console::randomSecret();
+  EXPECT_EQ(seed.size(), 32u);
+  EXPECT_TRUE(lowerHex(seed)) << seed;
+  EXPECT_EQ(secret.size(), 64u);
+  EXPECT_TRUE(lowerHex(secret)) << secret;
+}
 
 TEST_F(ServerLogin, CreateGivesThirtyCharacterTokenAndLoginTheStartingAccount) {
   std::string token = client_->create();

@@ -21,12 +21,12 @@ std::string writePolicy(const std::string& text) {
 TEST(ServerPolicyFile, ExampleFileLoadsAndOverrides) {
   Policy p = Policy::defaults();
   std::string error;
-  ASSERT_TRUE(loadPolicyFile(SKARM_SOURCE_DIR "/server/policy.example.toml", p, error)) << error;
+  ASSERT_TRUE(loadPolicyFile(SKARM_SOURCE_DIR "/docs/policy.example.toml", p, error)) << error;
   // The example documents the defaults; it must not drift from them.
   const Policy d = Policy::defaults();
   Policy fromExample = Policy::defaults();
   fromExample.startCoins = -1;  // proves the file, not the starting value, set it
-  ASSERT_TRUE(loadPolicyFile(SKARM_SOURCE_DIR "/server/policy.example.toml", fromExample, error)) << error;
+  ASSERT_TRUE(loadPolicyFile(SKARM_SOURCE_DIR "/docs/policy.example.toml", fromExample, error)) << error;
   EXPECT_EQ(fromExample.startCoins, d.startCoins);
   EXPECT_EQ(fromExample.minClientVersion, d.minClientVersion);
   EXPECT_EQ(std::tie(fromExample.startGems, fromExample.startTrophies, fromExample.startIcon),

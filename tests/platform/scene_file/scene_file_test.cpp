@@ -98,8 +98,8 @@ class SceneFileTest : public ::testing::Test {
   };
   std::map<std::string, std::unique_ptr<const ParsedSceneFile>> parsed;
   SceneFileIncluder includer = [this](std::string_view name, std::string& why) { return included(name, why); };
-  std::vector<SceneFileRow> doors{{{"key", "A"}, {"name", "Ann"}, {"lock", "yes"}},
-                                  {{"key", "B"}, {"name", "Bob"}, {"lock", ""}}};
+  std::vector<SceneFileRow> doors{{{"key", "A"}, {"name", "Ann"}, {"lock", "yes"}, {"slot", "panel"}},
+                                  {{"key", "B"}, {"name", "Bob"}, {"lock", ""}, {"slot", ""}}};
   SceneFileTables tables = [this](std::string_view name) { return name == "doors" ? &doors : nullptr; };
 
   ComponentRegistry registry;
@@ -357,6 +357,31 @@ objects:
   ASSERT_NE(made.find("/PlainB"), nullptr);
 }
 
+TEST_F(SceneFileTest, AStampSetsOneFieldPerRowAndCentresAShortLineOfItsGrid) {
+  ASSERT_TRUE(load(R"(
+objects:
+  - stamp: doors
+    grid: {columns: 3, origin: [100, 0], step: [10, -5], centred: true}
+    object:
+      name: Door$key
+      components:
+        - RectTransform: {anchoredPosition: [$x, $y]}
+  - name: Keeper
+    components:
+      - Door:
+          words: [kept]
+          stamp: {table: doors, field: $slot, value: /Door$key}
+)")) << error;
+  // Two copies in a line of three sit either side of the origin.
+  EXPECT_EQ(made.find("/DoorA")->getComponent<RectTransform>()->anchoredPosition, Vec2(95, 0));
+  EXPECT_EQ(made.find("/DoorB")->getComponent<RectTransform>()->anchoredPosition, Vec2(105, 0));
+  // Ann's row names the field "panel"; Bob's names none and sets nothing. The fields written
+  // beside the stamp stay.
+  Door* keeper = made.find("/Keeper")->getComponent<Door>();
+  EXPECT_EQ(keeper->panel.get(), made.find("/DoorA"));
+  EXPECT_EQ(keeper->words, std::vector<std::u16string>{u"kept"});
+}
+
 struct BadFile {
   const char* what;
   const char* text;
@@ -479,6 +504,14 @@ INSTANTIATE_TEST_SUITE_P(
             "StampInAGridWithoutColumns",
             "objects:\n  - stamp: doors\n    grid: {columns: 0, origin: [0, 0], step: [1, 1]}\n    object: {name: W}\n",
             "test.yaml:3: a grid has at least one column"},
+        BadFile{
+            "StampedFieldsWithAnUnknownKey",
+            "objects:\n  - name: K\n    components:\n      - Door: {stamp: {table: doors, field: $slot, valeu: ~}}\n",
+            "test.yaml:4: unknown key of stamped fields \"valeu\" (they have table, field, value, rows)"},
+        BadFile{
+            "StampedFieldTheComponentLacks",
+            "objects:\n  - name: K\n    components:\n      - Door: {stamp: {table: doors, field: x$key, value: ~}}\n",
+            "test.yaml:4: unknown field of Door \"xA\""},
         BadFile{"UnknownKeyOfAnInclude", "objects:\n  - include: button.yaml\n    colour: red\n",
                 "test.yaml:3: unknown key of an include \"colour\""}),
     [](const ::testing::TestParamInfo<BadFile>& row) { return std::string(row.param.what); });
