@@ -112,6 +112,13 @@ int main(int argc, char** argv) {
   const Figures written = drawFrames(*app, frames);
   drawInterfaceAsWritten(false);
   const std::string menuScene = engine.activeSceneName();
+  // A screen of the menus on the opaque background most of them stand on.
+  engine.loadSceneNow("SettingsScene");
+  const Figures settings = drawFrames(*app, frames);
+  drawInterfaceAsWritten(true);
+  const Figures settingsWritten = drawFrames(*app, frames);
+  drawInterfaceAsWritten(false);
+  const std::string settingsScene = engine.activeSceneName();
   engine.loadSceneNow("CrystorScene");
   const Figures battle = drawFrames(*app, frames);
   const std::string battleScene = engine.activeSceneName();
@@ -126,10 +133,16 @@ int main(int argc, char** argv) {
   std::printf("%d frames of each at %dx%d\n", frames, options.width, options.height);
   line("menu", menuScene, menu);
   line("written", menuScene, written);
+  line("settings", settingsScene, settings);
+  line("written", settingsScene, settingsWritten);
   line("battle", battleScene, battle);
   std::printf("menu/battle: mean %.2f  p99 %.2f  worst %.2f\n", menu.mean / battle.mean, menu.p99 / battle.p99,
               menu.worst / battle.worst);
   std::printf("menu as written/battle: mean %.2f  p99 %.2f  worst %.2f\n", written.mean / battle.mean,
               written.p99 / battle.p99, written.worst / battle.worst);
-  return menuScene == "MenuScene" && battleScene == "CrystorScene" ? 0 : 1;
+  std::printf("settings/battle: mean %.2f  p99 %.2f  worst %.2f\n", settings.mean / battle.mean,
+              settings.p99 / battle.p99, settings.worst / battle.worst);
+  std::printf("settings as written/battle: mean %.2f  p99 %.2f  worst %.2f\n", settingsWritten.mean / battle.mean,
+              settingsWritten.p99 / battle.p99, settingsWritten.worst / battle.worst);
+  return menuScene == "MenuScene" && settingsScene == "SettingsScene" && battleScene == "CrystorScene" ? 0 : 1;
 }

@@ -8,6 +8,10 @@
 // SKARM_BENCH_GAME and SKARM_BENCH_SERVER name other builds of the two programs to time (an
 // older build, for a before and after in one run); by default the ones built beside this.
 //
+// The window case also times gl_floor in each round: a bare window and GL context asked for as
+// the game asks, one frame and out. It is what the GL driver alone costs here, reported as
+// floor/ref; game/floor says how far above that floor the game's own start is.
+//
 // The window cases need a display; without DISPLAY or SDL_VIDEODRIVER they use SDL's offscreen
 // driver (Mesa's software renderer). The sound goes to SDL's dummy driver unless
 // SDL_AUDIODRIVER says otherwise: a machine without a sound card would otherwise time ALSA's
@@ -164,12 +168,20 @@ void setDefaultDrivers() {
 void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstStart) {
   setDefaultDrivers();
   const std::string script = menuScript();
-  FrameTimes help, starts;
-  long reached = 0, runs = 0;
+  FrameTimes help, starts, bareWindow;
+  long reached = 0, runs = 0, floorDrawn = 0;
   const fs::path data = server().folder() / (std::string(headless ? "headless" : "window") + "-data");
   for (auto _ : state) {
     const Run h = runToEnd({gameBinary(), "--help"});
     if (h.exitCode == 0) help.add(h.micros);
+#if SKARM_BENCH_WINDOW
+    if (!headless) {
+      // The cleared frame read back is pure green: the floor did draw.
+      const Run f = runToEnd({SKARM_GL_FLOOR_BINARY});
+      if (f.exitCode == 0) bareWindow.add(f.micros);
+      if (f.exitCode == 0 && f.out.find("pixel 0 255 0 255") != std::string::npos) ++floorDrawn;
+    }
+#endif
     if (firstStart) fs::remove_all(data);
     std::vector<std::string> args{gameBinary(),  "--server", server().url(), "--data",
                                   data.string(), "--script", script};
@@ -181,6 +193,15 @@ void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstSta
   }
   starts.report(state, help.quantile(0.5));
   state.counters["menu_reached"] = runs ? static_cast<double>(reached) / static_cast<double>(runs) : 0;
+#if SKARM_BENCH_WINDOW
+  if (!bareWindow.count()) return;
+  const double ref = help.quantile(0.5);
+  state.counters["floor_mean/ref"] = bareWindow.mean() / ref;
+  state.counters["floor_p99/ref"] = bareWindow.quantile(0.99) / ref;
+  state.counters["floor_worst/ref"] = bareWindow.worst() / ref;
+  state.counters["game/floor"] = starts.mean() / bareWindow.mean();
+  state.counters["floor_drawn"] = static_cast<double>(floorDrawn) / static_cast<double>(runs);
+#endif
 }
 
 void BM_HeadlessToFirstMenuFrame(benchmark::State& state) { startToFirstMenuFrame(state, true, false); }

@@ -1,6 +1,8 @@
 #include "platform/render/quad_batch.h"
 
 #include <cstddef>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/render/gl_program.h"
 #include "platform/render/shader_sources.h"
@@ -11,15 +13,18 @@ QuadBatch::~QuadBatch() {
   glDeleteVertexArrays(1, &vao_);
   glDeleteBuffers(1, &vbo_);
   glDeleteBuffers(1, &ibo_);
-  if (program_) glDeleteProgram(program_);
+  for (const Program* p : {&pictures_, &letters_})
+    if (p->id) glDeleteProgram(p->id);
 }
 
 bool QuadBatch::init(std::string& error) {
-  program_ = buildProgram(shaders::kQuadVertex, shaders::kQuadFragment, error);
-  if (!program_) return false;
-  viewProjLoc_ = glGetUniformLocation(program_, "uViewProj");
-  alphaOnlyLoc_ = glGetUniformLocation(program_, "uAlphaOnly");
-  textureLoc_ = glGetUniformLocation(program_, "uTexture");
+  for (auto [program, fragment] :
+       {std::pair{&pictures_, shaders::kQuadFragment}, {&letters_, shaders::kGlyphFragment}}) {
+    program->id = buildProgram(shaders::kQuadVertex, fragment, error);
+    if (!program->id) return false;
+    program->viewProjLoc = glGetUniformLocation(program->id, "uViewProj");
+    program->textureLoc = glGetUniformLocation(program->id, "uTexture");
+  }
   std::vector<uint16_t> indices;
   indices.reserve(kMaxQuads * 6);
   for (size_t q = 0; q < kMaxQuads; ++q) {
@@ -49,9 +54,11 @@ bool QuadBatch::init(std::string& error) {
 void QuadBatch::begin(const glm::mat4& viewProj, DrawStats& stats) {
   stats_ = &stats;
   vertices_.clear();
-  glUseProgram(program_);
-  glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, &viewProj[0][0]);
-  glUniform1i(textureLoc_, 0);
+  for (const Program* p : {&pictures_, &letters_}) {
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->viewProjLoc, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform1i(p->textureLoc, 0);
+  }
 }
 
 void QuadBatch::quad(const QuadTexture& texture, const Vec3 corners[4], const QuadUv& uv, Color color) {
@@ -72,16 +79,17 @@ void QuadBatch::rect(const QuadTexture& texture, Vec2 min, Vec2 max, const QuadU
 
 void QuadBatch::flush() {
   if (vertices_.empty()) return;
-  glUseProgram(program_);
+  glUseProgram(texture_.alphaOnly ? letters_.id : pictures_.id);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture_.id);
-  glUniform1i(alphaOnlyLoc_, texture_.alphaOnly ? 1 : 0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                GL_STREAM_DRAW);
   const auto quads = static_cast<GLsizei>(vertices_.size() / 4);
+  if (texture_.replaces) glDisable(GL_BLEND);
   glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+  if (texture_.replaces) glEnable(GL_BLEND);
   glBindVertexArray(0);
   if (stats_) {
     ++stats_->drawCalls;

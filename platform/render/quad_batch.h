@@ -15,6 +15,9 @@ namespace skarm {
 struct QuadTexture {
   GLuint id = 0;
   bool alphaOnly = false;  // a one-channel distance field (the glyph atlas)
+  // Every pixel of these quads comes out at alpha 1, so blending would give the source
+  // exactly: they are drawn without it, sparing the read of what is below.
+  bool replaces = false;
   bool operator==(const QuadTexture&) const = default;
 };
 
@@ -46,8 +49,12 @@ class QuadBatch {
     Color color;
   };
   static constexpr size_t kMaxQuads = 8192;
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-  GLint viewProjLoc_ = -1, alphaOnlyLoc_ = -1, textureLoc_ = -1;
+  struct Program {
+    GLuint id = 0;
+    GLint viewProjLoc = -1, textureLoc = -1;
+  };
+  Program pictures_, letters_;  // alphaOnly textures go to the letters' program
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
   std::vector<Vertex> vertices_;
   QuadTexture texture_;
   DrawStats* stats_ = nullptr;

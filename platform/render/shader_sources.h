@@ -8,6 +8,9 @@ namespace skarm::shaders {
 extern const char* const kMeshVertex;    // shaders/mesh.vert: lit, instanced solid shapes
 extern const char* const kMeshFragment;  // shaders/mesh.frag
 extern const char* const kQuadVertex;    // shaders/quad.vert: sprites, letters and UI quads
-extern const char* const kQuadFragment;  // shaders/quad.frag
+extern const char* const kQuadFragment;  // shaders/quad.frag: pictures
+// shaders/glyph.frag: letters, with quad.vert. A program of their own: a software renderer runs
+// both sides of a branch, and every picture's pixel paid for the letters' edge.
+extern const char* const kGlyphFragment;
 
 }  // namespace skarm::shaders

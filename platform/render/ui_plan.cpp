@@ -35,6 +35,8 @@ struct Batch {
 // interleaved pictures and labels, and it keeps planning a page of text cheap.
 constexpr size_t kLookBack = 16;
 
+bool replaces(const UiQuad& q) { return q.opaque && !q.texture.alphaOnly && q.color.a >= 1.0f; }
+
 // Which quads can show at all, and each one's box cut to the screen.
 std::vector<bool> visible(const std::vector<UiQuad>& written, const Box& screen, std::vector<Box>& boxes,
                           bool& screenCovered) {
@@ -53,7 +55,7 @@ std::vector<bool> visible(const std::vector<UiQuad>& written, const Box& screen,
       keep[i] = false;
       continue;
     }
-    if (written[i].opaque && written[i].color.a >= 1.0f) {
+    if (replaces(written[i])) {
       covers.push_back(boxes[i]);
       screenCovered = screenCovered || contains(boxes[i], screen);
     }
@@ -87,16 +89,21 @@ UiPlan planInterface(const std::vector<UiQuad>& written, int width, int height) 
       ++plan.hidden;
       continue;
     }
-    Batch* join = batchToJoin(batches, written[i].texture, boxes[i], boxes);
+    QuadTexture key = written[i].texture;
+    key.replaces = replaces(written[i]);
+    Batch* join = batchToJoin(batches, key, boxes[i], boxes);
     if (!join) {
-      batches.push_back({written[i].texture, boxes[i], {}});
+      batches.push_back({key, boxes[i], {}});
       join = &batches.back();
     }
     join->bounds = unite(join->bounds, boxes[i]);
     join->members.push_back(i);
   }
   for (const Batch& b : batches)
-    for (size_t m : b.members) plan.quads.push_back(written[m]);
+    for (size_t m : b.members) {
+      plan.quads.push_back(written[m]);
+      plan.quads.back().texture = b.texture;
+    }
   return plan;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -41,45 +42,53 @@ namespace {
 using namespace scene_file;
 
 // A component's fields as the file writes them, by name, each used at most once. A component
-// has a handful of fields, so a list read in file order beats a map.
+// has a handful of fields, so the map's own entries are read in file order, and which were
+// used is a mask: a load reads every component's fields twice, and neither read allocates.
 class FieldNodes {
  public:
   FieldNodes(const Node& owner, const Node* map) : owner_(owner) {
     if (!map || map->isNull()) return;
     if (!map->isMap()) refuse(*map, "expected the component's fields as a map of name: value");
-    fields_.reserve(map->entries.size());
-    for (const auto& [key, value] : map->entries) {
-      for (const Field& earlier : fields_)
-        if (earlier.key->scalar == key.scalar) refuse(key, "field given twice " + quoted(key.scalar));
-      fields_.push_back({&key, &value, false});
-    }
+    entries_ = &map->entries;
+    for (auto entry = entries_->begin(); entry != entries_->end(); ++entry)
+      for (auto earlier = entries_->begin(); earlier != entry; ++earlier)
+        if (earlier->key.scalar == entry->key.scalar)
+          refuse(entry->key, "field given twice " + quoted(entry->key.scalar));
+    if (entries_->size() > kMaskBits) moreUsed_.assign(entries_->size() - kMaskBits, false);
   }
   // The value written for `name`, or null when the file leaves the field as it is.
   const Node* take(const char* name) {
-    for (Field& f : fields_)
-      if (f.key->scalar == name) {
-        f.used = true;
-        return f.value;
+    if (!entries_) return nullptr;
+    for (size_t i = 0; i < entries_->size(); ++i)
+      if ((*entries_)[i].key.scalar == name) {
+        markUsed(i);
+        return &(*entries_)[i].value;
       }
     return nullptr;
   }
   // The first unused field by name, as the message has always named it.
   void refuseUnused(const std::string& typeName) const {
-    const Field* first = nullptr;
-    for (const Field& f : fields_)
-      if (!f.used && (!first || f.key->scalar < first->key->scalar)) first = &f;
-    if (first) refuse(*first->key, "unknown field of " + typeName + " " + quoted(first->key->scalar));
+    if (!entries_) return;
+    const Node* first = nullptr;
+    for (size_t i = 0; i < entries_->size(); ++i) {
+      const Node& key = (*entries_)[i].key;
+      if (!used(i) && (!first || key.scalar < first->scalar)) first = &key;
+    }
+    if (first) refuse(*first, "unknown field of " + typeName + " " + quoted(first->scalar));
   }
   const Node& owner() const { return owner_; }
 
  private:
-  struct Field {
-    const Node* key;
-    const Node* value;
-    bool used;
-  };
+  static constexpr size_t kMaskBits = 64;
+  bool used(size_t i) const { return i < kMaskBits ? (usedMask_ >> i) & 1u : moreUsed_[i - kMaskBits]; }
+  void markUsed(size_t i) {
+    if (i < kMaskBits) usedMask_ |= uint64_t{1} << i;
+    else moreUsed_[i - kMaskBits] = true;
+  }
   const Node& owner_;
-  std::vector<Field> fields_;
+  const std::vector<Entry>* entries_ = nullptr;
+  uint64_t usedMask_ = 0;
+  std::vector<bool> moreUsed_;  // past the mask: a component with more fields than any has
 };
 
 // The first pass: every plain value. References and actions are only claimed here; they are
@@ -92,7 +101,7 @@ class ValueSetter final : public FieldVisitor {
   void field(const char* n, float& v) override { read(n, v, readFloat); }
   void field(const char* n, std::string& v) override { read(n, v, readText); }
   void field(const char* n, std::u16string& v) override {
-    if (const Node* node = nodes_.take(n)) v = fromUtf8(readText(*node));
+    if (const Node* node = nodes_.take(n)) v = fromUtf8(textOf(*node));
   }
   void field(const char* n, std::vector<std::u16string>& v) override {
     if (const Node* node = nodes_.take(n)) {
@@ -180,7 +189,7 @@ class ReferenceSetter final : public ReferenceVisitor {
   // Null for a null node; refuses a path that leads nowhere.
   Object* object(const Node& node) {
     if (node.isNull()) return nullptr;
-    const std::string path = readText(node);
+    const std::string& path = textOf(node);
     if (path.empty() || path[0] != '/')
       refuse(node, "expected an object path from the scene root such as \"/Canvas/Panel\", not " + quoted(path));
     Object* found = objects_.find(path);
@@ -193,7 +202,7 @@ class ReferenceSetter final : public ReferenceVisitor {
     const Node* nameNode = &item;
     const Node* targetNode = nullptr;
     if (item.isMap()) splitActionMap(item, nameNode, targetNode);
-    const std::string name = readText(*nameNode);
+    const std::string& name = textOf(*nameNode);
     const size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
       refuse(*nameNode, "expected an action as Type.name, not " + quoted(name));
@@ -632,7 +641,7 @@ class Builder {
       if (!item.isMap() || item.entries.size() != 1)
         refuse(item, "an included object's component is one \"Type: {fields}\" entry");
       const Node& typeNode = item.entries.front().key;
-      const std::string typeName = readText(typeNode);
+      const std::string& typeName = textOf(typeNode);
       Component* c = nullptr;
       for (const auto& candidate : o.components())
         if (!c && candidate->typeName() == typeName) c = candidate.get();
@@ -662,7 +671,7 @@ class Builder {
       if (item.isMap() && item.entries.size() != 1) refuse(item, "a component is one \"Type: {fields}\" entry");
       const Node& typeNode = item.isMap() ? item.entries.front().key : item;
       const Node* fields = item.isMap() ? &item.entries.front().value : nullptr;
-      const std::string typeName = readText(typeNode);
+      const std::string& typeName = textOf(typeNode);
       const ComponentRegistry::Entry* entry = registry_.find(typeName);
       if (!entry) refuse(typeNode, "unknown component " + quoted(typeName));
       setFields(entry->addTo(o), item, fields, typeName);
@@ -686,8 +695,11 @@ class Builder {
   std::deque<Scope> scopes_;  // the file being built first; a deque keeps each where it is
   Scope* scope_;              // the file being read now
   std::vector<std::string> including_;
-  std::vector<PendingComponent> pending_;
-  std::vector<std::pair<Object*, bool>> activeFlags_;
+  // Deques, not vectors: a scene loaded again is built into memory the last one just gave
+  // back, and a vector's growth asks the allocator for blocks large enough to make it sort
+  // through all of that first, which cost more than the rest of the file's build.
+  std::deque<PendingComponent> pending_;
+  std::deque<std::pair<Object*, bool>> activeFlags_;
 };
 
 }  // namespace
@@ -717,7 +729,7 @@ bool buildSceneFile(Engine& engine, const ComponentRegistry& registry, const Par
     builder.undo();
     return false;
   }
-  if (made) *made = builder.made();
+  if (made) *made = std::move(builder.made());
   return true;
 }
 

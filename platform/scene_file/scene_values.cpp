@@ -76,6 +76,12 @@ std::string readText(const Node& node) {
   return scalar(node, "a text");
 }
 
+const std::string& textOf(const Node& node) {
+  static const std::string kNone;
+  if (node.isNull()) return kNone;
+  return scalar(node, "a text");
+}
+
 std::vector<std::string> readTexts(const Node& node) {
   if (!node.isSequence()) refuse(node, "expected a list of texts");
   std::vector<std::string> out;

@@ -26,6 +26,8 @@ int readInt(const Node& node);
 uint32_t readMask(const Node& node);
 float readFloat(const Node& node);
 std::string readText(const Node& node);
+// The same text without a copy: a load reads every type name, path and action this way.
+const std::string& textOf(const Node& node);
 std::vector<std::string> readTexts(const Node& node);
 Vec2 readVec2(const Node& node);
 Vec3 readVec3(const Node& node);

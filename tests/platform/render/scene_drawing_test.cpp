@@ -189,7 +189,7 @@ TEST_F(WindowTest, EachProgramIsBuiltOnceWhateverTheScenesDraw) {
   openWindow();
   if (IsSkipped()) return;
   const int opened = programsBuilt() - before;
-  EXPECT_EQ(opened, 2) << "the mesh and the quad programs";
+  EXPECT_EQ(opened, 3) << "the mesh, the pictures' and the letters' programs";
   for (const char* scene : {"RenderTestScene", "RenderBenchScene", "RenderTestScene"}) {
     ASSERT_TRUE(engine.loadSceneNow(scene)) << scene;
     for (int i = 0; i < 3; ++i) drawOnce();

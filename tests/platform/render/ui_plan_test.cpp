@@ -1,6 +1,6 @@
 // The order the interface's quads go out in: what cannot show is dropped, a quad joins an
-// earlier one of its picture only past quads it does not touch, and everything else keeps
-// its written order.
+// earlier one of its picture only past quads it does not touch, everything else keeps its
+// written order, and only opaque pictures at full alpha are drawn without blending.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,9 +17,13 @@ UiQuad quad(char name, GLuint texture, Vec2 min, Vec2 max, float alpha = 0.9f, b
   return {{texture, false}, min, max, {}, Color{static_cast<float>(name), 0, 0, alpha}, opaque};
 }
 
+// The names of the quads sent, in order; those drawn without blending in capitals.
 std::string namesOf(const UiPlan& plan) {
   std::string names;
-  for (const UiQuad& q : plan.quads) names += static_cast<char>(q.color.r);
+  for (const UiQuad& q : plan.quads) {
+    const char name = static_cast<char>(q.color.r);
+    names += q.texture.replaces ? static_cast<char>(name - 'a' + 'A') : name;
+  }
   return names;
 }
 
@@ -51,7 +55,7 @@ TEST(UiPlan, DropsOnlyWhatCannotShowAndGroupsPicturesPastWhatTheyDoNotTouch) {
       {"under a later opaque quad: not sent; under a see-through one, or partly under: sent",
        {quad('a', 1, {10, 10}, {20, 20}), quad('b', 1, {10, 10}, {60, 20}), quad('c', 2, {0, 0}, {50, 50}, 1, true),
         quad('d', 1, {10, 60}, {20, 70}), quad('e', 3, {0, 50}, {50, 90}, 0.94f)},
-       "bdce",
+       "bdCe",
        false},
       {"an opaque quad that is not at full alpha covers nothing",
        {quad('a', 1, {10, 10}, {20, 20}), quad('c', 2, {0, 0}, {50, 50}, 0.5f, true)},
@@ -60,7 +64,7 @@ TEST(UiPlan, DropsOnlyWhatCannotShowAndGroupsPicturesPastWhatTheyDoNotTouch) {
       {"an opaque background past the screen's edges covers it, and what was drawn before",
        {quad('a', 1, {10, 10}, {20, 20}), quad('g', 4, {-5, -5}, {kW + 5, kH + 5}, 1, true),
         quad('t', 2, {10, 10}, {20, 20})},
-       "gt",
+       "Gt",
        true},
   };
   for (const auto& c : cases) {
