@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/protocol.h"
+
 namespace skarm::server {
 
 struct DeviceFields {
@@ -129,6 +131,16 @@ enum class PromoOutcome { Granted, Unknown, Expired, UsedUp, AlreadyRedeemed, No
 // What a battle report's claim on its seed and its replay came to (see claimBattle).
 enum class BattleClaim { Claimed, RepeatedReplay, UnknownSeed, UsedSeed, ExpiredSeed, Unavailable };
 
+// How long the verified battles' rows are kept. A seed is good for protocol::BattleSeedSeconds
+// and used once; its row stays an hour past its end, so that a late claim is told it expired. A
+// replay's digest outlives its seed's row (it is kept from the claim, which came before the
+// seed's end, for the seed's whole life and that hour); after that the seed is gone and
+// refuses any copy of the replay by itself. Each new seed takes at most a batch of the old
+// rows of each table away, so no transaction holds the lock long and the rows never pile up.
+inline constexpr int64_t kSeedKeptAfterExpirySeconds = 3600;
+inline constexpr int64_t kReplayDigestKeptSeconds = protocol::BattleSeedSeconds + kSeedKeptAfterExpirySeconds;
+inline constexpr int kKeptRowsPrunedAtOnce = 64;
+
 // What a store did since it opened, for the operator's metrics.
 struct StoreCounters {
   std::atomic<uint64_t> commits{0};    // transactions that changed something and were committed
@@ -184,7 +196,8 @@ class AccountStore {
   virtual std::optional<PromoCode> findPromo(const std::string& code) = 0;
 
   // A seed given to the account for one battle, good until `expiresAt` (Unix seconds); the
-  // account's seeds expired at `now` go.
+  // account's seeds expired at `now` go, and a batch of every account's rows past their
+  // keeping (kSeedKeptAfterExpirySeconds, kReplayDigestKeptSeconds).
   virtual bool putBattleSeed(int32_t id, const std::string& seed, int64_t expiresAt, int64_t now) = 0;
   // In one transaction: the seed given to this account is used up and the replay's digest
   // kept; neither when the digest is kept already, or the seed is not this account's, is
@@ -197,8 +210,8 @@ class AccountStore {
   // The account's last sighting, its recent events (at most `events`) and every promo code it
   // redeemed; nullopt when the store could not answer.
   virtual std::optional<AccountActivity> activityOf(int32_t id, int events) = 0;
-  // Takes the account, its characters, its events and its promo redemptions away (the uses it
-  // counted stay).
+  // Takes the account, its characters, its events, its promo redemptions, its battle seeds and
+  // its replays' digests away (the uses it counted stay).
   virtual bool deleteAccount(int32_t id) = 0;
   virtual std::optional<std::vector<PromoCode>> listPromos() = 0;
   virtual bool appendAudit(const AuditEntry& entry) = 0;

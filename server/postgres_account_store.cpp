@@ -8,7 +8,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <thread>
+#include <utility>
 
 #include "platform/text/utf.h"
 #include "server/log.h"
@@ -85,6 +87,14 @@ constexpr NamedSql kStatements[] = {
     {"ping", "SELECT 1"},
     {"drop_old_seeds", "DELETE FROM battle_seeds WHERE account_id = $1 AND expires_at <= $2"},
     {"put_seed", "INSERT INTO battle_seeds (seed, account_id, expires_at) VALUES ($1, $2, $3)"},
+    // A batch of the old rows of every account; rows another process is pruning or claiming
+    // are left to it rather than waited for.
+    {"prune_seeds",
+     "DELETE FROM battle_seeds WHERE seed IN (SELECT seed FROM battle_seeds WHERE expires_at <= $1 LIMIT $2 "
+     "FOR UPDATE SKIP LOCKED)"},
+    {"prune_digests",
+     "DELETE FROM replay_digests WHERE digest IN (SELECT digest FROM replay_digests WHERE seen_at <= $1 LIMIT $2 "
+     "FOR UPDATE SKIP LOCKED)"},
     {"digest_seen", "SELECT 1 FROM replay_digests WHERE digest = $1"},
     // The seed's row lock serialises two claims of one seed over every process.
     {"lock_seed", "SELECT used, expires_at FROM battle_seeds WHERE seed = $1 AND account_id = $2 FOR UPDATE"},
@@ -119,6 +129,8 @@ constexpr NamedSql kStatements[] = {
     {"delete_events", "DELETE FROM account_events WHERE account_id = $1"},
     {"delete_characters", "DELETE FROM account_characters WHERE account_id = $1"},
     {"delete_redemptions", "DELETE FROM promo_redemptions WHERE account_id = $1"},
+    {"delete_seeds", "DELETE FROM battle_seeds WHERE account_id = $1"},
+    {"delete_digests", "DELETE FROM replay_digests WHERE account_id = $1"},
     {"delete_account", "DELETE FROM accounts WHERE id = $1"},
     {"list_promos", "SELECT code, coins, max_uses, expires_at, used FROM promos ORDER BY code"},
     {"append_audit",
@@ -221,6 +233,13 @@ CREATE TABLE replay_digests (
   account_id integer NOT NULL,
   seen_at bigint NOT NULL
 );
+)sql";
+
+// The verified battles' rows are pruned by age and go with their account.
+const char* kSchemaV6 = R"sql(
+CREATE INDEX battle_seeds_by_expiry ON battle_seeds (expires_at);
+CREATE INDEX replay_digests_by_time ON replay_digests (seen_at);
+CREATE INDEX replay_digests_by_account ON replay_digests (account_id);
 )sql";
 
 // The advisory lock that lets only one process at a time look at and change the schema.
@@ -684,12 +703,18 @@ bool PostgresAccountStore::migrate(std::string& error) {
             std::to_string(kSchemaVersion) + "); use a newer skarm-server";
     return false;
   }
-  if (version < 1 && !plain(*c, kSchemaV1).ok()) return fail("cannot create the schema");
-  if (version < 2 && !plain(*c, kSchemaV2).ok()) return fail("cannot add the developer mark");
-  if (version < 3 && !plain(*c, kSchemaV3).ok()) return fail("cannot add the console's tables");
-  if (version < 4 && !plain(*c, kSchemaV4).ok()) return fail("cannot add the recent events");
-  if (version < 5 && !plain(*c, kSchemaV5).ok()) return fail("cannot add the verified battles' tables");
-  // Later schema versions add their steps here, each from the version before it.
+  // Each step brings the schema from the version before it; later versions add theirs here.
+  const std::pair<const char*, const char*> steps[] = {
+      {kSchemaV1, "cannot create the schema"},
+      {kSchemaV2, "cannot add the developer mark"},
+      {kSchemaV3, "cannot add the console's tables"},
+      {kSchemaV4, "cannot add the recent events"},
+      {kSchemaV5, "cannot add the verified battles' tables"},
+      {kSchemaV6, "cannot index the verified battles' tables"},
+  };
+  static_assert(std::size(steps) == kSchemaVersion);
+  for (int64_t step = version; step < kSchemaVersion; ++step)
+    if (!plain(*c, steps[step].first).ok()) return fail(steps[step].second);
   if (version < kSchemaVersion) {
     const std::string record = "DELETE FROM skarm_schema; INSERT INTO skarm_schema VALUES (" +
                                std::to_string(kSchemaVersion) + ")";
@@ -968,7 +993,12 @@ bool PostgresAccountStore::putPromo(const PromoCode& promo) {
 bool PostgresAccountStore::putBattleSeed(int32_t id, const std::string& seed, int64_t expiresAt, int64_t now) {
   return transact("a battle seed", [&](PgConnection& c) {
     if (!run(c, "drop_old_seeds", Params().num(id).num(now)).ok()) return Step::Failed;
-    return run(c, "put_seed", Params().bytes(seed).num(id).num(expiresAt)).ok() ? Step::Commit : Step::Failed;
+    if (!run(c, "put_seed", Params().bytes(seed).num(id).num(expiresAt)).ok()) return Step::Failed;
+    if (!run(c, "prune_seeds", Params().num(now - kSeedKeptAfterExpirySeconds).num(kKeptRowsPrunedAtOnce)).ok())
+      return Step::Failed;
+    return run(c, "prune_digests", Params().num(now - kReplayDigestKeptSeconds).num(kKeptRowsPrunedAtOnce)).ok()
+               ? Step::Commit
+               : Step::Failed;
   });
 }
 
@@ -1088,7 +1118,8 @@ std::optional<AccountActivity> PostgresAccountStore::activityOf(int32_t id, int 
 
 bool PostgresAccountStore::deleteAccount(int32_t id) {
   return transact("an account deletion", [&](PgConnection& c) {
-    for (const char* statement : {"delete_characters", "delete_redemptions", "delete_events", "delete_account"})
+    for (const char* statement : {"delete_characters", "delete_redemptions", "delete_events", "delete_seeds",
+                                  "delete_digests", "delete_account"})
       if (!run(c, statement, Params().num(id)).ok()) return Step::Failed;
     return Step::Commit;
   });

@@ -214,6 +214,13 @@ CREATE TABLE replay_digests (
 ) WITHOUT ROWID;
 )sql";
 
+// The verified battles' rows are pruned by age and go with their account.
+const char* kSchemaV6 = R"sql(
+CREATE INDEX battle_seeds_by_expiry ON battle_seeds (expires_at);
+CREATE INDEX replay_digests_by_time ON replay_digests (seen_at);
+CREATE INDEX replay_digests_by_account ON replay_digests (account_id);
+)sql";
+
 int32_t clampedAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
@@ -509,6 +516,10 @@ bool SqliteAccountStore::migrate(std::string& error) {
   }
   if (version < 5 && !exec(c, kSchemaV5)) {
     error = std::string("cannot add the verified battles' tables: ") + sqlite3_errmsg(c.db);
+    return false;
+  }
+  if (version < 6 && !exec(c, kSchemaV6)) {
+    error = std::string("cannot index the verified battles' tables: ") + sqlite3_errmsg(c.db);
     return false;
   }
   // Later schema versions add their steps here, each from the version before it.
@@ -840,7 +851,15 @@ bool SqliteAccountStore::putBattleSeed(int32_t id, const std::string& seed, int6
     old.bind(1, id).bind(2, now);
     Statement s(c, "INSERT INTO battle_seeds (seed, account_id, expires_at) VALUES (?, ?, ?)");
     s.bindBlob(1, seed).bind(2, id).bind(3, expiresAt);
-    return old.run() && s.run();
+    Statement seeds(c,
+                    "DELETE FROM battle_seeds WHERE seed IN (SELECT seed FROM battle_seeds WHERE expires_at <= ? "
+                    "LIMIT ?)");
+    seeds.bind(1, now - kSeedKeptAfterExpirySeconds).bind(2, kKeptRowsPrunedAtOnce);
+    Statement digests(c,
+                      "DELETE FROM replay_digests WHERE digest IN (SELECT digest FROM replay_digests WHERE seen_at <= "
+                      "? LIMIT ?)");
+    digests.bind(1, now - kReplayDigestKeptSeconds).bind(2, kKeptRowsPrunedAtOnce);
+    return old.run() && s.run() && seeds.run() && digests.run();
   });
 }
 
@@ -961,9 +980,13 @@ bool SqliteAccountStore::deleteAccount(int32_t id) {
     redemptions.bind(1, id);
     Statement events(c, "DELETE FROM account_events WHERE account_id = ?");
     events.bind(1, id);
+    Statement seeds(c, "DELETE FROM battle_seeds WHERE account_id = ?");
+    seeds.bind(1, id);
+    Statement digests(c, "DELETE FROM replay_digests WHERE account_id = ?");
+    digests.bind(1, id);
     Statement account(c, "DELETE FROM accounts WHERE id = ?");
     account.bind(1, id);
-    return chars.run() && redemptions.run() && events.run() && account.run();
+    return chars.run() && redemptions.run() && events.run() && seeds.run() && digests.run() && account.run();
   });
 }
 

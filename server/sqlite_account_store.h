@@ -53,7 +53,7 @@ class SqliteAccountStore final : public AccountStore {
   bool appendAudit(const AuditEntry& entry) override;
   std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
 
-  static constexpr int kSchemaVersion = 5;
+  static constexpr int kSchemaVersion = 6;
 
  private:
   class ReadLease;

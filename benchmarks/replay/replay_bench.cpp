@@ -8,7 +8,12 @@
 // as the server would run it. Proof of the work: every verify must print "matched":true with
 // the recorded ticks, or the run fails.
 //
-//   build/benchmarks/replay/replay_bench [RUNS]     (default 10 verifies per battle)
+// Beside the whole program, the re-run alone is timed in this process (the same pinning), so
+// what the program's start costs shows apart from the battle.
+//
+//   build/benchmarks/replay/replay_bench [RUNS] [--keep DIR]
+//     RUNS: verifies per battle (default 10); --keep: the replays stay in DIR, for profiling
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +21,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/game.h"
+#include "app/replay_tool.h"
 #include "core/replay_file.h"
 #include "core/settings.h"
 #include "core/store_keys.h"
@@ -97,6 +104,45 @@ Timed runVerify(const std::string& skarm, const std::string& file) {
   return {seconds, out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// The re-run alone, in this process on the same core as the verifies; the times, or empty
+// when one of them did not match.
+std::vector<double> timeReRuns(const Replay& replay, int runs) {
+  cpu_set_t all, one;
+  sched_getaffinity(0, sizeof all, &all);
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  sched_setaffinity(0, sizeof one, &one);
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const ReplayRunResult run = rerunReplay(replay);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!run.matched || run.ticks != replay.ticks) {
+      std::fprintf(stderr, "replay_bench: %s: the re-run in this process did not match: %s\n", replay.scene.c_str(),
+                   run.error.c_str());
+      times.clear();
+      break;
+    }
+    times.push_back(seconds);
+  }
+  sched_setaffinity(0, sizeof all, &all);
+  useSettings(Settings::defaults());
+  return times;
+}
+
+struct Spread {
+  double mean, p99, worst;
+};
+
+// Of times, sorted here.
+Spread spreadOf(std::vector<double>& times) {
+  std::sort(times.begin(), times.end());
+  double sum = 0;
+  for (double t : times) sum += t;
+  return {sum / static_cast<double>(times.size()), times[std::min(times.size() - 1, times.size() * 99 / 100)],
+          times.back()};
+}
+
 size_t bodyBytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   unsigned char h[10] = {};
@@ -109,10 +155,20 @@ size_t bodyBytes(const std::string& file) {
 
 int main(int argc, char** argv) {
   using namespace skarm;
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  int runs = 10;
+  std::string keep;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) keep = argv[++i];
+    else if (std::atoi(argv[i]) > 0) runs = std::atoi(argv[i]);
+    else {
+      std::fprintf(stderr, "usage: replay_bench [RUNS] [--keep DIR]\n");
+      return 2;
+    }
+  }
   const std::string skarm = SKARM_BINARY;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("replay_bench_" + std::to_string(::getpid()));
+  const std::filesystem::path folder = !keep.empty() ? std::filesystem::path(keep)
+                                                     : std::filesystem::temp_directory_path() /
+                                                           ("replay_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
 
   constexpr long kTwoMinutes = 2L * 60 * 60, kThreeMinutes = 3L * 60 * 60;
@@ -126,8 +182,8 @@ int main(int argc, char** argv) {
       {"SkarmBallBeachScene", u"quenna", kThreeMinutes, 0},
       {"LastfallScene", u"nilo", kThreeMinutes, 0},
   };
-  std::printf("%-20s %7s %8s %8s %10s %8s %9s %9s %9s\n", "battle", "ticks", "bytes", "body", "bytes/min", "packed",
-              "x_mean", "x_p99", "x_worst");
+  std::printf("%-20s %7s %8s %8s %10s %8s %9s %9s %9s %9s %9s %9s\n", "battle", "ticks", "bytes", "body", "bytes/min",
+              "packed", "x_mean", "x_p99", "x_worst", "run_mean", "run_p99", "run_worst");
   int failures = 0;
   for (const Battle& b : battles) {
     const std::string file = record(folder.string(), b.scene, b.fighter, b.maxTicks, b.fleeTicks);
@@ -151,25 +207,27 @@ int main(int argc, char** argv) {
       times.push_back(t.seconds);
     }
     if (times.empty()) continue;
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double t : times) sum += t;
-    const double mean = sum / static_cast<double>(times.size());
-    const double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    std::vector<double> reRuns = timeReRuns(replay, runs);
+    if (reRuns.empty()) {
+      ++failures;
+      continue;
+    }
+    const Spread whole = spreadOf(times), alone = spreadOf(reRuns);
     const size_t bytes = std::filesystem::file_size(file);
     const size_t body = bodyBytes(file);
     // Speed as a multiple of real time: the battle's own seconds over the verify's wall time,
     // so the slow runs give the low multiples (p99 and worst are of the times).
-    std::printf("%-20s %7u %8zu %8zu %10.0f %7.1f%% %8.0fx %8.0fx %8.0fx\n", b.scene, replay.ticks, bytes, body,
-                static_cast<double>(bytes) / (battleSeconds / 60.0),
-                100.0 * static_cast<double>(bytes) / static_cast<double>(body), battleSeconds / mean,
-                battleSeconds / p99, battleSeconds / times.back());
+    std::printf("%-20s %7u %8zu %8zu %10.0f %7.1f%% %8.0fx %8.0fx %8.0fx %8.0fx %8.0fx %8.0fx\n", b.scene, replay.ticks,
+                bytes, body, static_cast<double>(bytes) / (battleSeconds / 60.0),
+                100.0 * static_cast<double>(bytes) / static_cast<double>(body), battleSeconds / whole.mean,
+                battleSeconds / whole.p99, battleSeconds / whole.worst, battleSeconds / alone.mean,
+                battleSeconds / alone.p99, battleSeconds / alone.worst);
   }
   std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  if (keep.empty()) std::filesystem::remove_all(folder, ec);
   std::printf(
       "(x_*: battle seconds / `skarm verify` wall seconds on one core, %d runs each, mean/p99/worst of the "
-      "times; packed: file / unpacked body)\n",
+      "times; run_*: the same for the re-run alone, in this process; packed: file / unpacked body)\n",
       runs);
   return failures == 0 ? 0 : 1;
 }

@@ -8,8 +8,6 @@
 //   verify_bench [--reports N] [--rounds N]     (N reports per client; 16 clients)
 #include <httplib.h>
 
-#include <glm/geometric.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -32,7 +30,6 @@
 #include "core/trophy_rule.h"
 #include "core/utils_my.h"
 #include "platform/http/form_fields.h"
-#include "platform/ui/rect_transform.h"
 #include "replay_build_id.h"
 #include "server/clock.h"
 #include "server/game_service.h"
@@ -42,6 +39,7 @@
 #include "server/store_open.h"
 #include "server/tokens.h"
 #include "server/verify/verifier_pool.h"
+#include "tests/battle/e2e/pilot.h"
 
 using namespace skarm;
 using Steady = std::chrono::steady_clock;
@@ -49,38 +47,6 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 constexpr int kClients = 16;
-
-void pilot(Engine& engine, long tick, bool& stickDown) {
-  Input& input = engine.input();
-  Object* player = engine.findWithTag("Player");
-  Object* target = nullptr;
-  float best = 1e30f;
-  if (player)
-    for (Object* bot : engine.findAllWithTag("Bot")) {
-      const float d = glm::length(bot->transform().position() - player->transform().position());
-      if (d < best) best = d, target = bot;
-    }
-  Vec3 to(0, 0, 0);
-  if (player && target) to = target->transform().position() - player->transform().position();
-  to.y = 0;
-  const float flat = glm::length(to);
-  const Vec3 dir = flat > 1.5f ? to / flat : Vec3(0, 0, 0);
-  auto centre = [&](const char* name, Vec2& at) {
-    Object* o = engine.find(name);
-    RectTransform* rect = o ? o->getComponent<RectTransform>() : nullptr;
-    if (rect) at = rect->screenRect().center();
-    return rect != nullptr;
-  };
-  if (Vec2 stick; centre("Joystick", stick)) {
-    if (!stickDown) input.fingerDown(0, stick), stickDown = true;
-    else input.fingerMove(0, stick + Vec2(dir.x, dir.z) * 120.0f);
-  }
-  if (flat < 4.0f && tick % 13 == 0) {
-    if (Vec2 button; centre("AttackButton", button)) input.fingerDown(1, button);
-  } else if (tick % 13 == 1) {
-    input.fingerUp(1);
-  }
-}
 
 struct Battle {
   std::string file;
@@ -105,9 +71,9 @@ bool playBattle(const std::string& folder, uint64_t seed, Battle& out) {
     engine.setLogSink([](const std::string&) {});
     StoredPrefs(game->store()).setString(keys::SkarmerBattle, u"tarko");
     engine.loadSceneNow("CrystorScene");
-    bool stickDown = false;
+    test::Pilot pilot(engine, test::PilotStyle{.thumbs = true});
     for (long t = 0; t < 30000 && engine.activeSceneName() == "CrystorScene"; ++t) {
-      pilot(engine, t, stickDown);
+      pilot.act();
       engine.step();
     }
   }

@@ -4,8 +4,6 @@
 #include <httplib.h>
 #include <sys/wait.h>
 
-#include <glm/geometric.hpp>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +19,6 @@
 #include "core/stored_prefs.h"
 #include "platform/http/form_fields.h"
 #include "platform/text/utf.h"
-#include "platform/ui/rect_transform.h"
 #include "replay_build_id.h"
 #include "server/clock.h"
 #include "server/game_service.h"
@@ -30,6 +27,7 @@
 #include "server/store_open.h"
 #include "server/tokens.h"
 #include "server/verify/verifier_pool.h"
+#include "tests/battle/e2e/pilot.h"
 #include "tests/support/temp_dir.h"
 
 namespace skarm {
@@ -40,39 +38,6 @@ using server::VerifierLimits;
 using server::VerifierPool;
 using server::VerifyMode;
 using server::VerifyOutcome;
-
-// A thumb on the stick towards the nearest bot and taps on the attack button near it.
-void pilotTick(Engine& engine, long tick, bool& stickDown) {
-  Input& input = engine.input();
-  Object* player = engine.findWithTag("Player");
-  Object* target = nullptr;
-  float best = 1e30f;
-  if (player)
-    for (Object* bot : engine.findAllWithTag("Bot")) {
-      const float d = glm::length(bot->transform().position() - player->transform().position());
-      if (d < best) best = d, target = bot;
-    }
-  Vec3 to(0, 0, 0);
-  if (player && target) to = target->transform().position() - player->transform().position();
-  to.y = 0;
-  const float flat = glm::length(to);
-  const Vec3 dir = flat > 1.5f ? to / flat : Vec3(0, 0, 0);
-  auto centre = [&](const char* name, Vec2& at) {
-    Object* o = engine.find(name);
-    RectTransform* rect = o ? o->getComponent<RectTransform>() : nullptr;
-    if (rect) at = rect->screenRect().center();
-    return rect != nullptr;
-  };
-  if (Vec2 stick; centre("Joystick", stick)) {
-    if (!stickDown) input.fingerDown(0, stick), stickDown = true;
-    else input.fingerMove(0, stick + Vec2(dir.x, dir.z) * 120.0f);
-  }
-  if (flat < 4.0f && tick % 13 == 0) {
-    if (Vec2 button; centre("AttackButton", button)) input.fingerDown(1, button);
-  } else if (tick % 13 == 1) {
-    input.fingerUp(1);
-  }
-}
 
 // The game server in this process, with its verifier pool on the real game program.
 class VerifyingServer {
@@ -203,9 +168,9 @@ PlayedBattle playBattle(const std::string& serverUrl, const std::string& token, 
     engine.loadScene("CrystorScene");
     engine.step();
     if (begun) begun();
-    bool stickDown = false;
+    test::Pilot pilot(engine, test::PilotStyle{.thumbs = true});
     for (long t = 0; t < 30000 && engine.activeSceneName() == "CrystorScene"; ++t) {
-      pilotTick(engine, t, stickDown);
+      pilot.act();
       engine.step();
     }
     // The report is on its way; the game's shutdown waits for reports in flight.

@@ -1,6 +1,7 @@
-// One player for headless battles, shared by the end-to-end battles, the replay tests and the
-// replay benchmark: it goes at the nearest bot (or, for a first stretch, away from it, so a
-// battle lasts) and, if it fights, attacks when close.
+// One player for headless battles, shared by the end-to-end battles, the replay tests, the
+// verified reports' tests and the replay and verification benchmarks: it goes at the nearest
+// bot (or, for a first stretch, away from it, so a battle lasts) and, if it fights, attacks
+// when close.
 //
 // It plays in one of two ways:
 // - keys: the keyboard axes at full push and the attack button pressed directly, every 13th
