@@ -10,6 +10,7 @@
 #include "app/script_runner.h"
 #include "app/store_tool.h"
 #include "app/window_front.h"
+#include "platform/audio/audio_system.h"
 
 namespace skarm {
 namespace {
@@ -73,6 +74,10 @@ int play(const CommandLine& cl) {
   auto game = Game::create(cl.setup, error);
   if (!game) return fail(error);
   if (script) script->setRegistry(&game->registry());
+  // Headless, no sound device is ever opened: making the music and effects would only take
+  // a core from the start and keep the way out waiting for the clip being made.
+  if (cl.headless)
+    if (AudioSystem* audio = game->engine().system<AudioSystem>()) audio->makeNoClips();
   game->engine().setSceneChangedCallback([](const std::string& name) { std::printf("scene %s\n", name.c_str()); });
   installStopSignals();
   if (!game->begin()) return fail("the first scene could not be loaded");

@@ -35,7 +35,7 @@ void AudioSystem::setPaused(bool paused) {
 }
 
 void AudioSystem::prepareClips(const std::string& name, std::vector<ClipJob> jobs) {
-  if (!prepared_.insert(name).second) return;
+  if (!prepared_.insert(name).second || makeNoClips_) return;
   std::lock_guard lock(jobsMutex_);
   for (auto& job : jobs) jobs_.push_back(std::move(job));
   if (!kThreads || working_ || jobs_.empty()) return;

@@ -41,6 +41,9 @@ class AudioSystem : public EngineSystem {
   void prepareClips(const std::string& name, std::vector<ClipJob> jobs);
   // Until every job given so far has run: for tests, never for a frame.
   void waitUntilPrepared();
+  // For a game that never opens a device (the headless one): nobody hears its clips, so sets
+  // asked for from now on are only noted, never made, and the mixer plays nothing.
+  void makeNoClips() { makeNoClips_ = true; }
 
   void onFrameEnd(Engine&) override;
 
@@ -51,6 +54,7 @@ class AudioSystem : public EngineSystem {
   Mixer mixer_;
   std::unique_ptr<AudioDevice> device_;
   std::set<std::string, std::less<>> prepared_;
+  bool makeNoClips_ = false;
   std::mutex jobsMutex_;
   std::vector<ClipJob> jobs_;  // not yet taken, in order
   bool working_ = false;       // a worker is running and will look at jobs_ again

@@ -153,6 +153,25 @@ TEST_F(AudioTest, SoundsAreMadeWhileTheFramesGoOnAndMusicAskedForEarlyStartsWhen
   EXPECT_FALSE(again);
 }
 
+TEST_F(AudioTest, AGameThatNeverPlaysMakesNoClipsAndStaysSilent) {
+  AudioSystem& audio = *engine.system<AudioSystem>();
+  audio.makeNoClips();
+  bool made = false;
+  audio.prepareClips("never", {[&made](Mixer& m) {
+                       made = true;
+                       m.addClip("music/never", std::vector<float>(4800, 0.25f));
+                     }});
+  // The manager asks for the whole sound design as it starts; none of it is made either.
+  engine.loadSceneNow("SoundScene");
+  step(3);
+  audio.waitUntilPrepared();
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(mixer().hasClip(sounds::MenuMusic));
+  mixer().playMusic("music/never");
+  mixer().playEffect(sounds::ButtonPress);
+  EXPECT_EQ(peakOfOneSecond(), 0.0f);
+}
+
 TEST_F(AudioTest, EverySoundOfTheDesignIsMadeAndAudible) {
   Mixer& m = mixer();
   loadSoundDesign(m);
