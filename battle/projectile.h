@@ -14,10 +14,13 @@ class Projectile : public ComponentOf<Projectile> {
   void visitFields(FieldVisitor& v) override;
 
   int32_t Damage = 0;        // written by the attack that made this copy
-  bool isAttacking = false;  // armed from the copy's start until its first hit
+  bool isAttacking = false;  // armed from the copy's start until its first hit; listens to stays only then
 
   void start() override;
   void onTriggerStay(Object& other) override;
+
+ private:
+  void arm(bool armed);
 };
 
 }  // namespace skarm

@@ -12,6 +12,14 @@ Engine& Component::engine() const { return object_->engine(); }
 
 bool Component::isActiveAndEnabled() const { return object_ && enabled && !destroyed_ && object_->activeInHierarchy(); }
 
+void Component::listenToTriggerCalls(uint8_t calls, bool listen) {
+  const auto mine = static_cast<uint8_t>(calls & answers_);
+  const auto hears = static_cast<uint8_t>(listen ? hears_ | mine : hears_ & ~mine);
+  if (hears == hears_) return;
+  hears_ = hears;
+  if (object_) object_->noteTriggerCalls();
+}
+
 void Component::startRoutine(Routine routine) {
   Routine::Handle handle = routine.release();
   if (!handle) return;

@@ -1,6 +1,7 @@
 // Components: the pieces of behaviour and data that sit on objects.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,13 @@ struct ComponentTypeId {
   char unused = 0;
 };
 
+// The trigger calls, as bits of a set: which ones a component answers, and which ones any
+// component of an object answers.
+inline constexpr uint8_t kTriggerEnter = 1;
+inline constexpr uint8_t kTriggerStay = 2;
+inline constexpr uint8_t kTriggerExit = 4;
+inline constexpr uint8_t kEveryTriggerCall = kTriggerEnter | kTriggerStay | kTriggerExit;
+
 class Component : public Lifetime {
  public:
   Component() = default;
@@ -30,7 +38,8 @@ class Component : public Lifetime {
       : Lifetime(other),
         enabled(other.enabled),
         wantsFrameCalls_(other.wantsFrameCalls_),
-        hearsTriggers_(other.hearsTriggers_) {}
+        answers_(other.answers_),
+        hears_(other.hears_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component();
 
@@ -72,9 +81,11 @@ class Component : public Lifetime {
   bool isActiveAndEnabled() const;
   // Destroyed and waiting for the end of the frame to leave.
   bool isDestroyed() const { return destroyed_; }
-  // Whether the component's type answers any of the trigger calls above; the physics world
-  // skips the others (a crowd's contacts would otherwise be mostly calls that do nothing).
-  bool hearsTriggers() const { return hearsTriggers_; }
+  // Which of the trigger calls above the component's type answers and it listens to at the
+  // moment; the physics world skips the others (a crowd's contacts would otherwise be mostly
+  // calls that do nothing).
+  uint8_t triggerCalls() const { return hears_; }
+  bool hearsTriggers() const { return hears_ != 0; }
 
   // Starts a step routine on this component: it runs at once up to its first wait and then
   // resumes on later frames. It dies with this component, its object's deactivation or a
@@ -89,8 +100,12 @@ class Component : public Lifetime {
   // Data-only components (renderers, rect transforms, colliders) set this to false so the
   // frame loop does not walk them.
   bool wantsFrameCalls_ = true;
-  // Set by ComponentOf from the type itself; a component that is not one hears them all.
-  bool hearsTriggers_ = true;
+  // Stops or resumes the calls of one kind (of those the type answers) while they could not
+  // change anything, such as a spent hit volume's stays. Its object hears of it at once.
+  void listenToTriggerCalls(uint8_t calls, bool listen);
+  // Set by ComponentOf from the type itself; a component that is not one answers them all.
+  uint8_t answers_ = kEveryTriggerCall;
+  uint8_t hears_ = kEveryTriggerCall;  // of answers_, those not switched off
 
  private:
   friend class Object;
@@ -120,15 +135,15 @@ class ComponentOf : public Base {
   }
 
  private:
-  // A type that overrides none of the trigger calls names the base's own members.
-  static constexpr bool answersTriggers() {
+  // A call the type does not override names the base's own member.
+  static constexpr uint8_t answeredTriggers() {
     using Call = void (Component::*)(Object&);
-    return !std::is_same_v<decltype(&Derived::onTriggerEnter), Call> ||
-           !std::is_same_v<decltype(&Derived::onTriggerStay), Call> ||
-           !std::is_same_v<decltype(&Derived::onTriggerExit), Call>;
+    return static_cast<uint8_t>((std::is_same_v<decltype(&Derived::onTriggerEnter), Call> ? 0 : kTriggerEnter) |
+                                (std::is_same_v<decltype(&Derived::onTriggerStay), Call> ? 0 : kTriggerStay) |
+                                (std::is_same_v<decltype(&Derived::onTriggerExit), Call> ? 0 : kTriggerExit));
   }
-  // Runs in every constructor but the copying one, which takes the flag from the original.
-  bool notedTriggers_ = (this->hearsTriggers_ = answersTriggers(), true);
+  // Runs in every constructor but the copying one, which takes the sets from the original.
+  bool notedTriggers_ = (this->answers_ = this->hears_ = answeredTriggers(), true);
 };
 
 // A type with an identity of its own (a ComponentOf), as opposed to a shared base class such as

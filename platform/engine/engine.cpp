@@ -182,6 +182,7 @@ void Engine::copyTree(const Object& original, Object& copy, ReferenceMap& map,
     pairs.emplace_back(c.get(), raw);
     raw->object_ = &copy;
     copy.components_.push_back(std::move(clone));
+    copy.triggerCalls_ |= raw->triggerCalls();
   }
   for (const auto& child : original.children_) {
     if (child->destroyed_) continue;
@@ -553,6 +554,7 @@ void Engine::removeDestroyed(const std::vector<Object*>& tops, const std::vector
     if (owner.destroyed_) continue;  // leaves with its object
     c->routines_.clear();
     std::erase_if(owner.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    owner.noteTriggerCalls();
   }
   for (Object* o : tops) {
     unregisterTree(*o);

@@ -179,7 +179,14 @@ void Object::attach(std::unique_ptr<Component> component) {
   component->object_ = this;
   Component& c = *component;
   components_.push_back(std::move(component));
+  triggerCalls_ |= c.triggerCalls();
   if (!template_) engine_->registerComponent(c);
+}
+
+void Object::noteTriggerCalls() {
+  uint8_t calls = 0;
+  for (const auto& c : components_) calls |= c->triggerCalls();
+  triggerCalls_ = calls;
 }
 
 }  // namespace skarm

@@ -155,13 +155,19 @@ class Object : public Lifetime {
     return all.empty() ? nullptr : all.front();
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The trigger calls (the kTrigger bits) that some component of this object answers and
+  // listens to; kept as components come, go or change what they listen to, so a contact
+  // nobody here listens to costs the physics world one look.
+  uint8_t triggerCalls() const { return triggerCalls_; }
 
   Engine& engine() const { return *engine_; }
 
  private:
   friend class Engine;
   friend class Transform;
+  friend class Component;
   void attach(std::unique_ptr<Component> component);
+  void noteTriggerCalls();
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy() && !template_) return;
@@ -180,6 +186,7 @@ class Object : public Lifetime {
   bool template_ = false;
   bool destroyed_ = false;
   bool persistent_ = false;
+  uint8_t triggerCalls_ = 0;
   Object* parent_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<Object>> children_;

@@ -76,42 +76,38 @@ void carryOver(const std::vector<Found>& found, std::vector<Pair>& before, std::
 // rather than through the pairs' references.
 void deliverEnterAndStay(std::vector<Pair>& now, const std::vector<Found>& found) {
   auto enter = [](Component& c, Object& o) {
-    if (c.hearsTriggers()) c.onTriggerEnter(o);
+    if (c.triggerCalls() & kTriggerEnter) c.onTriggerEnter(o);
   };
   auto stay = [](Component& c, Object& o) {
-    if (c.hearsTriggers()) c.onTriggerStay(o);
+    if (c.triggerCalls() & kTriggerStay) c.onTriggerStay(o);
   };
-  // Most sides of a crowd's contacts (a fighter's body) have nobody listening: no call would go
-  // out, and the delivery's answer is only whether both are active, so no list of
-  // components is copied for them. Asked again before each call, since a call may add one.
-  auto listens = [](const Object& o) {
-    for (const auto& c : o.components())
-      if (c->hearsTriggers() && c->enabled && !c->isDestroyed()) return true;
-    return false;
-  };
-  auto tell = [&](Object& to, Object& other, BothActive& active, auto call) {
-    return listens(to) ? deliver(to, other, active, call) : active();
+  // Most sides of a crowd's contacts (a fighter's body, a spent projectile's stays) have
+  // nobody listening: no call would go out, and the delivery's answer is only whether both
+  // are active, so the object's own set of calls is all that is read. Read again before each
+  // call, since a call may change it.
+  auto tell = [](Object& to, Object& other, BothActive& active, uint8_t call, auto fn) {
+    return (to.triggerCalls() & call) != 0 ? deliver(to, other, active, fn) : active();
   };
   for (size_t i = 0; i < now.size(); ++i) {
     Pair& p = now[i];
     Object* a = found[i].a->object;
     Object* b = found[i].b->object;
     BothActive active(*a, *b);
-    if (!p.enteredA) p.enteredA = tell(*a, *b, active, enter);
-    if (!p.enteredB) p.enteredB = tell(*b, *a, active, enter);
-    if (p.enteredA) tell(*a, *b, active, stay);
-    if (p.enteredB) tell(*b, *a, active, stay);
+    if (!p.enteredA) p.enteredA = tell(*a, *b, active, kTriggerEnter, enter);
+    if (!p.enteredB) p.enteredB = tell(*b, *a, active, kTriggerEnter, enter);
+    if (p.enteredA && (a->triggerCalls() & kTriggerStay) != 0) deliver(*a, *b, active, stay);
+    if (p.enteredB && (b->triggerCalls() & kTriggerStay) != 0) deliver(*b, *a, active, stay);
   }
 }
 
 // An overlap that ended, also by one side being switched off: the side that is still there
 // hears about it. A destroyed side is gone, so nobody hears of it.
 void exitTo(Object& to, Object& other) {
-  if (!to.activeInHierarchy()) return;
+  if ((to.triggerCalls() & kTriggerExit) == 0 || !to.activeInHierarchy()) return;
   const Targets targets(to);
   for (size_t i = 0; i < targets.size(); ++i) {
     Component& c = *targets[i];
-    if (!c.enabled || c.isDestroyed() || !c.hearsTriggers()) continue;
+    if (!c.enabled || c.isDestroyed() || (c.triggerCalls() & kTriggerExit) == 0) continue;
     c.onTriggerExit(other);
     if (!to.activeInHierarchy()) return;
   }

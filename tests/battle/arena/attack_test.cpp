@@ -244,6 +244,8 @@ TEST(Projectiles, HitOneFighterOnceAndNeverTheAttacker) {
   EXPECT_EQ(h1.hp, 70);
   EXPECT_EQ(h2.hp, 100);
   EXPECT_FALSE(p.isAttacking);
+  // Spent, it stops listening to stays, which could no longer hurt anyone.
+  EXPECT_EQ(shot.triggerCalls() & kTriggerStay, 0);
 }
 
 }  // namespace

@@ -183,5 +183,45 @@ TEST_F(Triggers, ComponentsAnsweringSomeCallsHearThemAlsoAsCopies) {
   EXPECT_EQ(take(), (std::vector<std::string>{"enter Zone", "exit Zone"}));
 }
 
+// A listener that stops hearing stays while they could not matter to it, as a spent hit volume
+// does: the calls it switched off stop, the others go on, and the overlap is still one overlap.
+class StayGate : public ComponentOf<StayGate> {
+ public:
+  static constexpr const char* kTypeName = "StayGate";
+  std::vector<std::string>* lines = nullptr;
+  void listen(bool on) { listenToTriggerCalls(kTriggerStay, on); }
+  void onTriggerEnter(Object& other) override { lines->push_back("enter " + other.name()); }
+  void onTriggerStay(Object& other) override { lines->push_back("stay " + other.name()); }
+  void onTriggerExit(Object& other) override { lines->push_back("exit " + other.name()); }
+};
+
+TEST_F(Triggers, ACallSwitchedOffIsSkippedAndTheOverlapGoesOn) {
+  Object& zone = box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+  EXPECT_EQ(zone.triggerCalls(), 0);  // a collider answers none
+  StayGate& gate = zone.addComponent<StayGate>();
+  gate.lines = &lines;
+  EXPECT_EQ(zone.triggerCalls(), kEveryTriggerCall);
+  gate.listen(false);
+  EXPECT_EQ(zone.triggerCalls(), kTriggerEnter | kTriggerExit);
+  Object& ball = sphere("Ball", {0, 0, 0}, 0.5f);
+  engine.step();
+  engine.step();
+  EXPECT_EQ(take(), (std::vector<std::string>{"enter Ball"}));
+  gate.listen(true);
+  engine.step();
+  EXPECT_EQ(take(), (std::vector<std::string>{"stay Ball"}));  // no second enter
+  gate.listen(false);
+  engine.step();
+  ball.transform().setPosition({10, 0, 0});
+  engine.step();
+  EXPECT_EQ(take(), (std::vector<std::string>{"exit Ball"}));
+  // A copy keeps what the original listened to; a destroyed listener leaves its object deaf.
+  Object& copy = engine.instantiate(zone);
+  EXPECT_EQ(copy.triggerCalls(), kTriggerEnter | kTriggerExit);
+  engine.destroy(*copy.getComponent<StayGate>());
+  engine.step();
+  EXPECT_EQ(copy.triggerCalls(), 0);
+}
+
 }  // namespace
 }  // namespace skarm
