@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/game.h"
+#include "platform/anim/animation_system.h"
 #include "replay/replay_folder.h"
 #include "replay/replay_player.h"
 #include "replay_build_id.h"
@@ -54,7 +55,7 @@ std::string fileDigestOf(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<ReplayGame> ReplayGame::create(const Replay& replay, std::string& error) {
+std::unique_ptr<ReplayGame> ReplayGame::create(const Replay& replay, std::string& error, bool watched) {
   if (replay.buildId != kReplayBuildId) {
     error = "the replay was recorded on build " + replay.buildId + "; this is build " + kReplayBuildId;
     return nullptr;
@@ -73,6 +74,8 @@ std::unique_ptr<ReplayGame> ReplayGame::create(const Replay& replay, std::string
   Engine& engine = r->game_->engine();
   engine.setLogSink([](const std::string&) {});
   engine.setErrorSink([](const std::string&) {});
+  if (!watched)
+    if (AnimationSystem* poses = engine.system<AnimationSystem>()) poses->setPosing(false);
   auto player = std::make_unique<ReplayPlayer>(replay);
   r->player_ = player.get();
   engine.addSystem(std::move(player));
@@ -101,7 +104,7 @@ ReplayRunResult ReplayGame::result() const {
 
 ReplayRunResult rerunReplay(const Replay& replay) {
   ReplayRunResult out;
-  auto r = ReplayGame::create(replay, out.error);
+  auto r = ReplayGame::create(replay, out.error, false);
   if (!r) return out;
   Engine& engine = r->game().engine();
   // The player finishes at the recorded length at the latest; the bound only guards that.

@@ -33,7 +33,9 @@ class ReplayPlayer;
 class ReplayGame {
  public:
   // nullptr with `error` when the replay is of another build or its battle cannot be built.
-  static std::unique_ptr<ReplayGame> create(const Replay& replay, std::string& error);
+  // `watched`: false for a re-run nobody sees, which leaves out what only shows (the
+  // models' poses).
+  static std::unique_ptr<ReplayGame> create(const Replay& replay, std::string& error, bool watched = true);
   ~ReplayGame();
   Game& game() { return *game_; }
   ReplayPlayer& player() { return *player_; }

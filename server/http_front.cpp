@@ -4,6 +4,7 @@
 
 #include "core/protocol.h"
 #include "server/log.h"
+#include "server/store_open.h"
 
 namespace skarm::server {
 
@@ -23,7 +24,8 @@ HttpLimits httpLimitsOf(const Policy& policy) {
 
 WorkPoolLimits storePoolOf(const Policy& policy) {
   WorkPoolLimits pool;
-  pool.threads = policy.storeThreads;
+  // main() resolves 0 by the database it opened; here, without one, SQLite's.
+  pool.threads = policy.storeThreads > 0 ? policy.storeThreads : kSqliteStoreThreads;
   pool.maxQueued = policy.storeQueue;
   return pool;
 }
@@ -54,8 +56,9 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
 
   // Everything that reads or writes accounts waits on the store's pool, so slot prices and
   // health checks are answered on the I/O threads whatever the database does.
-  storeThreads_ = std::max(1, service.policy().storeThreads);
-  const int store = http_.addPool("store", storePoolOf(service.policy()));
+  const WorkPoolLimits storePool = storePoolOf(service.policy());
+  storeThreads_ = storePool.threads;
+  const int store = http_.addPool("store", storePool);
   auto post = [this, store](std::string_view path, Handler handler, bool isCreate) {
     http_.route(
         "POST", std::string(path),

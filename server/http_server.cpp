@@ -178,7 +178,11 @@ bool raiseOpenFileLimit(long& before, long& after) {
 
 int ioThreadsFor(int threads) {
   if (threads > 0) return threads;
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // A thread per core left nothing for the rest of the machine (the store's writer, the
+  // database, the clients of a benchmark) and lost a tenth to a half of the best rate at
+  // every load measured; half of them came within a tenth of the best everywhere.
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return (cores + 1) / 2;
 }
 
 namespace detail {

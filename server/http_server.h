@@ -26,7 +26,7 @@ struct HttpServerCore;
 }
 
 struct HttpLimits {
-  int threads = 0;                                       // I/O threads (0: one per core); a trickling client holds none
+  int threads = 0;                                       // I/O threads (0: cores / 2); a trickling client holds none
   size_t maxBodyBytes = 4096;                            // beyond: 413, whatever the framing (length or chunks)
   size_t maxHeaderBytes = 8192;                          // request line and header lines together; beyond: 431
   size_t maxHeaderFields = 64;                           // beyond: 431
@@ -74,7 +74,7 @@ struct WorkPoolLimits {
   std::chrono::milliseconds maxWait{2000};
 };
 
-// The threads an HttpLimits::threads of 0 means: one per core.
+// The threads an HttpLimits::threads of 0 means: half the cores, rounded up.
 int ioThreadsFor(int threads);
 
 // Whose connections count together against the per-address cap: the address itself, or for

@@ -137,6 +137,7 @@ int runServer(const std::string& settingsPath, const std::string& policyPath, co
 
   // One connection per store thread is all a PostgreSQL store needs, and one for each health
   // check (the game's address and the admin's).
+  policy.storeThreads = storeThreadsFor(policy.storeThreads, dbPath);
   auto store = openStore(dbPath, policy.storeThreads + 2);
   if (!store) return 1;
 

@@ -265,7 +265,7 @@ struct Reader {
                    "requests_per_second", "burst", "account_requests_per_second", "account_burst", "creates_per_hour",
                    "connections_per_address"}) ||
         !integer(*t, "http_threads", "limits", p.httpThreads, 0, 256) ||
-        !integer(*t, "store_threads", "limits", p.storeThreads, 1, 1024) ||
+        !integer(*t, "store_threads", "limits", p.storeThreads, 0, 1024) ||
         !integer(*t, "store_queue", "limits", p.storeQueue, 0, 1 << 20) ||
         !integer(*t, "max_body_bytes", "limits", p.maxBodyBytes, 256, 1 << 20) ||
         !integer(*t, "max_field_length", "limits", p.maxFieldUnits, 16, 4096) ||

@@ -58,8 +58,8 @@ struct Policy {
 
   int64_t trophyWinMinIntervalSeconds = 20;
 
-  int httpThreads = 0;              // I/O threads; 0: one per core
-  int storeThreads = 32;            // threads for the requests that use the database, and its connections
+  int httpThreads = 0;              // I/O threads; 0: half the cores (ioThreadsFor)
+  int storeThreads = 0;             // threads for the requests that use the database; 0: the store's (storeThreadsFor)
   int storeQueue = 1024;            // such requests waiting for one of them; beyond, 503 "try later."
   int connectionsPerAddress = 128;  // open connections per client address (phones behind one router share it)
   size_t maxBodyBytes = 4096;

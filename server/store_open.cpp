@@ -11,6 +11,11 @@
 
 namespace skarm::server {
 
+int storeThreadsFor(int configured, const std::string& location) {
+  if (configured > 0) return configured;
+  return isDatabaseUrl(location) ? kPostgresStoreThreads : kSqliteStoreThreads;
+}
+
 bool isDatabaseUrl(const std::string& location) {
   return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
 }

@@ -12,6 +12,14 @@ namespace skarm::server {
 
 bool isDatabaseUrl(const std::string& location);
 
+// The store threads a policy's store_threads of 0 means. On SQLite a request waiting for its
+// commit holds only its thread, and every one of them that waits rides the same commit, so
+// the more the better under load; on PostgreSQL each holds a connection, which the
+// database's own limit (100 by default) counts across every process.
+inline constexpr int kSqliteStoreThreads = 128;
+inline constexpr int kPostgresStoreThreads = 32;
+int storeThreadsFor(int configured, const std::string& location);
+
 // nullptr and `error` (a message that names the database) on failure. `connections`: the
 // most a PostgreSQL store opens at once (one per request being served is enough).
 std::unique_ptr<AccountStore> openAccountStore(const std::string& location, int connections, std::string& error);

@@ -4,7 +4,9 @@
 //     server's own pool, and with other pool sizes, to show how far the default is from the
 //     best one;
 //   - bare SQLite (WAL, synchronous=FULL, one insert a commit) on the same disk;
-//   - PostgreSQL's own pgbench simple-update (fsync on), on a cluster started like the tests'.
+//   - PostgreSQL's own pgbench simple-update (fsync on), on a cluster started like the tests',
+//     and the same server program on that cluster, its logins against the trivial handler and
+//     its durable writes against pgbench.
 // Every figure is a ratio to one of those; each case gives its mean, p99 and worst, and proves
 // its work (the replies wrk saw, the names the accounts hold afterwards, the rows inserted,
 // the transactions pgbench logged).
@@ -25,6 +27,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -35,6 +39,7 @@
 #include "server/form.h"
 #include "server/http_server.h"
 #include "server/policy.h"
+#include "server/store_open.h"
 #include "tests/server/pg_cluster.h"
 #include "tests/server/server_fixture.h"
 #include "tests/server/server_program.h"
@@ -243,29 +248,34 @@ struct Shipped {
   std::unique_ptr<Program> program;
   int ioThreads = 0, storeThreads = 0;
 
-  Shipped(const std::filesystem::path& folder, const std::string& binary) : dir(folder) {
+  // `db`: a PostgreSQL URL, or empty for the default SQLite file in `folder`.
+  Shipped(const std::filesystem::path& folder, const std::string& binary, const std::string& db = "") : dir(folder) {
     std::ofstream(dir / "policy.toml") << "[limits]\nrequests_per_second = 0\naccount_requests_per_second = 0\n"
                                           "creates_per_hour = 0\nconnections_per_address = 4096\n";
-    const std::vector<std::string> args{
-        "--port", "0", "--db", (dir / "skarm-server.db").string(), "--config", (dir / "policy.toml").string()};
-    program = binary.empty() ? std::make_unique<Program>(args, dir / "server.log")
-                             : std::make_unique<Program>(binary, args, dir / "server.log");
+    const std::string log = db.empty() ? "server.log" : "server-pg.log";
+    const std::vector<std::string> args{"--port",   "0",
+                                        "--db",     db.empty() ? (dir / "skarm-server.db").string() : db,
+                                        "--config", (dir / "policy.toml").string()};
+    program = binary.empty() ? std::make_unique<Program>(args, dir / log)
+                             : std::make_unique<Program>(binary, args, dir / log);
     std::smatch m;
-    const std::string log = slurp(dir / "server.log");
-    if (std::regex_search(log, m, std::regex(R"(threads: (\d+) I/O, (\d+) store)"))) {
+    const std::string text = slurp(dir / log);
+    if (std::regex_search(text, m, std::regex(R"(threads: (\d+) I/O, (\d+) store)"))) {
       ioThreads = std::stoi(m[1]);
       storeThreads = std::stoi(m[2]);
     }
   }
 };
 
-// The threads the shipped server should have: those of the built-in defaults.
-bool checkDefaults(const Shipped& server) {
+// The threads the shipped server should have: those of the built-in defaults for its database.
+bool checkDefaults(const Shipped& server, const std::string& db) {
   const Policy defaults = Policy::defaults();
   const int io = ioThreadsFor(defaults.httpThreads);
-  const bool ok = server.program->port > 0 && server.ioThreads == io && server.storeThreads == defaults.storeThreads;
-  std::printf("shipped server: %d I/O threads (default %d), %d store threads (default %d): %s\n", server.ioThreads, io,
-              server.storeThreads, defaults.storeThreads, ok ? "the defaults" : "NOT the defaults");
+  const int store = storeThreadsFor(defaults.storeThreads, db);
+  const bool ok = server.program->port > 0 && server.ioThreads == io && server.storeThreads == store;
+  std::printf("shipped server%s: %d I/O threads (default %d), %d store threads (default %d): %s\n",
+              isDatabaseUrl(db) ? " on PostgreSQL" : "", server.ioThreads, io, server.storeThreads, store,
+              ok ? "the defaults" : "NOT the defaults");
   return ok;
 }
 
@@ -320,7 +330,8 @@ struct Workload {
     return u"Bench" + fromUtf8(std::to_string(account * 2 + turn));
   }
 
-  Workload(GameClient& client, const std::filesystem::path& dir) {
+  // `tag` keeps the scripts of one server's accounts apart from another's.
+  Workload(GameClient& client, const std::filesystem::path& dir, const std::string& tag = "") {
     const Settings settings = Settings::defaults();
     for (int i = 0; i < kAccounts; ++i) tokens.push_back(client.create("bench-" + std::to_string(i)));
     UtilsMy utils(settings.keyEncryptStorage);
@@ -342,10 +353,10 @@ struct Workload {
                                    {"deviceModel", "Bench"},
                                    {"osVersion", "Android 13"},
                                    {"Token", token}}));
-    trivial = wrkScript(dir, "trivial", "GET", "/trivial", {});
-    slot = wrkScript(dir, "slot", "GET", "/shop/characters_slot1/cost", {});
-    login = wrkScript(dir, "login", "POST", "/login", logins);
-    rename = wrkScript(dir, "rename", "POST", "/event", renames);
+    trivial = wrkScript(dir, tag + "trivial", "GET", "/trivial", {});
+    slot = wrkScript(dir, tag + "slot", "GET", "/shop/characters_slot1/cost", {});
+    login = wrkScript(dir, tag + "login", "POST", "/login", logins);
+    rename = wrkScript(dir, tag + "rename", "POST", "/event", renames);
   }
 
   // Every account holds one of its own two new names.
@@ -387,9 +398,42 @@ Figures trivialCases(const Workload& work, int connections, int seconds, int ref
   return trivial;
 }
 
+// The shipped server on PostgreSQL, with its accounts.
+struct OnPostgres {
+  const Workload& work;
+  int port;
+};
+
+// The shipped server started on the cluster, with accounts of its own; nothing (and why, on
+// stderr) when it would not start.
+struct ShippedOnPostgres {
+  std::unique_ptr<Shipped> server;
+  std::unique_ptr<GameClient> client;
+  std::unique_ptr<Workload> work;
+  std::optional<OnPostgres> on;
+
+  void start(const PgCluster& cluster, const std::filesystem::path& dir, const std::string& binary) {
+    std::string error;
+    if (!cluster.sql("CREATE SCHEMA ship", error)) {
+      std::fprintf(stderr, "ship_bench: %s\n", error.c_str());
+      return;
+    }
+    server = std::make_unique<Shipped>(dir, binary, cluster.url("ship"));
+    if (server->program->port <= 0) {
+      std::fprintf(stderr, "ship_bench: the server did not start on PostgreSQL:\n%s\n",
+                   slurp(dir / "server-pg.log").c_str());
+      return;
+    }
+    checkDefaults(*server, cluster.url("ship"));
+    client = std::make_unique<GameClient>(server->program->port, Settings::defaults());
+    work = std::make_unique<Workload>(*client, dir, "pg-");
+    on.emplace(OnPostgres{*work, server->program->port});
+  }
+};
+
 // One connection count: every case; the renames answered.
-long measure(const Workload& work, int port, const PgCluster* cluster, const std::filesystem::path& dir,
-             int connections, int seconds, int referenceThreads) {
+long measure(const Workload& work, int port, const PgCluster* cluster, const OnPostgres* onPg,
+             const std::filesystem::path& dir, int connections, int seconds, int referenceThreads) {
   std::printf("\n--- %d connections ---\n", connections);
   const Figures trivial = trivialCases(work, connections, seconds, referenceThreads);
   const Figures slot = runWrk(port, work.slot, connections, seconds);
@@ -409,7 +453,15 @@ long measure(const Workload& work, int port, const PgCluster* cluster, const std
   print(
       "skarm-server /event edit_name (durable)", rename,
       ratio(rename.perSecond, bare.perSecond, "bare SQLite") + ", " + ratio(rename.perSecond, pg.perSecond, "pgbench"));
-  return rename.requests - rename.failed;
+  long answered = rename.requests - rename.failed;
+  if (onPg) {
+    const Figures pgLogin = runWrk(onPg->port, onPg->work.login, connections, seconds);
+    print("on PostgreSQL: /login (read)", pgLogin, ratio(pgLogin.perSecond, trivial.perSecond, "trivial"));
+    const Figures pgRename = runWrk(onPg->port, onPg->work.rename, connections, seconds);
+    print("on PostgreSQL: /event edit_name", pgRename, ratio(pgRename.perSecond, pg.perSecond, "pgbench"));
+    answered += pgRename.requests - pgRename.failed;
+  }
+  return answered;
 }
 
 }  // namespace
@@ -424,7 +476,7 @@ int main(int argc, char** argv) {
   }
   const auto dir = freshTempDir("ship_bench");
   Shipped server(dir, o.binary);
-  const bool defaults = checkDefaults(server);
+  const bool defaults = checkDefaults(server, (dir / "skarm-server.db").string());
   if (!o.binary.empty()) std::printf("measuring %s as it is\n", o.binary.c_str());
   if (o.referenceThreads < 0) o.referenceThreads = server.ioThreads;
   if (o.check || (!defaults && o.binary.empty())) {
@@ -447,14 +499,23 @@ int main(int argc, char** argv) {
   } else {
     std::printf("no PostgreSQL here (%s): pgbench skipped\n", why.c_str());
   }
+  // The same server program on the cluster, in a database of its own beside pgbench's tables.
+  ShippedOnPostgres onCluster;
+  if (cluster) onCluster.start(*cluster, dir, o.binary);
+  const OnPostgres* onPg = onCluster.work ? &*onCluster.on : nullptr;
   long renames = 0;
   for (const int connections : o.connections)
-    renames += measure(work, server.program->port, cluster.get(), dir, connections, o.seconds, o.referenceThreads);
+    renames += measure(work, server.program->port, cluster.get(), onPg ? &*onPg : nullptr, dir, connections, o.seconds,
+                       o.referenceThreads);
   const int renamed = work.renamed(client);
-  std::printf("\nproof: %ld renames answered; %d of %d accounts hold one of their own new names\n", renames, renamed,
+  const int pgRenamed = onCluster.work ? onCluster.work->renamed(*onCluster.client) : 0;
+  std::printf("\nproof: %ld renames answered; %d of %d accounts hold one of their own new names", renames, renamed,
               Workload::kAccounts);
+  if (onPg) std::printf(", on PostgreSQL %d of %d", pgRenamed, Workload::kAccounts);
+  std::printf("\n");
   server.program->stop(SIGTERM);
+  if (onCluster.server) onCluster.server->program->stop(SIGTERM);
   cluster.reset();
   std::filesystem::remove_all(dir);
-  return renamed == Workload::kAccounts ? 0 : 1;
+  return renamed == Workload::kAccounts && (!onPg || pgRenamed == Workload::kAccounts) ? 0 : 1;
 }

@@ -63,12 +63,19 @@ Object* samePlace(const Object& part, const Object& from, Object& to) {
 }  // namespace
 
 void AnimationSystem::track(Animator& animator) {
+  if (!posing_) return;
   for (const auto& a : animators_)
     if (a.get() == &animator) return;
   animators_.emplace_back(&animator);
 }
 
+void AnimationSystem::setPosing(bool on) {
+  posing_ = on;
+  if (!on) animators_.clear();
+}
+
 void AnimationSystem::onSceneLoaded(Engine& engine) {
+  if (!posing_) return;
   std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
   for (Object* root : engine.roots())
     for (Animator* a : root->getComponentsInChildren<Animator>()) track(*a);

@@ -19,6 +19,10 @@ class AnimationSystem : public EngineSystem {
   // For animators (internal).
   void track(Animator& animator);
 
+  // Off: no pose is played at all. Poses are only seen; a battle re-run to check it, which
+  // nobody watches, leaves them out.
+  void setPosing(bool on);
+
   // Names of the model parts the animations move, as the character models build them.
   static constexpr const char* kPartNames[] = {"Body", "Head", "ArmL", "ArmR", "LegL", "LegR"};
 
@@ -26,6 +30,7 @@ class AnimationSystem : public EngineSystem {
   void play(Animator& animator, float dt);
   std::vector<Ref<Animator>> animators_;
   std::vector<Object*> partsFound_;  // reused by play() every frame
+  bool posing_ = true;
 };
 
 }  // namespace skarm

@@ -131,7 +131,7 @@ TEST(ServerPolicyFile, BadFilesAreRefusedWithTheReasonAndChangeNothing) {
       {"[[promo]]\ncode = \"X\"\ncoins = 5\nexpires = \"2027-02-30\"", "YYYY-MM-DD"},
       {"[[promo]]\ncode = \"\"\ncoins = 5", "non-empty code"},
       {"[limits]\nhttp_threads = -1", "http_threads"},
-      {"[limits]\nstore_threads = 0", "store_threads"},
+      {"[limits]\nstore_threads = -1", "store_threads"},
       {"[limits]\nhttp_threads = 4.0", "http_threads"},
       {"[start]\ncoins = 1e300", "start.coins"},  // no float is taken for an integer, however large
       {"this is = not toml [", "policy file"},

@@ -174,6 +174,32 @@ TEST_F(SceneDrawing, AnUnknownSpriteIsAPlainRectangleOfItsColour) {
   EXPECT_TRUE(near(pixel(Vec2(r.x + 3, r.y + 3)), {255, 0, 255}, 2));
 }
 
+// An opaque picture over the whole screen leaves nothing of the cameras or the interface below
+// it to draw; one a little short of an edge leaves it all.
+TEST_F(SceneDrawing, AnOpaqueCoverOfTheWholeScreenSparesWhatIsBehindIt) {
+  Object& cover = engine.createObject("Cover", engine.find("Canvas"));
+  auto& rt = cover.addComponent<RectTransform>();
+  rt.anchorMin = {0, 0};
+  rt.anchorMax = {1, 1};
+  cover.addComponent<Image>().color = {0, 0.5f, 1, 1};
+  for (const float shortBy : {0.0f, 4.0f}) {
+    rt.sizeDelta = {-shortBy, -shortBy};
+    app->drawFrame();
+    pixels = app->readPixels();
+    const DrawStats& stats = app->lastDrawStats();
+    if (shortBy == 0) {
+      EXPECT_EQ(stats.meshInstances, 0) << "the cameras draw nothing";
+      EXPECT_GT(stats.hiddenQuads, 0) << "the interface below is not sent";
+      EXPECT_EQ(stats.drawCalls, 1) << "the cover alone";
+      EXPECT_TRUE(near(pixel(1, 1), {0, 128, 255}, 1));
+      EXPECT_TRUE(near(pixel(kWidth - 2, kHeight - 2), {0, 128, 255}, 1));
+    } else {
+      EXPECT_GT(stats.meshInstances, 0) << "a cover short of the edges hides nothing of the cameras";
+      EXPECT_FALSE(near(pixel(0, 0), {0, 128, 255}, 1)) << "the left camera shows at the corner";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace skarm::test
 
