@@ -203,14 +203,18 @@ Object& Engine::instantiate(const Object& original, Object* parent) {
   } else {
     sceneRoots_.push_back(std::move(object));
   }
-  ReferenceMap map;
-  std::vector<std::pair<Component*, Component*>> pairs;
+  ReferenceMap map = std::move(spareMap_);
+  map.clear();
+  std::vector<std::pair<Component*, Component*>> pairs = std::move(sparePairs_);
+  pairs.clear();
   copyTree(original, copy, map, pairs);
   for (auto& [from, to] : pairs) {
     RemapVisitor remap(map);
     to->visitFields(remap);
     registerComponent(*to);
   }
+  spareMap_ = std::move(map);
+  sparePairs_ = std::move(pairs);
   if (!building_ && copy.activeInHierarchy()) awakeTree(copy);
   return copy;
 }

@@ -189,6 +189,10 @@ class Engine {
   std::function<void(const std::string&)> sceneChanged_;
   bool building_ = false;
   bool inFrame_ = false;
+  // The lists of the last finished copy, kept for the next: a crowd copies projectiles every
+  // frame. A copy made while another is being made starts with lists of its own.
+  ReferenceMap spareMap_;
+  std::vector<std::pair<Component*, Component*>> sparePairs_;
 
   std::vector<std::unique_ptr<Object>> persistentRoots_;
   std::vector<std::unique_ptr<Object>> sceneRoots_;

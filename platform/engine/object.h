@@ -210,6 +210,8 @@ inline bool Object::activeInHierarchy() const {
 class ReferenceMap {
  public:
   void add(const void* original, void* copy) { pairs_.emplace_back(original, copy); }
+  // Empty again, keeping its room for the next copy.
+  void clear() { pairs_.clear(); }
   template <class T>
   Ref<T> map(const Ref<T>& ref) const {
     T* target = ref.get();
