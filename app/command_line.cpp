@@ -17,6 +17,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
   app.add_option("--screenshot", out.screenshotFile, "Window build: save a PNG after --frames N and exit");
   app.add_flag("--report-saves", out.setup.reportSaves,
                "Print a line for every store save (its keys and value digests) as it starts and ends");
+  app.add_flag("--report-first-menu-frame", out.reportFirstMenuFrame,
+               "Print \"first menu frame\" once, when the main menu's first frame has been shown");
 
   app.add_option("--record", out.setup.recordDir, "Write the replay of every battle of this run to DIR");
 

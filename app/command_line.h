@@ -1,6 +1,7 @@
 // The command line of `skarm`:
 //   skarm [--headless] [--settings FILE] [--server URL] [--data DIR] [--seed N]
 //         [--frames N] [--script FILE] [--screenshot FILE] [--report-saves]
+//         [--report-first-menu-frame]
 //   skarm store dump [--data DIR] [--settings FILE] [--raw]
 //   skarm store set [--data DIR] [--settings FILE] KEY VALUE
 //   skarm replay [--headless] [--speed 1|2|4] FILE
@@ -21,6 +22,7 @@ struct CommandLine {
   std::optional<long> frames;
   std::string scriptFile;
   std::string screenshotFile;
+  bool reportFirstMenuFrame = false;
   bool raw = false;
   std::string key, value;
   std::string replayFile;

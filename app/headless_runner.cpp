@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/first_menu_frame.h"
 #include "app/game.h"
 #include "app/script_runner.h"
 
@@ -20,7 +21,7 @@ void installStopSignals() {
 
 bool stopRequested() { return stopSignal != 0; }
 
-int runHeadless(Game& game, ScriptRunner* script, std::optional<long> maxFrames) {
+int runHeadless(Game& game, ScriptRunner* script, std::optional<long> maxFrames, FirstMenuFrameReport* firstMenuFrame) {
   Engine& engine = game.engine();
   int exitCode = 0;
   for (long frame = 0; !stopRequested(); ++frame) {
@@ -37,7 +38,9 @@ int runHeadless(Game& game, ScriptRunner* script, std::optional<long> maxFrames)
     // A frame of the window build lasts 1/60 s, so a request in flight gets about that long
     // per frame here too; frame counts in scripts then mean the same for network waits.
     if (game.http().inFlight() > 0) game.http().waitForActivity(Engine::kTickSeconds);
+    if (firstMenuFrame) firstMenuFrame->beforeTick(engine);
     engine.step();
+    if (firstMenuFrame) firstMenuFrame->afterFrame();
   }
   game.shutdown();
   return exitCode;

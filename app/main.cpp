@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/first_menu_frame.h"
 #include "app/game.h"
 #include "app/headless_runner.h"
 #include "app/replay_tool.h"
@@ -82,7 +83,10 @@ int play(const CommandLine& cl) {
   installStopSignals();
   if (!game->begin()) return fail("the first scene could not be loaded");
 
-  if (cl.headless) return runHeadless(*game, script ? &*script : nullptr, cl.frames);
+  if (cl.headless) {
+    FirstMenuFrameReport firstMenuFrame(cl.reportFirstMenuFrame);
+    return runHeadless(*game, script ? &*script : nullptr, cl.frames, &firstMenuFrame);
+  }
 
   return playInWindow(*game, script ? &*script : nullptr, cl);
 }

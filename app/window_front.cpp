@@ -5,6 +5,7 @@
 
 #include "app/baked_assets.h"
 #include "app/command_line.h"
+#include "app/first_menu_frame.h"
 #include "app/game.h"
 #include "app/headless_runner.h"
 #include "app/replay_tool.h"
@@ -147,8 +148,12 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   bool scriptFailed = false, audioTried = false;
   long ticks = 0;
   int windowCode = 0;
+  FirstMenuFrameReport firstMenuFrame(cl.reportFirstMenuFrame);
+  options.onFrameShown = [&firstMenuFrame] { firstMenuFrame.afterFrame(); };
   const auto beforeTick = [&] {
-    return !watchAsked && !stopRequested() && beforeGameTick(game, script, cl, ticks, scriptFailed);
+    if (watchAsked || stopRequested() || !beforeGameTick(game, script, cl, ticks, scriptFailed)) return false;
+    firstMenuFrame.beforeTick(game.engine());
+    return true;
   };
   // The game's window closes while a battle is watched in a window of its own, and opens
   // again on the menu as it was.

@@ -2,7 +2,7 @@
 // OpenGL ES 3.0 context asked for as the game asks for them, one cleared frame read back and
 // shown, and the way out. Nearly all of it is the GL driver being found, linked and set up, so
 // the start-up benchmark times it beside the game as the floor no game code can go under.
-// Prints the cleared pixel it read, as proof that a frame was drawn.
+// Prints the cleared pixel it read once the frame is shown, as proof that a frame was drawn.
 #include <SDL.h>
 
 #include <GLES3/gl3.h>
@@ -33,7 +33,9 @@ int main() {
   unsigned char pixel[4] = {};
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   SDL_GL_SwapWindow(window);
+  // Flushed at once: the benchmark stops the floor's clock at this line, as at the game's.
   std::printf("pixel %d %d %d %d\n", pixel[0], pixel[1], pixel[2], pixel[3]);
+  std::fflush(stdout);
   SDL_GL_DeleteContext(gl);
   SDL_DestroyWindow(window);
   SDL_Quit();

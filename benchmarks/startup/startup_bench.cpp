@@ -1,16 +1,22 @@
 // Start-up as a player meets it: whole `skarm` processes with their defaults, timed from the
-// start of the process to its exit after the first frame of the main menu, beside
-// `skarm --help` started in the same run (the reference: what starting any process of ours
-// costs on this machine now). The menu is reached the way a player reaches it: the loading
-// screen logs in to a `skarm-server` started here with its defaults. Each case reports mean,
-// p99 and worst as multiples of the reference, and the share of runs that reached the menu.
+// start of the process to the first frame of the main menu shown, beside `skarm --help`
+// started in the same run (the reference: what starting any process of ours costs on this
+// machine now; its time to exit is its whole run). The game is asked to say when that frame
+// is out (`--report-first-menu-frame`), and the clock stops at its line; the game is then
+// asked to stop (SIGTERM) and must still exit cleanly, as proof, and its time to exit is
+// reported beside (the `exit_` counters), the way out included. The menu is reached the way a player reaches it: the
+// loading screen logs in to a `skarm-server` started here with its defaults. Each case
+// reports mean, p99 and worst as multiples of the reference, and the share of runs that
+// reached the menu, said so once and exited cleanly.
 //
 // SKARM_BENCH_GAME and SKARM_BENCH_SERVER name other builds of the two programs to time (an
 // older build, for a before and after in one run); by default the ones built beside this.
+// The game must know `--report-first-menu-frame`.
 //
 // The window case also times gl_floor in each round: a bare window and GL context asked for as
-// the game asks, one frame and out. It is what the GL driver alone costs here, reported as
-// floor/ref; game/floor says how far above that floor the game's own start is.
+// the game asks, one frame and out, timed to the line it prints after its swap like the game.
+// It is what the GL driver alone costs here, reported as floor/ref; game/floor says how far
+// above that floor the game's own start is.
 //
 // The window cases need a display; without DISPLAY or SDL_VIDEODRIVER they use SDL's offscreen
 // driver (Mesa's software renderer). The sound goes to SDL's dummy driver unless
@@ -54,15 +60,19 @@ const std::string& serverBinary() {
 struct Run {
   int exitCode = -1;
   std::string out;
-  double micros = 0;
+  double micros = 0;      // to its exit
+  double markMicros = 0;  // to the first line that starts with the mark; 0 if none came
+  int marks = 0;          // how many lines did
 };
 
 double wallMicros() {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Runs the program to its end, its output collected; stderr goes nowhere.
-Run runToEnd(const std::vector<std::string>& args) {
+// Runs the program to its end, its output collected; stderr goes nowhere. With a mark, the
+// time its first line starting with it came is kept too, and with stopAtMark it is then asked
+// to stop (SIGTERM, as a player closing the window), so its way out follows that frame.
+Run runToEnd(const std::vector<std::string>& args, const std::string& mark = "", bool stopAtMark = false) {
   Run run;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return run;
@@ -82,7 +92,17 @@ Run runToEnd(const std::vector<std::string>& args) {
   }
   close(pipeFds[1]);
   char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+  size_t lineStart = 0;
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    const double now = wallMicros();
+    run.out.append(buffer, static_cast<size_t>(n));
+    for (size_t end; mark.size() && (end = run.out.find('\n', lineStart)) != std::string::npos; lineStart = end + 1) {
+      if (run.out.compare(lineStart, mark.size(), mark) != 0) continue;
+      if (run.marks++ != 0) continue;
+      run.markMicros = now - start;
+      if (stopAtMark) kill(pid, SIGTERM);
+    }
+  }
   close(pipeFds[0]);
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
@@ -151,10 +171,13 @@ Server& server() {
   return s;
 }
 
-// A script that ends the run once the menu has had its first frame.
+// A script that waits for the menu and then for the benchmark to stop the game once it has
+// said its first frame is out; a window may run up to 4 ticks before drawing, so a script
+// that ended a tick after the menu came could leave before any menu frame was shown. The
+// frame count only bounds a run that never says so.
 std::string menuScript() {
   const fs::path path = server().folder() / "first-menu-frame.txt";
-  std::ofstream(path) << "until-scene MenuScene 1200\nframes 1\n";
+  std::ofstream(path) << "until-scene MenuScene 1200\nframes 600\n";
   return path.string();
 }
 
@@ -163,12 +186,20 @@ void setDefaultDrivers() {
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
+// Mean, p99 and worst of `times` as multiples of `ref`, under counters named PREFIXmean/ref...
+void reportRatios(benchmark::State& state, const std::string& prefix, const FrameTimes& times, double ref) {
+  state.counters[prefix + "mean/ref"] = times.mean() / ref;
+  state.counters[prefix + "p99/ref"] = times.quantile(0.99) / ref;
+  state.counters[prefix + "worst/ref"] = times.worst() / ref;
+}
+
 // firstStart: a fresh data folder each time (the account is made on the server), else the
 // folder of the previous run (a returning player who logs in).
 void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstStart) {
   setDefaultDrivers();
   const std::string script = menuScript();
-  FrameTimes help, starts, bareWindow;
+  // starts: to the first menu frame; exits: the same runs to their exit.
+  FrameTimes help, starts, exits, bareWindow, bareWindowExits;
   long reached = 0, runs = 0, floorDrawn = 0;
   const fs::path data = server().folder() / (std::string(headless ? "headless" : "window") + "-data");
   for (auto _ : state) {
@@ -177,29 +208,38 @@ void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstSta
 #if SKARM_BENCH_WINDOW
     if (!headless) {
       // The cleared frame read back is pure green: the floor did draw.
-      const Run f = runToEnd({SKARM_GL_FLOOR_BINARY});
-      if (f.exitCode == 0) bareWindow.add(f.micros);
+      const Run f = runToEnd({SKARM_GL_FLOOR_BINARY}, "pixel ");
+      if (f.exitCode == 0 && f.marks == 1) {
+        bareWindow.add(f.markMicros);
+        bareWindowExits.add(f.micros);
+      }
       if (f.exitCode == 0 && f.out.find("pixel 0 255 0 255") != std::string::npos) ++floorDrawn;
     }
 #endif
     if (firstStart) fs::remove_all(data);
     std::vector<std::string> args{gameBinary(),  "--server", server().url(), "--data",
-                                  data.string(), "--script", script};
+                                  data.string(), "--script", script,         "--report-first-menu-frame"};
     if (headless) args.insert(args.begin() + 1, "--headless");
-    const Run r = runToEnd(args);
-    starts.add(r.micros);
+    const Run r = runToEnd(args, "first menu frame", true);
     ++runs;
-    if (r.exitCode == 0 && r.out.find("scene MenuScene") != std::string::npos) ++reached;
+    // A run that never said so, or said so twice, or did not end well, counts as not reaching
+    // the menu; its time is left out rather than taken to its exit.
+    if (r.exitCode != 0 || r.marks != 1 || r.out.find("scene MenuScene") == std::string::npos) continue;
+    ++reached;
+    starts.add(r.markMicros);
+    exits.add(r.micros);
   }
-  starts.report(state, help.quantile(0.5));
   state.counters["menu_reached"] = runs ? static_cast<double>(reached) / static_cast<double>(runs) : 0;
+  if (!starts.count() || !help.count()) return;
+  const double ref = help.quantile(0.5);
+  starts.report(state, ref);
+  reportRatios(state, "exit_", exits, ref);
 #if SKARM_BENCH_WINDOW
   if (!bareWindow.count()) return;
-  const double ref = help.quantile(0.5);
-  state.counters["floor_mean/ref"] = bareWindow.mean() / ref;
-  state.counters["floor_p99/ref"] = bareWindow.quantile(0.99) / ref;
-  state.counters["floor_worst/ref"] = bareWindow.worst() / ref;
+  reportRatios(state, "floor_", bareWindow, ref);
+  reportRatios(state, "floor_exit_", bareWindowExits, ref);
   state.counters["game/floor"] = starts.mean() / bareWindow.mean();
+  state.counters["exit_game/floor"] = exits.mean() / bareWindowExits.mean();
   state.counters["floor_drawn"] = static_cast<double>(floorDrawn) / static_cast<double>(runs);
 #endif
 }

@@ -24,6 +24,10 @@ constexpr int kMouseFinger = 0;
 
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
+void callIfSet(const std::function<void()>& call) {
+  if (call) call();
+}
+
 // Through SDL, so that on a phone a relative path reads from the app's packaged assets.
 std::vector<unsigned char> readWholeFile(const std::string& path) {
   std::vector<unsigned char> bytes;
@@ -396,6 +400,7 @@ int WindowApp::run(const std::function<bool()>& beforeTick) {
         }
         drawFrame();
         present();
+        callIfSet(st.options.onFrameShown);
         return FrameOutcome::Drawn;
       },
       s.refreshRate, !s.options.fixedStep);

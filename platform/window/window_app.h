@@ -41,6 +41,8 @@ struct WindowOptions {
   bool keepScreenSize = false;
   // Each key pressed, by its name as the keyboard calls it ("Space", "1", "P").
   std::function<void(const std::string& key)> onKeyPressed;
+  // After each frame drawn by run() has been shown (its buffers swapped).
+  std::function<void()> onFrameShown;
 };
 
 class WindowApp {

@@ -69,6 +69,46 @@ TEST_F(ProgramTest, AHeadlessScriptLogsInAndReachesTheMenu) {
   EXPECT_NE(raw.out.find("\"value\": [" + units + "]"), std::string::npos) << raw.out;
 }
 
+// `--report-first-menu-frame` says so once, after the menu's first frame, and only when asked;
+// a run that never reaches the menu never says it. In a window it comes after the swap.
+TEST_F(ProgramTest, TheFirstMenuFrameIsReportedOnceAndOnlyWhenAsked) {
+  scriptAccount();
+  const std::string toMenu = "until-scene MenuScene 600\nframes 5\n";
+  const std::vector<std::string> menu{"scene LoadingScene", "scene MenuScene"};
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> extra;
+    bool serverDown;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"asked", toMenu, {"--report-first-menu-frame"}, false, {menu[0], menu[1], "first menu frame"}},
+      {"not asked", toMenu, {}, false, menu},
+      // Last: the server stays down from here on.
+      {"asked, the menu never reached",
+       "frames 3\n",
+       {"--report-first-menu-frame"},
+       true,
+       {"scene LoadingScene", "log no connection to the game server; retrying in 1 s"}},
+  };
+  for (const Case& c : cases) {
+    if (c.serverDown) server.stop();
+    const ProgramRun run = headless(c.script, c.extra);
+    ASSERT_EQ(run.exitCode, 0) << c.what << "\n" << run.err;
+    EXPECT_EQ(run.outLines(), c.lines) << c.what;
+  }
+#if SKARM_TEST_WINDOW
+  server.start();
+  const std::string path = dir.file("window-script.txt");
+  ASSERT_TRUE(writeFile(path, toMenu));
+  const ProgramRun window = runProgram(
+      "/usr/bin/env", {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", SKARM_BINARY, "--server", server.baseUrl(),
+                       "--data", data(), "--script", path, "--report-first-menu-frame"});
+  ASSERT_EQ(window.exitCode, 0) << window.err;
+  EXPECT_EQ(window.outLines(), (std::vector<std::string>{menu[0], menu[1], "first menu frame"}));
+#endif
+}
+
 TEST_F(ProgramTest, ConsoleLinesArePrintedAsLogLines) {
   server.stop();
   const ProgramRun run = headless("frames 3\n");
