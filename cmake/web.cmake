@@ -61,3 +61,10 @@ add_link_options(-fexceptions)
 # note at every coroutine that the old names are going away.
 include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web_compat)
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+# The C library is linked statically here, so the float sine family resolves at link time: to
+# the program's own definitions (platform/engine/det_math.cpp), as long as nothing pulls the C
+# library's members for them in first. Every link leaves its map beside its output (skarm.js:
+# skarm.js.linkmap), which says where every function came from; scripts/web-math-check.sh
+# reads the game's.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "bash ${CMAKE_CURRENT_LIST_DIR}/web_link_map.sh")

@@ -23,6 +23,19 @@ command -v qemu-aarch64-static >/dev/null || {
 bash "$here/scripts/build-arm64.sh" "$arm64"
 built=$((SECONDS - start))
 
+# The watch below sees a call only where it goes through the game's counter (--wrap), so no
+# function of the program but the counters may call one of those names directly.
+watched_names="$(grep -o 'WATCH[12](\(double\|float\), [a-z0-9]*)' "$here/tests/replay/libm_watch_names.h" |
+  sed 's/.*, \([a-z0-9]*\))/\1/' | paste -sd'|')|sincos"
+unwatched="$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$arm64/skarm" | awk -v names="^<($watched_names)>$" '
+  /^[0-9a-f]+ <.*>:$/ { fn = $2; next }
+  $2 ~ /^(bl|b)$/ && $4 ~ names && fn !~ /^<__wrap_/ { print fn " calls " $4 }' | sort -u)"
+if [ -n "$unwatched" ]; then
+  echo "arm64-check: calls of the C library's inexact math that bypass the watch:" >&2
+  echo "$unwatched" >&2
+  exit 1
+fi
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/skarm-arm64-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 run_native() { "$native/skarm" "$@"; }
@@ -97,12 +110,28 @@ record() { # runner name scene fighter camera frames stick seed -> the run's rep
 # The verify line's value of one field.
 field() { sed -n "s/.*\"$1\":\"\{0,1\}\([^\",}]*\).*/\1/p"; }
 
+# The re-runs are watched for calls of the C library's inexact math (exp, log, pow, the double
+# sine family, ...; tests/replay/libm_watch_names.h): the arm64 game counts its own (linked in
+# with --wrap, reported with SKARM_LIBM_WATCH set), the native one through the preloaded
+# watcher of its build. Either prints `libm-call NAME COUNT` for a call the battle made.
+watch_native="$native/tests/replay/libskarm_libm_watch.so"
+watched_native() {
+  if [ -f "$watch_native" ]; then LD_PRELOAD="$watch_native" "$native/skarm" "$@"; else "$native/skarm" "$@"; fi
+}
+watched_arm64() { SKARM_LIBM_WATCH=1 run_arm64 "$@"; }
+
 failed=0
 verify() { # runner label file -> prints the final digest
-  local runner="$1" label="$2" file="$3" line
-  line="$("$runner" verify "$file")" || true
+  local runner="$1" label="$2" file="$3" line calls
+  line="$("watched_${runner#run_}" verify "$file" 2>"$work/verify.err")" || true
   if [ "$(field matched <<<"$line")" != true ]; then
     echo "arm64-check: $label: $line" >&2
+    cat "$work/verify.err" >&2
+    failed=1
+  fi
+  calls="$(grep '^libm-call ' "$work/verify.err" || true)"
+  if [ -n "$calls" ]; then
+    echo "arm64-check: $label: the battle called the C library's inexact math: $(paste -sd' ' <<<"$calls")" >&2
     failed=1
   fi
   echo "$label: $(field outcome <<<"$line") $(field trophy_change <<<"$line") after $(field ticks <<<"$line") ticks," \

@@ -190,9 +190,11 @@ float atan2(float y, float x) {
 
 }  // namespace skarm::detmath
 
-#if !defined(__EMSCRIPTEN__)
-// The C library's names, defined in the program itself: the dynamic linker binds every call
-// (ours, GLM's, the collision library's) to these before the C library's own.
+// The C library's names, defined in the program itself. Natively the dynamic linker binds
+// every call (ours, GLM's, the collision library's) to these before the C library's own. A
+// static link (the browser's and arm64's) takes them the same way: this file is part of the
+// program before the C library's archive is searched, so the archive's members for these names
+// are never pulled in (scripts/web-math-check.sh shows where each name resolves).
 extern "C" {
 float sinf(float x) { return skarm::detmath::sin(x); }
 float cosf(float x) { return skarm::detmath::cos(x); }
@@ -203,4 +205,3 @@ float acosf(float x) { return skarm::detmath::acos(x); }
 float atanf(float x) { return skarm::detmath::atan(x); }
 float atan2f(float y, float x) { return skarm::detmath::atan2(y, x); }
 }
-#endif

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/replay/libm_watch_names.h"
+
 namespace {
 
 constexpr int kMax = 96;
@@ -54,38 +56,7 @@ extern "C" {
     count(&slot, #name);                        \
     return real(x, y);                          \
   }
-#define BOTH1(name) ONE(double, name) ONE(float, name##f)
-#define BOTH2(name) TWO(double, name) TWO(float, name##f)
-
-// clang-format off
-BOTH1(sin)
-BOTH1(cos)
-BOTH1(tan)
-BOTH1(asin)
-BOTH1(acos)
-BOTH1(atan)
-BOTH1(sinh)
-BOTH1(cosh)
-BOTH1(tanh)
-BOTH1(asinh)
-BOTH1(acosh)
-BOTH1(atanh)
-BOTH1(exp)
-BOTH1(exp2)
-BOTH1(expm1)
-BOTH1(log)
-BOTH1(log2)
-BOTH1(log10)
-BOTH1(log1p)
-BOTH1(cbrt)
-BOTH1(erf)
-BOTH1(erfc)
-BOTH1(tgamma)
-BOTH1(lgamma)
-BOTH2(atan2)
-BOTH2(pow)
-BOTH2(hypot)
-// clang-format on
+SKARM_LIBM_WATCHED(ONE, TWO, ONE, TWO)
 
 void sincos(double x, double* s, double* c) {
   static void (*real)(double, double*, double*);

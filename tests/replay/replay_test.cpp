@@ -158,7 +158,7 @@ TEST(ReplayTampering, AnyChangeThatMattersFailsTheReRun) {
   EXPECT_NE(run.error.find("recorded on build 0.9"), std::string::npos) << run.error;
 }
 
-// `skarm verify` with the C library's math watched (libm_watch.c): a battle in each of two
+// `skarm verify` with the C library's math watched (libm_watch.cpp): a battle in each of two
 // modes re-runs and matches, and not one call on its way reached a C library function whose
 // last bit may differ between C libraries.
 TEST(ReplayMath, NoCallOfABattleReachesTheCLibrarysInexactMath) {
