@@ -568,15 +568,15 @@ class Builder {
   }
 
   // {table: T, field: NAME, value: VALUE, rows: [...]}: its fields, added to `into`.
-  void stampFields(const Node& spec, Node& into) const {
+  void stampFields(const Node& stampNode, Node& into) const {
     static const char* const kShape =
         "expected stamped fields as {table: NAME, field: NAME, value: VALUE, rows: [...]}";
-    if (!spec.isMap()) refuse(spec, kShape);
+    if (!stampNode.isMap()) refuse(stampNode, kShape);
     const Node* tableNode = nullptr;
     const Node* field = nullptr;
     const Node* value = nullptr;
     const Node* rows = nullptr;
-    for (const auto& [keyNode, given] : spec.entries) {
+    for (const auto& [keyNode, given] : stampNode.entries) {
       const std::string& key = keyNode.scalar;
       if (key == "table" && !tableNode) tableNode = &given;
       else if (key == "field" && !field) field = &given;
@@ -584,7 +584,7 @@ class Builder {
       else if (key == "rows" && !rows) rows = &given;
       else refuse(keyNode, "unknown key of stamped fields " + quoted(key) + " (they have table, field, value, rows)");
     }
-    if (!tableNode || !field || !value) refuse(spec, kShape);
+    if (!tableNode || !field || !value) refuse(stampNode, kShape);
     const std::string tableName = readText(*tableNode);
     const std::vector<SceneFileRow>* table = tables_ && *tables_ ? (*tables_)(tableName) : nullptr;
     if (!table) refuse(*tableNode, "unknown table to stamp from " + quoted(tableName));
