@@ -4,31 +4,13 @@
 // printed here is a call on the battle path that bypassed the game's own math.
 #include <dlfcn.h>
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "tests/replay/libm_watch_counter.h"
 #include "tests/replay/libm_watch_names.h"
 
 namespace {
 
-constexpr int kMax = 96;
-const char* names[kMax];
-long counts[kMax];
-int used;
-
-void report() {
-  for (int i = 0; i < used; ++i)
-    if (counts[i]) fprintf(stderr, "libm-call %s %ld\n", names[i], counts[i]);
-}
-
 void count(int* slot, const char* name) {
-  if (*slot < 0) {
-    if (used == 0) atexit(report);
-    if (used >= kMax) return;
-    names[used] = name;
-    *slot = used++;
-  }
-  ++counts[*slot];
+  libm_watch::count(slot, name, [] { return true; });
 }
 
 template <class F>

@@ -5,31 +5,15 @@
 // to standard error at exit as `libm-call NAME COUNT`, as the preloaded watcher prints them;
 // scripts/arm64-check.sh sets it for its re-runs of battles. The float sine family is the
 // game's own (det_math.cpp) and not wrapped.
-#include <cstdio>
 #include <cstdlib>
 
+#include "tests/replay/libm_watch_counter.h"
 #include "tests/replay/libm_watch_names.h"
 
 namespace {
 
-constexpr int kMax = 96;
-const char* names[kMax];
-long counts[kMax];
-int used;
-
-void report() {
-  for (int i = 0; i < used; ++i)
-    if (counts[i]) std::fprintf(stderr, "libm-call %s %ld\n", names[i], counts[i]);
-}
-
 void count(int* slot, const char* name) {
-  if (*slot < 0) {
-    if (used == 0 && std::getenv("SKARM_LIBM_WATCH")) std::atexit(report);
-    if (used >= kMax) return;
-    names[used] = name;
-    *slot = used++;
-  }
-  ++counts[*slot];
+  libm_watch::count(slot, name, [] { return std::getenv("SKARM_LIBM_WATCH") != nullptr; });
 }
 
 }  // namespace
