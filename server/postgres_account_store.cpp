@@ -713,7 +713,7 @@ bool PostgresAccountStore::migrate(std::string& error) {
       {kSchemaV6, "cannot index the verified battles' tables"},
   };
   static_assert(std::size(steps) == kSchemaVersion);
-  for (int64_t step = version; step < kSchemaVersion; ++step)
+  for (int64_t step = std::max<int64_t>(version, 0); step < kSchemaVersion; ++step)
     if (!plain(*c, steps[step].first).ok()) return fail(steps[step].second);
   if (version < kSchemaVersion) {
     const std::string record = "DELETE FROM skarm_schema; INSERT INTO skarm_schema VALUES (" +

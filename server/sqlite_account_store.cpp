@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/text/utf.h"
 #include "server/log.h"
@@ -498,31 +500,22 @@ bool SqliteAccountStore::migrate(std::string& error) {
             std::to_string(kSchemaVersion) + "); use a newer skarm-server";
     return false;
   }
-  if (version < 1 && !exec(c, kSchemaV1)) {
-    error = std::string("cannot create the schema: ") + sqlite3_errmsg(c.db);
-    return false;
+  // Each step brings the schema from the version before it; later versions add theirs here.
+  const std::pair<const char*, const char*> steps[] = {
+      {kSchemaV1, "cannot create the schema"},
+      {kSchemaV2, "cannot add the developer mark"},
+      {kSchemaV3, "cannot add the console's tables"},
+      {kSchemaV4, "cannot add the recent events"},
+      {kSchemaV5, "cannot add the verified battles' tables"},
+      {kSchemaV6, "cannot index the verified battles' tables"},
+  };
+  static_assert(std::size(steps) == kSchemaVersion);
+  for (int64_t step = std::max<int64_t>(version, 0); step < kSchemaVersion; ++step) {
+    if (!exec(c, steps[step].first)) {
+      error = std::string(steps[step].second) + ": " + sqlite3_errmsg(c.db);
+      return false;
+    }
   }
-  if (version < 2 && !exec(c, kSchemaV2)) {
-    error = std::string("cannot add the developer mark: ") + sqlite3_errmsg(c.db);
-    return false;
-  }
-  if (version < 3 && !exec(c, kSchemaV3)) {
-    error = std::string("cannot add the console's tables: ") + sqlite3_errmsg(c.db);
-    return false;
-  }
-  if (version < 4 && !exec(c, kSchemaV4)) {
-    error = std::string("cannot add the recent events: ") + sqlite3_errmsg(c.db);
-    return false;
-  }
-  if (version < 5 && !exec(c, kSchemaV5)) {
-    error = std::string("cannot add the verified battles' tables: ") + sqlite3_errmsg(c.db);
-    return false;
-  }
-  if (version < 6 && !exec(c, kSchemaV6)) {
-    error = std::string("cannot index the verified battles' tables: ") + sqlite3_errmsg(c.db);
-    return false;
-  }
-  // Later schema versions add their steps here, each from the version before it.
   if (version < kSchemaVersion && !exec(c, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str())) {
     error = std::string("cannot record the schema version: ") + sqlite3_errmsg(c.db);
     return false;
