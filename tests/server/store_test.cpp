@@ -39,6 +39,13 @@ TEST_F(ServerStore, RefusesFilesItCannotUse) {
   EXPECT_NE(error.find("schema version 99 is newer"), std::string::npos) << error;
 }
 
+// A hand-edited file whose version is below zero has none of the schema's steps behind it.
+TEST_F(ServerStore, ANegativeSchemaVersionMigratesFromTheFirstStep) {
+  execSql(dir_ / "edited.db", "PRAGMA user_version = -3");
+  std::string error;
+  EXPECT_TRUE(SqliteAccountStore::open((dir_ / "edited.db").string(), error)) << error;
+}
+
 TEST_F(ServerStore, ReopeningKeepsAccountsAndSchema) {
   const auto path = (dir_ / "a.db").string();
   std::string error;
