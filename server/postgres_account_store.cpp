@@ -14,6 +14,7 @@
 
 #include "platform/text/utf.h"
 #include "server/log.h"
+#include "server/pg_loop_reads.h"
 #include "server/promo_rule.h"
 #include "server/store_open.h"
 
@@ -674,6 +675,26 @@ std::unique_ptr<PostgresAccountStore> PostgresAccountStore::open(const std::stri
                                                                  std::string& error) {
   std::unique_ptr<PostgresAccountStore> store(new PostgresAccountStore(url, connections));
   if (!store->migrate(error)) return nullptr;
+  PgLoopSettings loop;
+  loop.url = url;
+  loop.setup = "SELECT set_config('statement_timeout', '" + std::to_string(kStatementTimeout.count()) +
+               "', false), set_config('lock_timeout', '" + std::to_string(kLockTimeout.count()) +
+               "', false), set_config('idle_in_transaction_session_timeout', '10000', false)";
+  for (const auto& s : kStatements)
+    if (std::strcmp(s.name, "load_by_token") == 0) loop.read = s.sql;
+  loop.parse = [](PGresult* raw) {
+    Result r(raw);
+    if (!r.ok()) return Lookup<StoredAccount>::unavailable();
+    auto account = joinedAccount(r);
+    if (!account) return Lookup<StoredAccount>();
+    return Lookup<StoredAccount>(std::move(*account));
+  };
+  loop.connectionsPerLoop = kLoopConnections;
+  loop.readTimeout = kAttemptTimeout;
+  loop.connectTimeout = kConnectTimeout;
+  loop.stopBy = &store->stopBy_;
+  loop.counters = &store->counters_;
+  store->loopReads_ = std::make_unique<PgLoopReads>(std::move(loop));
   return store;
 }
 
@@ -897,6 +918,11 @@ Lookup<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const std::st
   if (!answered) return Lookup<StoredAccount>::unavailable();
   if (!account) return {};
   return std::move(*account);
+}
+
+bool PostgresAccountStore::loadAccountByTokenHashLater(const std::string& tokenHash, boost::asio::io_context& loop,
+                                                       LaterLookup&& done) {
+  return loopReads_ && loopReads_->start(loop, tokenHash, std::move(done));
 }
 
 bool PostgresAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
