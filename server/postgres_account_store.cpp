@@ -936,16 +936,12 @@ bool PostgresAccountStore::updateAccountFor(int32_t id, const AccountEvent& even
 
 bool PostgresAccountStore::change(int32_t id, const AccountEvent* event,
                                   const std::function<bool(StoredAccount&)>& change) {
-  // Decided on the last committed state first: a refusal takes no row lock.
-  {
-    auto snapshot = loadAccount(id);
-    if (!snapshot) return false;
-    if (!change(*snapshot)) return true;
-  }
   bool found = false;
   // Two round trips: the lock and the characters come with the BEGIN, and the writes with
   // the COMMIT. The characters' statement still starts only once the lock is granted, since
-  // the server runs a pipeline's statements one after the other.
+  // the server runs a pipeline's statements one after the other. Decided under the lock
+  // only: a read of the committed state first would cost every change a round trip more to
+  // spare a refusal its moment of the row lock.
   const bool ok = transact(
       "an account change",
       [&](PgConnection& c) {

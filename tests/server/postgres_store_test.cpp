@@ -229,5 +229,47 @@ TEST_F(PostgresStore, ReadsOnAnEventLoopAnswerAsTheWaitingReadAndGiveWayWhenThei
   EXPECT_EQ((*again)->name, u"First");
 }
 
+// Changes decided under the row lock alone: many at once on a few accounts are each kept
+// exactly once with their events trimmed, a refusal writes nothing and still counts as
+// made, and a change of an account that is not there is told so.
+TEST_F(PostgresStore, ChangesAtOnceAreEachKeptOnceAndARefusalUnderTheLockWritesNothing) {
+  std::string error;
+  auto store = PostgresAccountStore::open(url_, 32, error);
+  ASSERT_TRUE(store) << error;
+  constexpr int kAccounts = 6, kThreads = 24, kEach = 20;
+  for (int i = 0; i < kAccounts; ++i) ASSERT_EQ(store->createAccount("h" + std::to_string(i), {}), i + 1);
+  std::atomic<int> failed{0}, refusedWrongly{0}, missingFound{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int n = 0; n < kEach; ++n) {
+        const int32_t id = (t + n) % kAccounts + 1;
+        const AccountEvent event{n, "add_coins", std::to_string(t)};
+        if (!store->updateAccountFor(id, event, [](StoredAccount& a) {
+              ++a.coins;
+              return true;
+            }))
+          ++failed;
+        // A refusal: nothing is written, and the change still counts as made.
+        if (!store->updateAccount(id, [](StoredAccount& a) { return a.coins < 0; })) ++refusedWrongly;
+        if (n % 5 == 0 && store->updateAccount(kAccounts + 100, [](StoredAccount&) { return true; })) ++missingFound;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(refusedWrongly, 0);
+  EXPECT_EQ(missingFound, 0);
+  int total = 0;
+  for (int i = 1; i <= kAccounts; ++i) {
+    auto a = store->loadAccount(i);
+    ASSERT_TRUE(a);
+    total += a->coins;
+    auto activity = store->activityOf(i, AccountStore::kRecentEvents + 10);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->events.size(), static_cast<size_t>(AccountStore::kRecentEvents)) << "trimmed to the last ones";
+  }
+  EXPECT_EQ(total, kThreads * kEach);
+}
+
 }  // namespace
 }  // namespace skarm::server::testing
