@@ -157,7 +157,7 @@ void PhysicsWorld::syncOne(Body& b, bool thorough, bool full, uint64_t stampNow)
   if (thorough || !b.inWorld) {
     if (!b.alive()) {
       w.leaveWorld(b);
-      w.byOwner.erase(b.key);
+      w.freeSlot(b);
       b.removed = true;
       return;
     }
