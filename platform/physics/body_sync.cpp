@@ -124,7 +124,8 @@ void PhysicsWorld::Impl::place(Body& b, const FieldKey& fields) {
   b.bt.setWorldTransform(btTransform(toBt(rotation), toBt(origin)));
   b.exact = exactShapeOf(b);
   if (b.trigger) {
-    btVector3 low, high;
+    btVector3& low = b.aabbLow;
+    btVector3& high = b.aabbHigh;
     b.shape->getAabb(b.bt.getWorldTransform(), low, high);
     if (b.inWorld) {
       triggerTrees.moveTo(b, low, high);

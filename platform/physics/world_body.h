@@ -56,6 +56,9 @@ struct Body {
   bool trigger = false;
   int layer = 0;  // the object's layer as of the last full sync
   uint64_t id = 0;
+  // A trigger's box where it was last placed, for the trigger pass's query: close to the
+  // rest of what the pass reads, so a crowd's triggers are not read from their shapes.
+  btVector3 aabbLow{0, 0, 0}, aabbHigh{0, 0, 0};
   Ref<Component> owner;
   Collider* collider = nullptr;
   CharacterController* character = nullptr;
