@@ -11,7 +11,10 @@
 //
 // SKARM_BENCH_GAME and SKARM_BENCH_SERVER name other builds of the two programs to time (an
 // older build, for a before and after in one run); by default the ones built beside this.
-// The game must know `--report-first-menu-frame`.
+// The game must know `--report-first-menu-frame`. SKARM_BENCH_COMPARE names a second build of
+// the game timed in the same rounds, right after the first on the same data, reported as
+// compare_mean/ref and so on, and game/compare (the first's mean over the second's): on a
+// busy machine a before and after taken in the same rounds share its load.
 //
 // The window case also times gl_floor in each round: a bare window and GL context asked for as
 // the game asks, one frame and out, timed to the line it prints after its swap like the game.
@@ -50,6 +53,11 @@ const char* program(const char* variable, const char* builtBeside) {
 }
 const std::string& gameBinary() {
   static const std::string kPath = program("SKARM_BENCH_GAME", SKARM_BINARY);
+  return kPath;
+}
+// The build timed beside the game in each round, or "".
+const std::string& compareBinary() {
+  static const std::string kPath = program("SKARM_BENCH_COMPARE", "");
   return kPath;
 }
 const std::string& serverBinary() {
@@ -199,8 +207,8 @@ void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstSta
   setDefaultDrivers();
   const std::string script = menuScript();
   // starts: to the first menu frame; exits: the same runs to their exit.
-  FrameTimes help, starts, exits, bareWindow, bareWindowExits;
-  long reached = 0, runs = 0, floorDrawn = 0;
+  FrameTimes help, starts, exits, bareWindow, bareWindowExits, compared;
+  long reached = 0, runs = 0, floorDrawn = 0, comparedReached = 0;
   const fs::path data = server().folder() / (std::string(headless ? "headless" : "window") + "-data");
   for (auto _ : state) {
     const Run h = runToEnd({gameBinary(), "--help"});
@@ -216,24 +224,48 @@ void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstSta
       if (f.exitCode == 0 && f.out.find("pixel 0 255 0 255") != std::string::npos) ++floorDrawn;
     }
 #endif
-    if (firstStart) fs::remove_all(data);
-    std::vector<std::string> args{gameBinary(),  "--server", server().url(), "--data",
-                                  data.string(), "--script", script,         "--report-first-menu-frame"};
-    if (headless) args.insert(args.begin() + 1, "--headless");
-    const Run r = runToEnd(args, "first menu frame", true);
-    ++runs;
     // A run that never said so, or said so twice, or did not end well, counts as not reaching
     // the menu; its time is left out rather than taken to its exit.
-    if (r.exitCode != 0 || r.marks != 1 || r.out.find("scene MenuScene") == std::string::npos) continue;
-    ++reached;
-    starts.add(r.markMicros);
-    exits.add(r.micros);
+    const auto toMenu = [&](const std::string& game) {
+      if (firstStart) fs::remove_all(data);
+      std::vector<std::string> args{game,          "--server", server().url(), "--data",
+                                    data.string(), "--script", script,         "--report-first-menu-frame"};
+      if (headless) args.insert(args.begin() + 1, "--headless");
+      Run r = runToEnd(args, "first menu frame", true);
+      const bool reachedMenu = r.exitCode == 0 && r.marks == 1 && r.out.find("scene MenuScene") != std::string::npos;
+      if (!reachedMenu) r.markMicros = 0;
+      return r;
+    };
+    // The two builds take turns at going first, so neither always meets the other's wake.
+    const auto compare = [&] {
+      if (compareBinary().empty()) return;
+      const Run c = toMenu(compareBinary());
+      if (c.markMicros > 0) {
+        ++comparedReached;
+        compared.add(c.markMicros);
+      }
+    };
+    if (runs % 2 == 1) compare();
+    const Run r = toMenu(gameBinary());
+    if (r.markMicros > 0) {
+      ++reached;
+      starts.add(r.markMicros);
+      exits.add(r.micros);
+    }
+    if (runs++ % 2 == 0) compare();
   }
   state.counters["menu_reached"] = runs ? static_cast<double>(reached) / static_cast<double>(runs) : 0;
   if (!starts.count() || !help.count()) return;
   const double ref = help.quantile(0.5);
   starts.report(state, ref);
   reportRatios(state, "exit_", exits, ref);
+  if (!compareBinary().empty()) {
+    state.counters["compare_menu_reached"] = static_cast<double>(comparedReached) / static_cast<double>(runs);
+    if (compared.count()) {
+      reportRatios(state, "compare_", compared, ref);
+      state.counters["game/compare"] = starts.mean() / compared.mean();
+    }
+  }
 #if SKARM_BENCH_WINDOW
   if (!bareWindow.count()) return;
   reportRatios(state, "floor_", bareWindow, ref);
