@@ -201,79 +201,88 @@ void reportRatios(benchmark::State& state, const std::string& prefix, const Fram
   state.counters[prefix + "worst/ref"] = times.worst() / ref;
 }
 
+// What one build's runs to the menu came to: to the first menu frame (starts), the same runs
+// to their exit, and how many runs counted.
+struct MenuRuns {
+  FrameTimes starts, exits;
+  long reached = 0;
+
+  // A run that never said so, or said so twice, or did not end well, counts as not reaching
+  // the menu; its time is left out rather than taken to its exit.
+  void add(const Run& r) {
+    if (r.exitCode != 0 || r.marks != 1 || r.out.find("scene MenuScene") == std::string::npos) return;
+    ++reached;
+    starts.add(r.markMicros);
+    exits.add(r.micros);
+  }
+};
+
+// The bare window and GL context of one round, timed to its first frame and to its exit.
+struct FloorRuns {
+  FrameTimes starts, exits;
+  long drawn = 0;
+
+  void add(const Run& f) {
+    if (f.exitCode == 0 && f.marks == 1) {
+      starts.add(f.markMicros);
+      exits.add(f.micros);
+    }
+    // The cleared frame read back is pure green: the floor did draw.
+    if (f.exitCode == 0 && f.out.find("pixel 0 255 0 255") != std::string::npos) ++drawn;
+  }
+  void report(benchmark::State& state, const MenuRuns& game, double ref, long runs) const {
+    if (!starts.count()) return;
+    reportRatios(state, "floor_", starts, ref);
+    reportRatios(state, "floor_exit_", exits, ref);
+    state.counters["game/floor"] = game.starts.mean() / starts.mean();
+    state.counters["exit_game/floor"] = game.exits.mean() / exits.mean();
+    state.counters["floor_drawn"] = static_cast<double>(drawn) / static_cast<double>(runs);
+  }
+};
+
 // firstStart: a fresh data folder each time (the account is made on the server), else the
 // folder of the previous run (a returning player who logs in).
 void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstStart) {
   setDefaultDrivers();
   const std::string script = menuScript();
-  // starts: to the first menu frame; exits: the same runs to their exit.
-  FrameTimes help, starts, exits, bareWindow, bareWindowExits, compared;
-  long reached = 0, runs = 0, floorDrawn = 0, comparedReached = 0;
   const fs::path data = server().folder() / (std::string(headless ? "headless" : "window") + "-data");
+  const auto toMenu = [&](const std::string& game) {
+    if (firstStart) fs::remove_all(data);
+    std::vector<std::string> args{game,          "--server", server().url(), "--data",
+                                  data.string(), "--script", script,         "--report-first-menu-frame"};
+    if (headless) args.insert(args.begin() + 1, "--headless");
+    return runToEnd(args, "first menu frame", true);
+  };
+  FrameTimes help;
+  MenuRuns game, compared;
+  FloorRuns floor;
+  long runs = 0;
+  const bool comparing = !compareBinary().empty();
   for (auto _ : state) {
     const Run h = runToEnd({gameBinary(), "--help"});
     if (h.exitCode == 0) help.add(h.micros);
 #if SKARM_BENCH_WINDOW
-    if (!headless) {
-      // The cleared frame read back is pure green: the floor did draw.
-      const Run f = runToEnd({SKARM_GL_FLOOR_BINARY}, "pixel ");
-      if (f.exitCode == 0 && f.marks == 1) {
-        bareWindow.add(f.markMicros);
-        bareWindowExits.add(f.micros);
-      }
-      if (f.exitCode == 0 && f.out.find("pixel 0 255 0 255") != std::string::npos) ++floorDrawn;
-    }
+    if (!headless) floor.add(runToEnd({SKARM_GL_FLOOR_BINARY}, "pixel "));
 #endif
-    // A run that never said so, or said so twice, or did not end well, counts as not reaching
-    // the menu; its time is left out rather than taken to its exit.
-    const auto toMenu = [&](const std::string& game) {
-      if (firstStart) fs::remove_all(data);
-      std::vector<std::string> args{game,          "--server", server().url(), "--data",
-                                    data.string(), "--script", script,         "--report-first-menu-frame"};
-      if (headless) args.insert(args.begin() + 1, "--headless");
-      Run r = runToEnd(args, "first menu frame", true);
-      const bool reachedMenu = r.exitCode == 0 && r.marks == 1 && r.out.find("scene MenuScene") != std::string::npos;
-      if (!reachedMenu) r.markMicros = 0;
-      return r;
-    };
     // The two builds take turns at going first, so neither always meets the other's wake.
-    const auto compare = [&] {
-      if (compareBinary().empty()) return;
-      const Run c = toMenu(compareBinary());
-      if (c.markMicros > 0) {
-        ++comparedReached;
-        compared.add(c.markMicros);
-      }
-    };
-    if (runs % 2 == 1) compare();
-    const Run r = toMenu(gameBinary());
-    if (r.markMicros > 0) {
-      ++reached;
-      starts.add(r.markMicros);
-      exits.add(r.micros);
-    }
-    if (runs++ % 2 == 0) compare();
+    const bool compareFirst = runs++ % 2 == 1;
+    if (comparing && compareFirst) compared.add(toMenu(compareBinary()));
+    game.add(toMenu(gameBinary()));
+    if (comparing && !compareFirst) compared.add(toMenu(compareBinary()));
   }
-  state.counters["menu_reached"] = runs ? static_cast<double>(reached) / static_cast<double>(runs) : 0;
-  if (!starts.count() || !help.count()) return;
+  state.counters["menu_reached"] = runs ? static_cast<double>(game.reached) / static_cast<double>(runs) : 0;
+  if (!game.starts.count() || !help.count()) return;
   const double ref = help.quantile(0.5);
-  starts.report(state, ref);
-  reportRatios(state, "exit_", exits, ref);
-  if (!compareBinary().empty()) {
-    state.counters["compare_menu_reached"] = static_cast<double>(comparedReached) / static_cast<double>(runs);
-    if (compared.count()) {
-      reportRatios(state, "compare_", compared, ref);
-      state.counters["game/compare"] = starts.mean() / compared.mean();
+  game.starts.report(state, ref);
+  reportRatios(state, "exit_", game.exits, ref);
+  if (comparing) {
+    state.counters["compare_menu_reached"] = static_cast<double>(compared.reached) / static_cast<double>(runs);
+    if (compared.starts.count()) {
+      reportRatios(state, "compare_", compared.starts, ref);
+      state.counters["game/compare"] = game.starts.mean() / compared.starts.mean();
     }
   }
-#if SKARM_BENCH_WINDOW
-  if (!bareWindow.count()) return;
-  reportRatios(state, "floor_", bareWindow, ref);
-  reportRatios(state, "floor_exit_", bareWindowExits, ref);
-  state.counters["game/floor"] = starts.mean() / bareWindow.mean();
-  state.counters["exit_game/floor"] = exits.mean() / bareWindowExits.mean();
-  state.counters["floor_drawn"] = static_cast<double>(floorDrawn) / static_cast<double>(runs);
-#endif
+  floor.report(state, game, ref, runs);
 }
 
 void BM_HeadlessToFirstMenuFrame(benchmark::State& state) { startToFirstMenuFrame(state, true, false); }
