@@ -29,8 +29,8 @@ namespace {
 // Fetched once: with EVP_sha256() every digest looks the algorithm up again, under a lock
 // that every I/O thread hashing a login's token takes.
 const EVP_MD* sha256() {
-  static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
-  return fetched ? fetched : EVP_sha256();
+  static EVP_MD* const kFetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+  return kFetched ? kFetched : EVP_sha256();
 }
 
 }  // namespace
