@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/engine/component.h"
@@ -86,7 +87,13 @@ class ComponentRegistry {
   std::optional<Sprite> picture(std::string_view name) const { return pictures_ ? pictures_(name) : std::nullopt; }
 
  private:
-  std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
+  // By type name: a scene load looks up every component it adds, so a hash, not a tree of
+  // string comparisons. Nothing walks the entries in order.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::unique_ptr<Entry>, NameHash, std::equal_to<>> entries_;
   PictureLookup pictures_;
 };
 

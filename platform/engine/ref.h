@@ -6,18 +6,26 @@
 
 namespace skarm {
 
-// Base of everything a Ref can point at: carries a token that dies with the target.
+// Base of everything a Ref can point at: carries a token that dies with the target. The
+// token is made when the first Ref is taken: most objects and components (a model's pieces,
+// a wall) are never referred to, and a token each was two of the allocations of every piece.
+// A target and its Refs live on one engine's thread, as everything else of it does.
 class Lifetime {
  public:
-  Lifetime() : alive_(std::make_shared<bool>(true)) {}
-  Lifetime(const Lifetime&) : alive_(std::make_shared<bool>(true)) {}
+  Lifetime() = default;
+  Lifetime(const Lifetime&) {}
   // Each target keeps its own token, so assigning (to itself too) copies nothing.
   Lifetime& operator=(const Lifetime&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment)
-  ~Lifetime() { *alive_ = false; }
-  const std::shared_ptr<bool>& aliveToken() const { return alive_; }
+  ~Lifetime() {
+    if (alive_) *alive_ = false;
+  }
+  const std::shared_ptr<bool>& aliveToken() const {
+    if (!alive_) alive_ = std::make_shared<bool>(true);
+    return alive_;
+  }
 
  private:
-  std::shared_ptr<bool> alive_;
+  mutable std::shared_ptr<bool> alive_;
 };
 
 template <class T>
