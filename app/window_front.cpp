@@ -15,8 +15,11 @@
 #include "app/script_runner.h"
 #include "core/settings.h"
 #include "menu/last_battle.h"
+#include "menu/loading.h"
 #include "platform/audio/audio_system.h"
 #include "platform/browser/browser.h"
+#include "platform/engine/object.h"
+#include "platform/http/http_system.h"
 #include "platform/window/window_app.h"
 #include "replay/battle_recorder.h"
 #include "replay/replay_folder.h"
@@ -132,6 +135,26 @@ std::unique_ptr<WindowApp> openGameWindow(Game& game, ScriptRunner* script, cons
   return window;
 }
 
+#if !defined(__EMSCRIPTEN__)
+// The first window, with the loading screen's login on its way meanwhile: opening the window
+// and making the renderer is the longest step before the first frame, and the login's round
+// trip fits inside it, so the loading screen finds its reply instead of waiting frames for it.
+// The screens and their order are the same; no frame waits for the network either way.
+std::unique_ptr<WindowApp> openFirstWindow(Game& game, ScriptRunner* script, const CommandLine& cl,
+                                           std::function<void()> onFrameShown) {
+  HttpClient& http = httpClient(game.engine());
+  for (Object* root : game.engine().roots())
+    if (Loading* loading = root->getComponentInChildren<Loading>(true)) {
+      loading->sendLoginEarly();
+      break;
+    }
+  http.carryInBackground();
+  auto window = openGameWindow(game, script, cl, true, std::move(onFrameShown));
+  http.stopCarrying();
+  return window;
+}
+#endif
+
 }  // namespace
 
 #if defined(__EMSCRIPTEN__)
@@ -183,8 +206,10 @@ int playInWindow(Game& game, ScriptRunner* script, const CommandLine& cl) {
   };
   // The game's window closes while a battle is watched in a window of its own, and opens
   // again on the menu as it was.
-  for (;;) {
-    auto window = openGameWindow(game, script, cl, !soundTried, [&firstMenuFrame] { firstMenuFrame.afterFrame(); });
+  for (bool first = true;; first = false) {
+    auto window = first ? openFirstWindow(game, script, cl, [&firstMenuFrame] { firstMenuFrame.afterFrame(); })
+                        : openGameWindow(game, script, cl, !soundTried,
+                                         [&firstMenuFrame] { firstMenuFrame.afterFrame(); });
     if (!window) {
       windowCode = 1;
       break;

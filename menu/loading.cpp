@@ -18,11 +18,22 @@
 
 namespace skarm {
 
-void Loading::start() {
+bool Loading::hasToken() const {
   StoredPrefs prefs(prefStore(engine()), utils);
-  const std::u16string token = prefs.getString(keys::Token);
-  if (token.size() == static_cast<size_t>(protocol::TokenLength)) startRoutine(Login());
+  return prefs.getString(keys::Token).size() == static_cast<size_t>(protocol::TokenLength);
+}
+
+void Loading::start() {
+  if (earlyLogin_ || hasToken()) startRoutine(Login());
   else startRoutine(createAccount());
+}
+
+bool Loading::sendLoginEarly() {
+  if (earlyLogin_ || !hasToken()) return false;
+  if (dataFolder.empty()) dataFolder = gameContext().dataFolder;
+  StoredPrefs prefs(prefStore(engine()), utils);
+  earlyLogin_ = requestLogin(engine(), deviceFields(), prefs.getString(keys::Token));
+  return true;
 }
 
 void Loading::awake() {
@@ -100,7 +111,10 @@ Routine Loading::Login() {
   show(u"20%");
   show(u"30%");
   const std::u16string token = prefs.getString(keys::Token);
-  const Answer<Account> received = co_await requestLogin(engine(), device, token);
+  // Sent before the first frame, or now; either way exactly once for this attempt.
+  const AnswerAwaiter<Account> login = earlyLogin_ ? *earlyLogin_ : requestLogin(engine(), device, token);
+  earlyLogin_.reset();
+  const Answer<Account> received = co_await login;
 
   show(u"40%");
   if (noConnectionPanel) noConnectionPanel->setActive(false);

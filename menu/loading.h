@@ -3,6 +3,7 @@
 // the menu. A progress text counts from 10% to 100% on the way.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,11 @@ class Loading : public ComponentOf<Loading> {
 
   Routine createAccount();
   Routine Login();
+  // Sends the login the loading screen is about to send, before its first frame, where a
+  // token is stored: its round trip then overlaps whatever comes before that frame (opening
+  // the window). The login reads this reply instead of sending its own; a retry sends anew.
+  // True when it was sent.
+  bool sendLoginEarly();
 
   // The retry button of the no-connection panel: tries again at once.
   void Retry();
@@ -69,6 +75,9 @@ class Loading : public ComponentOf<Loading> {
   Routine retryLater(int seconds);
   static int retryDelay(int failures);
 
+  bool hasToken() const;
+
+  std::optional<AnswerAwaiter<Account>> earlyLogin_;
   Step failedStep_ = Step::Login;
   bool waitingForConnection_ = false;
   int failures_ = 0;

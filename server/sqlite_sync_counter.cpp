@@ -67,6 +67,10 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int
 const char* countingSqliteVfs() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Before SQLite starts: its allocation statistics take one process-wide lock for every
+    // allocation, which every reader and the writer then queue for (a login makes dozens).
+    // Nothing here reads them. Too late if this process used SQLite already; then it only costs.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     sqlite3_initialize();
     gReal = sqlite3_vfs_find(nullptr);
     // A copy keeps the real layer's own data pointer, which some of its functions read.

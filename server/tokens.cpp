@@ -24,10 +24,21 @@ std::string newToken() {
   return token;
 }
 
+namespace {
+
+// Fetched once: with EVP_sha256() every digest looks the algorithm up again, under a lock
+// that every I/O thread hashing a login's token takes.
+const EVP_MD* sha256() {
+  static EVP_MD* const kFetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+  return kFetched ? kFetched : EVP_sha256();
+}
+
+}  // namespace
+
 std::string tokenHash(std::string_view token) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(token.data(), token.size(), digest, &length, EVP_sha256(), nullptr);
+  EVP_Digest(token.data(), token.size(), digest, &length, sha256(), nullptr);
   return hexBytes({digest, length});
 }
 

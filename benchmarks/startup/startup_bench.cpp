@@ -11,7 +11,10 @@
 //
 // SKARM_BENCH_GAME and SKARM_BENCH_SERVER name other builds of the two programs to time (an
 // older build, for a before and after in one run); by default the ones built beside this.
-// The game must know `--report-first-menu-frame`.
+// The game must know `--report-first-menu-frame`. SKARM_BENCH_COMPARE names a second build of
+// the game timed in the same rounds, right after the first on the same data, reported as
+// compare_mean/ref and so on, and game/compare (the first's mean over the second's): on a
+// busy machine a before and after taken in the same rounds share its load.
 //
 // The window case also times gl_floor in each round: a bare window and GL context asked for as
 // the game asks, one frame and out, timed to the line it prints after its swap like the game.
@@ -50,6 +53,11 @@ const char* program(const char* variable, const char* builtBeside) {
 }
 const std::string& gameBinary() {
   static const std::string kPath = program("SKARM_BENCH_GAME", SKARM_BINARY);
+  return kPath;
+}
+// The build timed beside the game in each round, or "".
+const std::string& compareBinary() {
+  static const std::string kPath = program("SKARM_BENCH_COMPARE", "");
   return kPath;
 }
 const std::string& serverBinary() {
@@ -193,55 +201,88 @@ void reportRatios(benchmark::State& state, const std::string& prefix, const Fram
   state.counters[prefix + "worst/ref"] = times.worst() / ref;
 }
 
+// What one build's runs to the menu came to: to the first menu frame (starts), the same runs
+// to their exit, and how many runs counted.
+struct MenuRuns {
+  FrameTimes starts, exits;
+  long reached = 0;
+
+  // A run that never said so, or said so twice, or did not end well, counts as not reaching
+  // the menu; its time is left out rather than taken to its exit.
+  void add(const Run& r) {
+    if (r.exitCode != 0 || r.marks != 1 || r.out.find("scene MenuScene") == std::string::npos) return;
+    ++reached;
+    starts.add(r.markMicros);
+    exits.add(r.micros);
+  }
+};
+
+// The bare window and GL context of one round, timed to its first frame and to its exit.
+struct FloorRuns {
+  FrameTimes starts, exits;
+  long drawn = 0;
+
+  void add(const Run& f) {
+    if (f.exitCode == 0 && f.marks == 1) {
+      starts.add(f.markMicros);
+      exits.add(f.micros);
+    }
+    // The cleared frame read back is pure green: the floor did draw.
+    if (f.exitCode == 0 && f.out.find("pixel 0 255 0 255") != std::string::npos) ++drawn;
+  }
+  void report(benchmark::State& state, const MenuRuns& game, double ref, long runs) const {
+    if (!starts.count()) return;
+    reportRatios(state, "floor_", starts, ref);
+    reportRatios(state, "floor_exit_", exits, ref);
+    state.counters["game/floor"] = game.starts.mean() / starts.mean();
+    state.counters["exit_game/floor"] = game.exits.mean() / exits.mean();
+    state.counters["floor_drawn"] = static_cast<double>(drawn) / static_cast<double>(runs);
+  }
+};
+
 // firstStart: a fresh data folder each time (the account is made on the server), else the
 // folder of the previous run (a returning player who logs in).
 void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstStart) {
   setDefaultDrivers();
   const std::string script = menuScript();
-  // starts: to the first menu frame; exits: the same runs to their exit.
-  FrameTimes help, starts, exits, bareWindow, bareWindowExits;
-  long reached = 0, runs = 0, floorDrawn = 0;
   const fs::path data = server().folder() / (std::string(headless ? "headless" : "window") + "-data");
+  const auto toMenu = [&](const std::string& game) {
+    if (firstStart) fs::remove_all(data);
+    std::vector<std::string> args{game,          "--server", server().url(), "--data",
+                                  data.string(), "--script", script,         "--report-first-menu-frame"};
+    if (headless) args.insert(args.begin() + 1, "--headless");
+    return runToEnd(args, "first menu frame", true);
+  };
+  FrameTimes help;
+  MenuRuns game, compared;
+  FloorRuns floor;
+  long runs = 0;
+  const bool comparing = !compareBinary().empty();
   for (auto _ : state) {
     const Run h = runToEnd({gameBinary(), "--help"});
     if (h.exitCode == 0) help.add(h.micros);
 #if SKARM_BENCH_WINDOW
-    if (!headless) {
-      // The cleared frame read back is pure green: the floor did draw.
-      const Run f = runToEnd({SKARM_GL_FLOOR_BINARY}, "pixel ");
-      if (f.exitCode == 0 && f.marks == 1) {
-        bareWindow.add(f.markMicros);
-        bareWindowExits.add(f.micros);
-      }
-      if (f.exitCode == 0 && f.out.find("pixel 0 255 0 255") != std::string::npos) ++floorDrawn;
-    }
+    if (!headless) floor.add(runToEnd({SKARM_GL_FLOOR_BINARY}, "pixel "));
 #endif
-    if (firstStart) fs::remove_all(data);
-    std::vector<std::string> args{gameBinary(),  "--server", server().url(), "--data",
-                                  data.string(), "--script", script,         "--report-first-menu-frame"};
-    if (headless) args.insert(args.begin() + 1, "--headless");
-    const Run r = runToEnd(args, "first menu frame", true);
-    ++runs;
-    // A run that never said so, or said so twice, or did not end well, counts as not reaching
-    // the menu; its time is left out rather than taken to its exit.
-    if (r.exitCode != 0 || r.marks != 1 || r.out.find("scene MenuScene") == std::string::npos) continue;
-    ++reached;
-    starts.add(r.markMicros);
-    exits.add(r.micros);
+    // The two builds take turns at going first, so neither always meets the other's wake.
+    const bool compareFirst = runs++ % 2 == 1;
+    if (comparing && compareFirst) compared.add(toMenu(compareBinary()));
+    game.add(toMenu(gameBinary()));
+    if (comparing && !compareFirst) compared.add(toMenu(compareBinary()));
   }
-  state.counters["menu_reached"] = runs ? static_cast<double>(reached) / static_cast<double>(runs) : 0;
-  if (!starts.count() || !help.count()) return;
+  state.counters["menu_reached"] = runs ? static_cast<double>(game.reached) / static_cast<double>(runs) : 0;
+  if (!game.starts.count() || !help.count()) return;
   const double ref = help.quantile(0.5);
-  starts.report(state, ref);
-  reportRatios(state, "exit_", exits, ref);
-#if SKARM_BENCH_WINDOW
-  if (!bareWindow.count()) return;
-  reportRatios(state, "floor_", bareWindow, ref);
-  reportRatios(state, "floor_exit_", bareWindowExits, ref);
-  state.counters["game/floor"] = starts.mean() / bareWindow.mean();
-  state.counters["exit_game/floor"] = exits.mean() / bareWindowExits.mean();
-  state.counters["floor_drawn"] = static_cast<double>(floorDrawn) / static_cast<double>(runs);
-#endif
+  game.starts.report(state, ref);
+  reportRatios(state, "exit_", game.exits, ref);
+  if (comparing) {
+    state.counters["compare_menu_reached"] = static_cast<double>(compared.reached) / static_cast<double>(runs);
+    if (compared.starts.count()) {
+      reportRatios(state, "compare_", compared.starts, ref);
+      state.counters["game/compare"] = game.starts.mean() / compared.starts.mean();
+    }
+  }
+  floor.report(state, game, ref, runs);
 }
 
 void BM_HeadlessToFirstMenuFrame(benchmark::State& state) { startToFirstMenuFrame(state, true, false); }

@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/text/utf.h"
 
@@ -23,6 +25,11 @@ struct HttpClient::Transfer {
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
   }
+};
+
+struct HttpClient::Carrier {
+  std::atomic<bool> stop{false};
+  std::thread thread;
 };
 
 namespace {
@@ -53,6 +60,7 @@ HttpClient::HttpClient(HttpOptions options) : options_(options) {
 }
 
 HttpClient::~HttpClient() {
+  stopCarrying();
   abortAll("the client shut down");
   if (multi_) curl_multi_cleanup(asMulti(multi_));
 }
@@ -135,6 +143,30 @@ void HttpClient::finishAll(double maxSeconds) {
     poll();
   }
   abortAll("still running at exit");
+}
+
+void HttpClient::carryInBackground() {
+  if (carrier_ || !multi_ || transfers_.empty()) return;
+  carrier_ = std::make_unique<Carrier>();
+  CURLM* multi = asMulti(multi_);
+  Carrier* carrier = carrier_.get();
+  carrier_->thread = std::thread([multi, carrier] {
+    // Only the transport's work: finished transfers wait in the multi handle's messages for
+    // the next poll(), which completes them on the main thread.
+    for (int running = 1; running > 0 && !carrier->stop.load();) {
+      curl_multi_perform(multi, &running);
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+  });
+}
+
+void HttpClient::stopCarrying() {
+  if (!carrier_) return;
+  carrier_->stop.store(true);
+  // The one call curl allows from another thread: it ends the carrier's wait at once.
+  curl_multi_wakeup(asMulti(multi_));
+  carrier_->thread.join();
+  carrier_.reset();
 }
 
 void HttpClient::abortAll(const std::string& why) {

@@ -1,5 +1,7 @@
 // Requests to the game server, run on one libcurl multi handle that the main thread polls
 // once a frame. Only waitForActivity and finishAll block, and only as long as they are told.
+// For one long step that never touches the client (opening the window), carryInBackground
+// lets a thread of the client's own carry the transfers meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +60,17 @@ class HttpClient {
   void setOffline(bool offline) { offline_ = offline; }
   void finishAll(double maxSeconds);  // at exit: let in-flight requests finish, bounded
 
+  // The requests in flight make their way on a thread of the client's own, so their round
+  // trips overlap a long step of the caller's; nothing may call the client (but stopCarrying)
+  // until stopCarrying, which waits for that thread. The replies are still handed over by a
+  // later poll() on the caller's thread, as ever. The thread ends by itself once nothing is
+  // in flight. The browser's transfers always run on their own: there both do nothing.
+  void carryInBackground();
+  void stopCarrying();
+
  private:
   struct Transfer;
+  struct Carrier;
   static size_t onBody(char* data, size_t size, size_t count, void* transfer);
   // What both backends share (http_client_common.cpp): the request's opening, the offline
   // answer and the ending of a request.
@@ -74,6 +85,7 @@ class HttpClient {
   bool offline_ = false;
   void* multi_ = nullptr;  // CURLM*, kept opaque so callers never see curl
   std::vector<std::unique_ptr<Transfer>> transfers_;
+  std::unique_ptr<Carrier> carrier_;
 };
 
 }  // namespace skarm

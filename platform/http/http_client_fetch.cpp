@@ -95,7 +95,13 @@ struct HttpClient::Transfer : FetchState {
 // The browser keeps the connections; there is no handle of our own.
 HttpClient::HttpClient(HttpOptions options) : options_(options) { multi_ = nullptr; }
 
+// The browser carries every transfer itself, between frames.
+struct HttpClient::Carrier {};
+
 HttpClient::~HttpClient() { abortAll("the client shut down"); }
+
+void HttpClient::carryInBackground() {}
+void HttpClient::stopCarrying() {}
 
 std::string HttpClient::send(const std::shared_ptr<HttpRequest>& request, const std::string* postBody) {
   if (!isWebAddress(request->url())) return "bad URL: " + request->url();

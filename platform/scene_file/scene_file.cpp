@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/engine/component_registry.h"
@@ -59,8 +60,10 @@ class FieldNodes {
   // The value written for `name`, or null when the file leaves the field as it is.
   const Node* take(const char* name) {
     if (!entries_) return nullptr;
+    // Measured once, so the keys of other lengths are passed over without reading them.
+    const std::string_view wanted(name);
     for (size_t i = 0; i < entries_->size(); ++i)
-      if ((*entries_)[i].key.scalar == name) {
+      if (std::string_view((*entries_)[i].key.scalar) == wanted) {
         markUsed(i);
         return &(*entries_)[i].value;
       }

@@ -109,6 +109,37 @@ TEST_F(ProgramTest, TheFirstMenuFrameIsReportedOnceAndOnlyWhenAsked) {
 #endif
 }
 
+#if SKARM_TEST_WINDOW
+// A window sends a returning player's login while it opens: the server sees it once, and with
+// the server down the loading screen says so within the same first frames as before.
+TEST_F(ProgramTest, AWindowLogsAReturningPlayerInOnceAndSaysWhenTheServerIsDown) {
+  scriptAccount();
+  ASSERT_EQ(headless("until-scene MenuScene 600\n").exitCode, 0);
+  struct Case {
+    const char* what;
+    std::string script;
+    bool serverDown;
+    std::vector<std::string> lines;
+    size_t logins;
+  } cases[] = {
+      {"up", "until-scene MenuScene 600\nframes 5\n", false, {"scene LoadingScene", "scene MenuScene"}, 1},
+      {"down", "frames 3\n", true, {"scene LoadingScene", "log no connection to the game server; retrying in 1 s"}, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.serverDown) server.stop();
+    const size_t before = server.requestsTo("/login").size();
+    const std::string path = dir.file("window-script.txt");
+    ASSERT_TRUE(writeFile(path, c.script));
+    const ProgramRun run = runProgram("/usr/bin/env",
+                                      {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", SKARM_BINARY, "--server",
+                                       server.baseUrl(), "--data", data(), "--script", path});
+    ASSERT_EQ(run.exitCode, 0) << c.what << "\n" << run.err;
+    EXPECT_EQ(run.outLines(), c.lines) << c.what;
+    EXPECT_EQ(server.requestsTo("/login").size() - before, c.logins) << c.what;
+  }
+}
+#endif
+
 TEST_F(ProgramTest, ConsoleLinesArePrintedAsLogLines) {
   server.stop();
   const ProgramRun run = headless("frames 3\n");

@@ -1,6 +1,10 @@
 // The loading scene: account creation, login, and the copy of the account into the store.
 
+#include <chrono>
+#include <thread>
+
 #include "core/utils_my.h"
+#include "menu/loading.h"
 #include "net/records_json.h"
 #include "platform/device/device_info.h"
 #include "platform/store/store_system.h"
@@ -84,6 +88,59 @@ TEST_F(StartupTest, OnlyATokenOfThirtyUnitsLogsInDirectly) {
     EXPECT_EQ(requests.back().field("Token"), c.length == 30 ? toUtf8(token) : kToken);
     store->setString(prefs().storedKey(keys::Token), u"");
   }
+}
+
+// The login the window sends before its first frame is the one the loading screen reads: it
+// reaches the server while nothing polls the client (the client's own thread carries it), it is
+// the screen's own form, and the screen sends no second one. One refused while the server is
+// down leaves the screen at today's message, and its retry sends a login of its own.
+TEST_F(StartupTest, ALoginSentBeforeTheFirstFrameIsTheScreensOwnAndIsSentOnce) {
+  // Carries until the server holds `requests` in all and the reply (or the refusal) is in.
+  const auto carryUntil = [this](size_t requests) {
+    http.carryInBackground();
+    // Nothing polls meanwhile: only the client's own thread can have sent it.
+    EXPECT_EQ(server.waitForRequests(requests, std::chrono::seconds(5)).size(), requests);
+    // The reply is handed over by a poll; here the thread needs only to have read it.
+    for (int i = 0; i < 100 && http.inFlight() > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      http.stopCarrying();
+      http.poll();
+      http.carryInBackground();
+    }
+    http.stopCarrying();
+  };
+  server.script("/login", {writeAccount(sampleAccount())});
+  prefs().setString(keys::Token, fromUtf8(kToken));
+  begin();
+  Loading& loading = *engine.find("Loading")->getComponent<Loading>();
+  ASSERT_TRUE(loading.sendLoginEarly());
+  EXPECT_FALSE(loading.sendLoginEarly()) << "a second call sends nothing";
+  carryUntil(1);
+  ASSERT_EQ(paths(server.requests()), std::vector<std::string>{"/login"});
+  EXPECT_EQ(http.inFlight(), 0u);
+  ASSERT_TRUE(reachesScene("MenuScene"));
+  const auto requests = server.requests();
+  ASSERT_EQ(paths(requests), std::vector<std::string>{"/login"});
+  EXPECT_EQ(requests[0].fieldNames(), withToken(kDeviceFields));
+  EXPECT_EQ(requests[0].field("Token"), kToken);
+  EXPECT_EQ(requests[0].field("createdVersion"), "1.0");
+  EXPECT_EQ(prefs().getString(keys::Tag), u"#2PP");
+
+  server.stop();
+  begin();
+  ASSERT_TRUE(engine.find("Loading")->getComponent<Loading>()->sendLoginEarly());
+  carryUntil(1);  // refused: the server still holds only the first
+  ASSERT_TRUE(runUntil([&] { return isShown("NoConnectionPanel"); }, 300));
+  EXPECT_EQ(logLines.back(), "no connection to the game server; retrying in 1 s");
+  server.start();
+  ASSERT_TRUE(reachesScene("MenuScene", 180));
+  EXPECT_EQ(server.requestsTo("/login").size(), 2u);
+
+  // Without a token there is nothing to send early: the first start creates the account.
+  prefs().setString(keys::Token, u"");
+  begin();
+  EXPECT_FALSE(engine.find("Loading")->getComponent<Loading>()->sendLoginEarly());
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 // Nothing of steps 7 to 12 is written before the panel stops the start-up.
