@@ -27,6 +27,13 @@ struct SqliteConnection {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// The checkpoints' thread copies the log back into the database every kCheckpointPages
+// pages the log grows. The log starts again from its beginning only at a write that finds
+// it copied whole, which a copy made beside a busy writer never is: at kRestartPages the
+// writer copies the little that is left itself (SQLite's own default copies everything
+// there every 1000 pages).
+constexpr int kCheckpointPages = 256;
+constexpr int kRestartPages = 4000;
 
 // Reuses the connection's prepared statement for that SQL text; every outside text is
 // bound, never spliced. The statement is reset for its next use when this goes away.
@@ -371,6 +378,24 @@ std::unique_ptr<SqliteAccountStore> SqliteAccountStore::open(const std::string& 
     error = "database " + path + ": " + error;
     return nullptr;
   }
+  // After the schema is made: a checkpoint of its own while migrating would not matter.
+  store->checkpointer_ = connect(path, false, error);
+  if (!store->checkpointer_) {
+    error = "database " + path + ": " + error;
+    return nullptr;
+  }
+  // Replaces SQLite's own checkpoint after every commit that leaves a long log.
+  sqlite3_wal_hook(
+      store->writer_->db,
+      [](void* self, sqlite3*, const char*, int pages) {
+        static_cast<SqliteAccountStore*>(self)->logGrew(pages);
+        return SQLITE_OK;
+      },
+      store.get());
+  store->checkpointThread_ = std::thread([s = store.get()] {
+    pthread_setname_np(pthread_self(), "skarm-checkpt");
+    s->checkpointLoop();
+  });
   store->writerThread_ = std::thread([s = store.get()] {
     // Named for the operator's thread view (top -H): the one thread every change passes.
     pthread_setname_np(pthread_self(), "skarm-writer");
@@ -386,6 +411,45 @@ SqliteAccountStore::~SqliteAccountStore() {
   }
   queued_.notify_all();
   if (writerThread_.joinable()) writerThread_.join();
+  {
+    std::lock_guard lock(checkpointMutex_);
+    checkpointStopping_ = true;
+  }
+  checkpointDue_.notify_all();
+  if (checkpointThread_.joinable()) checkpointThread_.join();
+}
+
+void SqliteAccountStore::logGrew(int pages) {
+  if (pages >= kRestartPages) {
+    // Passive: it waits for nobody; what a reader still needs stays, and the next commit
+    // tries again.
+    sqlite3_wal_checkpoint_v2(writer_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return;
+  }
+  if (pages < logAtCheckpoint_) logAtCheckpoint_ = 0;  // the log started again
+  if (pages - logAtCheckpoint_ < kCheckpointPages) return;
+  logAtCheckpoint_ = pages;
+  {
+    std::lock_guard lock(checkpointMutex_);
+    checkpointWanted_ = true;
+  }
+  checkpointDue_.notify_one();
+}
+
+void SqliteAccountStore::checkpointLoop() {
+  std::unique_lock lock(checkpointMutex_);
+  while (true) {
+    checkpointDue_.wait(lock, [&] { return checkpointStopping_ || checkpointWanted_; });
+    if (checkpointStopping_) return;
+    checkpointWanted_ = false;
+    lock.unlock();
+    // Passive: the writer goes on committing meanwhile, and frames it adds wait for the next
+    // one. Busy (another process checkpoints) is fine: the next commit asks again.
+    const int rc = sqlite3_wal_checkpoint_v2(checkpointer_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+      logRefusal(std::string("database: checkpoint failed: ") + sqlite3_errmsg(checkpointer_->db));
+    lock.lock();
+  }
 }
 
 bool SqliteAccountStore::submit(int32_t account, Arrival* arrival, const WriteJob& job) {

@@ -5,7 +5,9 @@
 // Changes are group-committed: one writer thread takes every change queued meanwhile, runs
 // each in a savepoint of one transaction and commits them with one fsync; each caller is
 // answered only once the commit that holds its change is on disk. CommitPacing decides how
-// long the writer gathers before a commit.
+// long the writer gathers before a commit. The log is copied back into the database file
+// (a checkpoint, two more fsyncs) by a thread of its own; a commit that callers wait for
+// copies only the little left over when the log is to start again.
 #pragma once
 
 #include <condition_variable>
@@ -73,6 +75,9 @@ class SqliteAccountStore final : public AccountStore {
   // the same commit. `answered`: the callers the last commit answered.
   void gather(std::unique_lock<std::mutex>& lock, size_t answered);
   void commitBatch(std::vector<Pending*>& batch);
+  // The writer's commit left the log `pages` long.
+  void logGrew(int pages);
+  void checkpointLoop();
   static Lookup<StoredAccount> load(SqliteConnection& c, int32_t id);
   // The login's read on a connection: the token's account in one read transaction.
   static Lookup<StoredAccount> loadByTokenHash(SqliteConnection& c, const std::string& tokenHash);
@@ -95,6 +100,15 @@ class SqliteAccountStore final : public AccountStore {
   bool stopping_ = false;
   CommitPacing pacing_;
   std::thread writerThread_;
+
+  // The checkpoints' own connection and thread, woken when the log has grown long enough.
+  std::unique_ptr<SqliteConnection> checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointDue_;
+  bool checkpointWanted_ = false;
+  bool checkpointStopping_ = false;
+  int logAtCheckpoint_ = 0;  // the log's pages when a checkpoint was last asked for; writer only
+  std::thread checkpointThread_;
 
   std::mutex readMutex_;
   std::condition_variable readFree_;

@@ -2,6 +2,8 @@
 // edited by hand.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <tuple>
 
@@ -166,6 +168,34 @@ TEST_F(ServerStore, AReadAtOnceMatchesTheWaitingOne) {
     EXPECT_EQ((*atOnce)->owned, std::set<std::u16string>{u"Varla"}) << "the last commit's characters";
   }
   EXPECT_EQ(store->counters().errors, 0u);
+}
+
+// The log is copied back into the database by the store's own thread while changes go on,
+// so it stays short however much is written (each change here takes about four pages).
+TEST_F(ServerStore, TheLogIsCopiedBackWhileChangesGoOn) {
+  const auto path = dir_ / "a.db";
+  auto wal = path;
+  wal += "-wal";
+  std::string error;
+  uintmax_t longest = 0;
+  constexpr int kChanges = 1500;
+  {
+    auto store = SqliteAccountStore::open(path.string(), error);
+    ASSERT_TRUE(store) << error;
+    const std::string page(16 << 10, 'x');
+    for (int i = 0; i < kChanges; ++i) {
+      ASSERT_TRUE(store->appendAudit({0, i, "tester", "note", std::to_string(i), page, page})) << i;
+      std::error_code ec;
+      longest = std::max(longest, std::filesystem::file_size(wal, ec));
+    }
+  }
+  EXPECT_LT(longest, uintmax_t{5000} * 4096) << "the log grew to " << longest / 4096 << " pages";
+  auto store = SqliteAccountStore::open(path.string(), error);
+  ASSERT_TRUE(store) << error;
+  const auto entries = store->listAudit("", 0, kChanges + 1);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), static_cast<size_t>(kChanges));
+  EXPECT_EQ(entries->front().target, std::to_string(kChanges - 1));
 }
 
 }  // namespace
