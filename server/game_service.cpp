@@ -151,7 +151,16 @@ bool GameService::loginLater(const Form& form, const std::string& client, boost:
       tokenHash(token), loop,
       [this, form, client, answer = std::move(answer)](std::optional<Lookup<StoredAccount>> got) {
         if (!got) return answer(std::nullopt);
-        answer(loginAs(form, client, std::move(*got)));
+        // Called from the loop itself: a failure here is answered as the server's handlers'
+        // are, and never leaves the loop.
+        try {
+          return answer(loginAs(form, client, std::move(*got)));
+        } catch (const std::exception& e) {
+          logLine("error in " + std::string(protocol::LoginPath) + " from " + client + ": " + e.what());
+        } catch (...) {
+          logLine("error in " + std::string(protocol::LoginPath) + " from " + client + ": unknown error");
+        }
+        answer(Reply{500, "try later.", false});
       });
 }
 

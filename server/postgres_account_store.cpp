@@ -690,6 +690,7 @@ std::unique_ptr<PostgresAccountStore> PostgresAccountStore::open(const std::stri
     return Lookup<StoredAccount>(std::move(*account));
   };
   loop.connectionsPerLoop = kLoopConnections;
+  loop.readsPerConnection = kLoopReadsPerConnection;
   loop.readTimeout = kAttemptTimeout;
   loop.connectTimeout = kConnectTimeout;
   loop.stopBy = &store->stopBy_;

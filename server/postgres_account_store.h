@@ -66,6 +66,9 @@ class PostgresAccountStore final : public AccountStore {
   static constexpr std::chrono::milliseconds kStopTimeout{1000};
   // Connections each I/O thread opens for the logins it reads itself, besides the pool's.
   static constexpr int kLoopConnections = 2;
+  // Logins under way at once on one of those: one waiting in the pipeline costs less than one
+  // handed to the store's threads, which wait behind the same database.
+  static constexpr int kLoopReadsPerConnection = 64;
 
   // How a transaction's body ended.
   enum class Step { Commit, Rollback, Failed };

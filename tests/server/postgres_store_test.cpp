@@ -195,7 +195,8 @@ TEST_F(PostgresStore, ReadsOnAnEventLoopAnswerAsTheWaitingReadAndGiveWayWhenThei
   // Many at once share the loop's connections; each answer is its own read's, and what the
   // connections cannot take now is declined, not queued without bound.
   std::vector<std::string> hashes;
-  for (int i = 0; i < 60; ++i) hashes.push_back(i % 3 == 2 ? "nobody" : i % 3 ? "h2" : "h1");
+  const int offered = 2 * PostgresAccountStore::kLoopConnections * PostgresAccountStore::kLoopReadsPerConnection;
+  for (int i = 0; i < offered; ++i) hashes.push_back(i % 3 == 2 ? "nobody" : i % 3 ? "h2" : "h1");
   auto reads = loop.read(*store, hashes);
   int taken = 0;
   for (size_t i = 0; i < reads.size(); ++i) {
@@ -207,7 +208,7 @@ TEST_F(PostgresStore, ReadsOnAnEventLoopAnswerAsTheWaitingReadAndGiveWayWhenThei
     EXPECT_EQ(got->found() ? (*got)->id : 0, i % 3 == 2 ? 0 : static_cast<int32_t>(i % 3 ? 2 : 1)) << i;
   }
   EXPECT_GT(taken, 1);
-  EXPECT_LE(taken, PostgresAccountStore::kLoopConnections * 16);
+  EXPECT_LE(taken, offered / 2);
 
   // The database cuts the connections: a read under way is handed back (or not taken at all),
   // never answered "no such account"; a moment later the loop reads again.
