@@ -121,18 +121,21 @@ watched_native() {
 watched_arm64() { SKARM_LIBM_WATCH=1 run_arm64 "$@"; }
 
 failed=0
+# verify runs in a command substitution, a subshell of its own: what it finds wrong is left as
+# this file, since a variable set there is lost.
+failed_mark="$work/failed"
 verify() { # runner label file -> prints the final digest
   local runner="$1" label="$2" file="$3" line calls
   line="$("watched_${runner#run_}" verify "$file" 2>"$work/verify.err")" || true
   if [ "$(field matched <<<"$line")" != true ]; then
     echo "arm64-check: $label: $line" >&2
     cat "$work/verify.err" >&2
-    failed=1
+    touch "$failed_mark"
   fi
   calls="$(grep '^libm-call ' "$work/verify.err" || true)"
   if [ -n "$calls" ]; then
     echo "arm64-check: $label: the battle called the C library's inexact math: $(paste -sd' ' <<<"$calls")" >&2
-    failed=1
+    touch "$failed_mark"
   fi
   echo "$label: $(field outcome <<<"$line") $(field trophy_change <<<"$line") after $(field ticks <<<"$line") ticks," \
     "digest $(field final_digest <<<"$line"), matched $(field matched <<<"$line")" >&2
@@ -155,6 +158,7 @@ for c in "${cases[@]}"; do
   fi
 done
 echo "arm64-check: arm64 build ${built} s, everything $((SECONDS - start)) s" >&2
+[ -e "$failed_mark" ] && failed=1
 if [ "$failed" != 0 ]; then
   echo "arm64-check: a battle plays differently on arm64" >&2
   exit 1

@@ -18,6 +18,10 @@
 
 #include "core/protocol.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace skarm::server {
 
 struct DeviceFields {
@@ -172,12 +176,20 @@ class AccountStore {
   // lock, a connection, a database's answer); nullopt when it would have to wait, and the
   // caller then reads the waiting way on a thread that may. An event loop's thread asks this.
   virtual std::optional<Lookup<StoredAccount>> loadAccountByTokenHashAtOnce(const std::string&) { return std::nullopt; }
+  // The same read started on an event loop's thread without waiting there: true, and `done`
+  // is called once later on `loop`'s thread with what was read, or with nullopt when the
+  // read went wrong in a way the waiting read may still mend (a lost connection); false
+  // when it cannot start now (no connection of the loop's free), and `done` is never called.
+  using LaterLookup = std::function<void(std::optional<Lookup<StoredAccount>>)>;
+  virtual bool loadAccountByTokenHashLater(const std::string&, boost::asio::io_context&, LaterLookup&&) {
+    return false;
+  }
 
   // Loads the account, lets `change` decide, and writes it back in the same transaction
   // if `change` returns true. False if there is no such account or the store failed.
-  // `change` may run more than once (first on the last committed state, so that a refusal
-  // needs no write lock; again after a conflict), so it decides from the account alone and
-  // whatever it reports is what its last run set.
+  // `change` may run more than once (on SQLite first on the last committed state, so that a
+  // refusal needs no write lock; again after a conflict), so it decides from the account
+  // alone and whatever it reports is what its last run set.
   virtual bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) = 0;
   // The same for a report of the game: a change that is written keeps `event` among the
   // account's recent events (the last kRecentEvents) in the same transaction.

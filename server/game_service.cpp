@@ -143,6 +143,18 @@ std::optional<Reply> GameService::loginAtOnce(const Form& form, const std::strin
   return loginAs(form, client, std::move(*account));
 }
 
+bool GameService::loginLater(const Form& form, const std::string& client, boost::asio::io_context& loop,
+                             std::function<void(std::optional<Reply>)> answer) {
+  const std::string token = field(form, protocol::FieldToken);
+  if (token.empty()) return false;
+  return store_.loadAccountByTokenHashLater(
+      tokenHash(token), loop,
+      [this, form, client, answer = std::move(answer)](std::optional<Lookup<StoredAccount>> got) {
+        if (!got) return answer(std::nullopt);
+        answer(loginAs(form, client, std::move(*got)));
+      });
+}
+
 Reply GameService::loginAs(const Form& form, const std::string& client, Lookup<StoredAccount> account) {
   // Not "unknown.": the token may be fine, and the game must keep it and come back.
   if (account.isUnavailable()) {

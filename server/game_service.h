@@ -37,6 +37,10 @@ class GameService {
   Reply login(const Form& form, const std::string& client);
   // The login, if the store can read the account without waiting; nullopt otherwise.
   std::optional<Reply> loginAtOnce(const Form& form, const std::string& client);
+  // The login read on the I/O thread's own loop, when the store can start one there; `answer`
+  // as HttpStartHandler's.
+  bool loginLater(const Form& form, const std::string& client, boost::asio::io_context& loop,
+                  std::function<void(std::optional<Reply>)> answer);
   Reply event(const Form& form, const std::string& client);
   Reply promo(const Form& form, const std::string& client);
   // "/event" as the HTTP front runs it: at once, but under enforce an "add_trophies" report

@@ -81,12 +81,18 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
   // goes unread: the game sends it whatever the server does with it.
   http_.setBodyLimit(std::string(protocol::EventPath), std::max(kReportBodyBytes, limits.maxBodyBytes));
   post(protocol::CreatePath, &GameService::create, true);
-  // Most logins read an account the store can read at once, on the I/O thread itself; the
-  // rest wait on the pool like every other request that needs the database.
+  // Most logins read an account the store can read at once, on the I/O thread itself, or
+  // start the read there and answer when the database does; the rest wait on the pool like
+  // every other request that needs the database.
   const std::string login(protocol::LoginPath);
   http_.route(
       "POST", login, [this](const HttpRequest& req) { return answerLogin(req, false).value(); }, store,
-      [this](const HttpRequest& req) { return answerLogin(req, true); });
+      [this](const HttpRequest& req) { return answerLogin(req, true); },
+      [this](const HttpRequest& req, boost::asio::io_context& loop, HttpAnswer answer) {
+        // The at-once try parsed this form already and found it whole.
+        auto form = parseForm(req.body);
+        return form && service_.loginLater(*form, req.client, loop, std::move(answer));
+      });
   // An event waits on the store's pool like the others; under enforce a battle report's
   // answer comes later still, from the verifier pool, and holds no thread meanwhile.
   http_.routeAsync(

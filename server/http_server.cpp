@@ -152,6 +152,7 @@ struct Route {
   int pool = HttpServer::kOnIoThread;
   HttpAtOnceHandler atOnce;  // tried first on the I/O thread; may be empty
   AsyncHandler later;        // instead of `handler`: it answers through a callback
+  HttpStartHandler start;    // tried on the I/O thread after `atOnce`; may be empty
 };
 
 }  // namespace
@@ -222,6 +223,9 @@ struct HttpServerCore {
   Reply run(const HttpHandler& handler, const HttpRequest& request) const;
   // The same for a handler that may decline; a failure is an answer (500), not a decline.
   std::optional<Reply> runAtOnce(const HttpAtOnceHandler& handler, const HttpRequest& request) const;
+  // The same for a handler that starts an answer on the loop; a failure is answered 500.
+  bool runStart(const HttpStartHandler& handler, const HttpRequest& request, net::io_context& loop,
+                const HttpAnswer& answer) const;
   void runLater(const AsyncHandler& handler, const HttpRequest& request,
                 const std::function<void(Reply)>& answer) const;
   void accept();
@@ -425,6 +429,23 @@ class Session : public std::enable_shared_from_this<Session> {
     // goes on with other connections, and the reply comes back on this session's strand.
     state_ = State::Answering;
     auto shared = std::make_shared<const HttpRequest>(std::move(r));
+    if (route->start) {
+      // Waits on this thread's loop without holding it; handed to the pool if it gives up.
+      auto self = shared_from_this();
+      auto strand = net::prefer(executor(), net::execution::outstanding_work.tracked);
+      auto answered = std::make_shared<std::atomic<bool>>(false);
+      auto answer = [self, shared, strand, answered, route](std::optional<Reply> reply) {
+        if (answered->exchange(true)) return;
+        if (!reply) return net::post(strand, [self, shared, route] { self->toPool(shared, route); });
+        net::post(strand, [self, shared, reply = std::move(*reply)] { self->finish(*shared, reply); });
+      };
+      auto& loop = static_cast<net::io_context&>(net::query(executor(), net::execution::context));
+      if (core_.runStart(route->start, *shared, loop, answer)) return;
+    }
+    toPool(shared, route);
+  }
+
+  void toPool(const std::shared_ptr<const HttpRequest>& shared, const Route* route) {
     auto self = shared_from_this();
     // Counts as work of the io_context: with nothing else to do (a stop closes everything
     // else) its threads would otherwise leave before the reply is back.
@@ -601,6 +622,19 @@ void HttpServerCore::runLater(const AsyncHandler& handler, const HttpRequest& re
   answer(Reply{500, "try later.", false});
 }
 
+bool HttpServerCore::runStart(const HttpStartHandler& handler, const HttpRequest& request, net::io_context& loop,
+                              const HttpAnswer& answer) const {
+  try {
+    return handler(request, loop, answer);
+  } catch (const std::exception& e) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": " + e.what());
+  } catch (...) {
+    log(false, "error in " + shown(request.path) + " from " + request.client + ": unknown error");
+  }
+  answer(Reply{500, "try later.", false});
+  return true;
+}
+
 std::optional<Reply> HttpServerCore::runAtOnce(const HttpAtOnceHandler& handler, const HttpRequest& request) const {
   try {
     return handler(request);
@@ -705,7 +739,7 @@ int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
 
 void HttpServer::routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool) {
   if (pool < 0 || pool >= static_cast<int>(core_->pools.size())) pool = 0;
-  core_->routes[std::move(path)][std::string(method)] = Route{nullptr, pool, {}, std::move(handler)};
+  core_->routes[std::move(path)][std::string(method)] = Route{nullptr, pool, {}, std::move(handler), {}};
 }
 
 void HttpServer::setBodyLimit(std::string path, size_t bytes) { core_->bodyLimits[std::move(path)] = bytes; }
@@ -716,8 +750,14 @@ void HttpServer::route(std::string_view method, std::string path, HttpHandler ha
 
 void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool,
                        HttpAtOnceHandler atOnce) {
+  route(method, std::move(path), std::move(handler), pool, std::move(atOnce), nullptr);
+}
+
+void HttpServer::route(std::string_view method, std::string path, HttpHandler handler, int pool,
+                       HttpAtOnceHandler atOnce, HttpStartHandler start) {
   if (pool < kOnIoThread || pool >= static_cast<int>(core_->pools.size())) pool = kOnIoThread;
-  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool, std::move(atOnce), nullptr};
+  core_->routes[std::move(path)][std::string(method)] = Route{std::move(handler), pool, std::move(atOnce), nullptr,
+                                                              std::move(start)};
 }
 
 void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHandler handler, int pool) {
@@ -729,7 +769,7 @@ void HttpServer::routePrefix(std::string_view method, std::string prefix, HttpHa
         std::find_if(prefixes.begin(), prefixes.end(), [&](const auto& p) { return p.first.size() < prefix.size(); }),
         prefix, std::unordered_map<std::string, Route>{});
   }
-  at->second[std::string(method)] = Route{std::move(handler), pool, {}, nullptr};
+  at->second[std::string(method)] = Route{std::move(handler), pool, {}, nullptr, {}};
 }
 
 void HttpServer::setGate(std::function<std::optional<Reply>(const HttpRequest&)> gate) {

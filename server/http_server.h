@@ -19,6 +19,10 @@
 
 #include "server/reply.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace skarm::server {
 
 namespace detail {
@@ -63,6 +67,12 @@ using AsyncHandler = std::function<void(const HttpRequest&, std::function<void(R
 // Answers on the I/O thread when it can without waiting (for a lock, a connection, the
 // database); nullopt when it cannot, and the request then goes to its route's pool.
 using HttpAtOnceHandler = std::function<std::optional<Reply>(const HttpRequest&)>;
+// Starts an answer that waits on the I/O thread's own loop (a read whose socket the loop
+// watches) and returns true; `answer` is then called once, on that loop, with the reply, or
+// with nullopt to hand the request to its route's pool after all. False when it cannot
+// start now (`answer` is never called), and the request goes to the pool at once.
+using HttpAnswer = std::function<void(std::optional<Reply>)>;
+using HttpStartHandler = std::function<bool(const HttpRequest&, boost::asio::io_context& loop, HttpAnswer answer)>;
 
 // A pool of threads for handlers that wait (for a commit, for the database). They run there,
 // never on an I/O thread, so a stalled database cannot hold up requests that need none of it.
@@ -103,6 +113,9 @@ class HttpServer {
   void routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool);
   // A route on a pool whose requests `atOnce` tries first on the I/O thread that read them.
   void route(std::string_view method, std::string path, HttpHandler handler, int pool, HttpAtOnceHandler atOnce);
+  // The same, with `start` tried on the I/O thread after `atOnce` declined.
+  void route(std::string_view method, std::string path, HttpHandler handler, int pool, HttpAtOnceHandler atOnce,
+             HttpStartHandler start);
   // Bodies sent to exactly this path may be up to `bytes` long instead of the limits' bound.
   void setBodyLimit(std::string path, size_t bytes);
   // Every path that starts with `prefix` and has no exact route; the longest prefix wins.

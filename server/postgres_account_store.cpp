@@ -14,6 +14,7 @@
 
 #include "platform/text/utf.h"
 #include "server/log.h"
+#include "server/pg_loop_reads.h"
 #include "server/promo_rule.h"
 #include "server/store_open.h"
 
@@ -674,6 +675,26 @@ std::unique_ptr<PostgresAccountStore> PostgresAccountStore::open(const std::stri
                                                                  std::string& error) {
   std::unique_ptr<PostgresAccountStore> store(new PostgresAccountStore(url, connections));
   if (!store->migrate(error)) return nullptr;
+  PgLoopSettings loop;
+  loop.url = url;
+  loop.setup = "SELECT set_config('statement_timeout', '" + std::to_string(kStatementTimeout.count()) +
+               "', false), set_config('lock_timeout', '" + std::to_string(kLockTimeout.count()) +
+               "', false), set_config('idle_in_transaction_session_timeout', '10000', false)";
+  for (const auto& s : kStatements)
+    if (std::strcmp(s.name, "load_by_token") == 0) loop.read = s.sql;
+  loop.parse = [](PGresult* raw) {
+    Result r(raw);
+    if (!r.ok()) return Lookup<StoredAccount>::unavailable();
+    auto account = joinedAccount(r);
+    if (!account) return Lookup<StoredAccount>();
+    return Lookup<StoredAccount>(std::move(*account));
+  };
+  loop.connectionsPerLoop = kLoopConnections;
+  loop.readTimeout = kAttemptTimeout;
+  loop.connectTimeout = kConnectTimeout;
+  loop.stopBy = &store->stopBy_;
+  loop.counters = &store->counters_;
+  store->loopReads_ = std::make_unique<PgLoopReads>(std::move(loop));
   return store;
 }
 
@@ -899,6 +920,11 @@ Lookup<StoredAccount> PostgresAccountStore::loadAccountByTokenHash(const std::st
   return std::move(*account);
 }
 
+bool PostgresAccountStore::loadAccountByTokenHashLater(const std::string& tokenHash, boost::asio::io_context& loop,
+                                                       LaterLookup&& done) {
+  return loopReads_ && loopReads_->start(loop, tokenHash, std::move(done));
+}
+
 bool PostgresAccountStore::updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& decide) {
   return change(id, nullptr, decide);
 }
@@ -910,16 +936,12 @@ bool PostgresAccountStore::updateAccountFor(int32_t id, const AccountEvent& even
 
 bool PostgresAccountStore::change(int32_t id, const AccountEvent* event,
                                   const std::function<bool(StoredAccount&)>& change) {
-  // Decided on the last committed state first: a refusal takes no row lock.
-  {
-    auto snapshot = loadAccount(id);
-    if (!snapshot) return false;
-    if (!change(*snapshot)) return true;
-  }
   bool found = false;
   // Two round trips: the lock and the characters come with the BEGIN, and the writes with
   // the COMMIT. The characters' statement still starts only once the lock is granted, since
-  // the server runs a pipeline's statements one after the other.
+  // the server runs a pipeline's statements one after the other. Decided under the lock
+  // only: a read of the committed state first would cost every change a round trip more to
+  // spare a refusal its moment of the row lock.
   const bool ok = transact(
       "an account change",
       [&](PgConnection& c) {

@@ -18,6 +18,7 @@
 namespace skarm::server {
 
 struct PgConnection;
+class PgLoopReads;
 
 class PostgresAccountStore final : public AccountStore {
  public:
@@ -30,6 +31,8 @@ class PostgresAccountStore final : public AccountStore {
   Lookup<int32_t> findIdByTokenHash(const std::string& tokenHash) override;
   std::optional<StoredAccount> loadAccount(int32_t id) override;
   Lookup<StoredAccount> loadAccountByTokenHash(const std::string& tokenHash) override;
+  bool loadAccountByTokenHashLater(const std::string& tokenHash, boost::asio::io_context& loop,
+                                   LaterLookup&& done) override;
   bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
   bool updateAccountFor(int32_t id, const AccountEvent& event,
                         const std::function<bool(StoredAccount&)>& change) override;
@@ -61,6 +64,8 @@ class PostgresAccountStore final : public AccountStore {
   static constexpr std::chrono::milliseconds kPingTimeout{1000};
   // After stopping(): what a call under way still gets.
   static constexpr std::chrono::milliseconds kStopTimeout{1000};
+  // Connections each I/O thread opens for the logins it reads itself, besides the pool's.
+  static constexpr int kLoopConnections = 2;
 
   // How a transaction's body ended.
   enum class Step { Commit, Rollback, Failed };
@@ -90,6 +95,7 @@ class PostgresAccountStore final : public AccountStore {
   std::vector<std::unique_ptr<PgConnection>> idle_;
   int open_ = 0;
   std::atomic<int64_t> stopBy_{INT64_MAX};  // steady-clock nanoseconds; the end of every wait once stopping
+  std::unique_ptr<PgLoopReads> loopReads_;
 };
 
 }  // namespace skarm::server

@@ -90,33 +90,41 @@ void AnimationSystem::onAfterLateUpdate(Engine& engine) {
     if (Animator* a = animators_[i].get(); a && a->isActiveAndEnabled()) play(*a, dt);
 }
 
-void AnimationSystem::play(Animator& a, float dt) {
-  const bool win = a.getBool("Win");
-  const bool move = a.getBool("Move") && !win;
-  // A model standing at rest is left alone: nothing to write, and its parts stay as they are.
-  if (!move && !win && a.runWeight_ == 0 && a.winWeight_ == 0 && !a.posed_) return;
-
-  // Parts that appeared since the last frame join with the pose they have now, which is their
-  // rest pose since nothing animated them yet.
+// Parts that appeared since the last frame join with the pose they have now, which is their
+// rest pose since nothing animated them yet. Nothing can have appeared, or become a part, while
+// the model's tree stamp stands still.
+void AnimationSystem::findParts(Animator& a) {
+  Object& self = a.object();
+  if (a.partsSeen_.treeStamp == self.treeStamp()) return;
+  a.partsSeen_.treeStamp = self.treeStamp();
   std::vector<Object*>& found = partsFound_;
   found.clear();
-  collectParts(a.object(), a, found, true);
+  collectParts(self, a, found, true);
   // A copy keeps the rest poses it was made with, moved to its own parts: the parts it copied
   // may be mid-pose.
   for (Animator::Part& p : a.parts_) {
-    if (p.root.get() == &a.object()) continue;
-    Object* mine = p.object && p.root ? samePlace(*p.object, *p.root, a.object()) : nullptr;
+    if (p.root.get() == &self) continue;
+    Object* mine = p.object && p.root ? samePlace(*p.object, *p.root, self) : nullptr;
     p.object = mine;
-    p.root = &a.object();
+    p.root = &self;
   }
   std::erase_if(a.parts_, [](const Animator::Part& p) { return !p.object; });
   for (Object* o : found) {
     const bool known = std::any_of(a.parts_.begin(), a.parts_.end(),
                                    [&](const Animator::Part& p) { return p.object.get() == o; });
     if (!known)
-      a.parts_.push_back({Ref<Object>(o), Ref<Object>(&a.object()), kindOf(o->name()), o->transform().localPosition(),
+      a.parts_.push_back({Ref<Object>(o), Ref<Object>(&self), kindOf(o->name()), o->transform().localPosition(),
                           o->transform().localRotation(), o->transform().localScale()});
   }
+}
+
+void AnimationSystem::play(Animator& a, float dt) {
+  const bool win = a.getBool("Win");
+  const bool move = a.getBool("Move") && !win;
+  // A model standing at rest is left alone: nothing to write, and its parts stay as they are.
+  if (!move && !win && a.runWeight_ == 0 && a.winWeight_ == 0 && !a.posed_) return;
+
+  findParts(a);
 
   const float rate = std::max(0.0f, a.speed);
   a.runWeight_ = approach(a.runWeight_, move ? 1.0f : 0.0f, kBlendPerSecond * dt);
@@ -126,14 +134,22 @@ void AnimationSystem::play(Animator& a, float dt) {
   if (a.winWeight_ > 0) a.winTime_ = std::fmod(a.winTime_ + dt * rate, kJumpSeconds);
   else a.winTime_ = 0;
 
-  const float swing = std::sin(a.runPhase_) * a.runWeight_;
-  const float bob = kBob * std::abs(std::sin(a.runPhase_)) * a.runWeight_;
+  const float phaseSine = std::sin(a.runPhase_);
+  const float swing = phaseSine * a.runWeight_;
+  const float bob = kBob * std::abs(phaseSine) * a.runWeight_;
   const float hop = kJumpHeight * std::sin(kPi * a.winTime_ / kJumpSeconds) * a.winWeight_;
   const float armsUp = kArmsUp * a.winWeight_;
   a.posed_ = a.runWeight_ > 0 || a.winWeight_ > 0;
 
+  // Left and right limbs turn by the same angles the opposite ways: one sine and cosine each.
+  const TurnBothWays legs = angleAxisBothWays(kLegSwing * swing, axis::Right);
+  const TurnBothWays armsSwing = angleAxisBothWays(kArmSwing * swing, axis::Right);
+  const TurnBothWays armsRaised = angleAxisBothWays(armsUp, axis::Forward);
   for (const auto& part : a.parts_) {
+    // A part moved out of the model and destroyed elsewhere leaves the stamp as it was; it
+    // goes from the list at the next look.
     Object* o = part.object.get();
+    if (!o) continue;
     Transform& t = o->transform();
     Vec3 position = part.restPosition + Vec3(0, bob + hop, 0);
     Quat turn = identityRotation();
@@ -141,10 +157,10 @@ void AnimationSystem::play(Animator& a, float dt) {
     // so the upper end sits one scaled unit above the part's centre.
     const Vec3 pivot = part.restPosition + Vec3(0, part.restScale.y, 0);
     switch (part.kind) {
-      case LegL: turn = angleAxis(kLegSwing * swing, axis::Right); break;
-      case LegR: turn = angleAxis(-kLegSwing * swing, axis::Right); break;
-      case ArmL: turn = angleAxis(-kArmSwing * swing, axis::Right) * angleAxis(-armsUp, axis::Forward); break;
-      case ArmR: turn = angleAxis(kArmSwing * swing, axis::Right) * angleAxis(armsUp, axis::Forward); break;
+      case LegL: turn = legs.plus; break;
+      case LegR: turn = legs.minus; break;
+      case ArmL: turn = armsSwing.minus * armsRaised.minus; break;
+      case ArmR: turn = armsSwing.plus * armsRaised.plus; break;
       default: break;
     }
     if (part.kind >= ArmL && part.kind <= LegR)

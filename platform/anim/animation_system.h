@@ -28,6 +28,7 @@ class AnimationSystem : public EngineSystem {
 
  private:
   void play(Animator& animator, float dt);
+  void findParts(Animator& animator);
   std::vector<Ref<Animator>> animators_;
   std::vector<Object*> partsFound_;  // reused by play() every frame
   bool posing_ = true;

@@ -2,6 +2,7 @@
 // procedural poses of a character model (a run cycle, a victory jump).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,15 @@ class Animator : public ComponentOf<Animator> {
   float winTime_ = 0;
   float winWeight_ = 0;
   bool posed_ = false;  // the parts are away from their rest poses
+  // The object's tree stamp when the parts were last looked for; a copy has looked for none
+  // of its own yet.
+  struct PartsSeen {
+    PartsSeen() = default;
+    PartsSeen(const PartsSeen&) {}
+    PartsSeen& operator=(const PartsSeen&) { return *this; }
+    uint64_t treeStamp = 0;
+  };
+  PartsSeen partsSeen_;
 };
 
 }  // namespace skarm

@@ -98,6 +98,7 @@ void Engine::switchScene(const std::string& name) {
   for (auto& root : sceneRoots_) destroy(*root);
   for (auto& root : templates_) {
     root->destroyed_ = true;
+    root->noteTreeChanged();
     destroyQueue_.push_back(root.get());
   }
   flushDestroyed();
@@ -130,6 +131,7 @@ Object& Engine::createObject(std::string name, Object* parent) {
     ref.parent_ = parent;
     ref.template_ = parent->template_;
     parent->children_.push_back(std::move(object));
+    parent->noteTreeChanged();
   } else {
     sceneRoots_.push_back(std::move(object));
   }
@@ -153,6 +155,7 @@ std::unique_ptr<Object> Engine::detachObject(Object& object) {
   if (it == container.end()) return nullptr;
   std::unique_ptr<Object> owned = std::move(*it);
   container.erase(it);
+  if (object.parent_) object.parent_->noteTreeChanged();
   object.parent_ = nullptr;
   return owned;
 }
@@ -197,9 +200,12 @@ void Engine::copyTree(const Object& original, Object& copy, ReferenceMap& map,
 Object& Engine::instantiate(const Object& original, Object* parent) {
   auto object = std::make_unique<Object>(*this, original.name_ + "(Clone)");
   Object& copy = *object;
+  // The copy and everything in it are new (stamped as they are made, and an animator's copy
+  // starts having seen nothing), so only the place it joins is marked.
   if (parent) {
     copy.parent_ = parent;
     parent->children_.push_back(std::move(object));
+    parent->noteTreeChanged();
   } else {
     sceneRoots_.push_back(std::move(object));
   }
@@ -240,6 +246,7 @@ void Engine::destroy(Object& object) {
     o->destroyed_ = true;
     for (auto& c : o->components_) c->destroyed_ = true;
   }
+  object.noteTreeChanged();
   destroyQueue_.push_back(&object);
 }
 
@@ -247,6 +254,7 @@ void Engine::destroy(Component& component) {
   if (component.destroyed_) return;
   if (component.isActiveAndEnabled()) component.onDisable();
   component.destroyed_ = true;
+  component.object_->noteTreeChanged();
   component.stopAllRoutines();
   componentDestroyQueue_.push_back(&component);
 }
@@ -559,6 +567,7 @@ void Engine::removeDestroyed(const std::vector<Object*>& tops, const std::vector
     c->routines_.clear();
     std::erase_if(owner.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
     owner.noteTriggerCalls();
+    owner.noteTreeChanged();
   }
   for (Object* o : tops) {
     unregisterTree(*o);

@@ -14,6 +14,18 @@ Quat angleAxis(float degrees, Vec3 a) {
   return glm::angleAxis(glm::radians(degrees), a / len);
 }
 
+TurnBothWays angleAxisBothWays(float degrees, Vec3 a) {
+  const float len = glm::length(a);
+  if (len < kEpsilon) return {identityRotation(), identityRotation()};
+  const float half = glm::radians(degrees) * 0.5f;
+  const float s = std::sin(half), c = std::cos(half);
+  // A NaN's sign does not turn over as a number's does (and angles far too large for a float's
+  // fraction come out as NaN); such turns take the long way.
+  if (!std::isfinite(s) || !std::isfinite(c)) return {angleAxis(degrees, a), angleAxis(-degrees, a)};
+  const Vec3 unit = a / len;
+  return {Quat(c, unit * s), Quat(c, unit * -s)};
+}
+
 Quat eulerRotation(Vec3 d) {
   return angleAxis(d.y, axis::Up) * angleAxis(d.x, axis::Right) * angleAxis(d.z, axis::Forward);
 }

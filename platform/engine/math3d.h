@@ -22,6 +22,12 @@ inline constexpr Vec3 Forward{0, 0, 1};
 }  // namespace axis
 
 Quat angleAxis(float degrees, Vec3 axis);
+// angleAxis(degrees, axis) and angleAxis(-degrees, axis), equal to theirs to the last bit, from
+// one sine and one cosine: the game's sine is odd and its cosine even, exactly.
+struct TurnBothWays {
+  Quat plus, minus;
+};
+TurnBothWays angleAxisBothWays(float degrees, Vec3 axis);
 Quat eulerRotation(Vec3 degrees);  // z, then x, then y
 Vec3 eulerAngles(Quat q);          // degrees, each in [0, 360)
 

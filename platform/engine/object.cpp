@@ -137,6 +137,7 @@ void Object::setParent(Object* newParent, bool worldPositionStays) {
   transform_.touch();
   if (newParent) {
     newParent->children_.push_back(std::move(self));
+    newParent->noteTreeChanged();
   } else {
     engine_->adoptRoot(std::move(self));
   }
@@ -180,6 +181,7 @@ void Object::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   components_.push_back(std::move(component));
   triggerCalls_ |= c.triggerCalls();
+  noteTreeChanged();
   if (!template_) engine_->registerComponent(c);
 }
 

@@ -95,7 +95,10 @@ class Object : public Lifetime {
 
   uint64_t id() const { return id_; }
   const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name) {
+    name_ = std::move(name);
+    noteTreeChanged();
+  }
   const std::string& tag() const { return tag_; }
   void setTag(std::string tag);
   int layer() const { return layer_; }
@@ -121,6 +124,10 @@ class Object : public Lifetime {
   // A direct child by name, or a path of names separated by '/'. nullptr when none.
   Object* findChild(std::string_view path) const;
   Object& createChild(std::string name);
+  // Rises, from one counter for all objects, whenever this object or one below it is made
+  // or renamed, gains or loses a child or a component, or is destroyed: what walks a model's
+  // parts looks again only when this changed.
+  uint64_t treeStamp() const { return treeStamp_; }
 
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
@@ -177,8 +184,19 @@ class Object : public Lifetime {
       if (includeInactive || child->active_) child->collectInChildren<T>(out, includeInactive);
   }
 
+  // This object and every one above it.
+  void noteTreeChanged() {
+    const uint64_t stamp = nextTreeStamp();
+    for (Object* o = this; o; o = o->parent_) o->treeStamp_ = stamp;
+  }
+  static uint64_t nextTreeStamp() {
+    static uint64_t last = 0;
+    return ++last;
+  }
+
   Engine* engine_;
   uint64_t id_;
+  uint64_t treeStamp_ = nextTreeStamp();
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;

@@ -124,7 +124,8 @@ void PhysicsWorld::Impl::place(Body& b, const FieldKey& fields) {
   b.bt.setWorldTransform(btTransform(toBt(rotation), toBt(origin)));
   b.exact = exactShapeOf(b);
   if (b.trigger) {
-    btVector3 low, high;
+    btVector3& low = b.aabbLow;
+    btVector3& high = b.aabbHigh;
     b.shape->getAabb(b.bt.getWorldTransform(), low, high);
     if (b.inWorld) {
       triggerTrees.moveTo(b, low, high);
@@ -157,7 +158,7 @@ void PhysicsWorld::syncOne(Body& b, bool thorough, bool full, uint64_t stampNow)
   if (thorough || !b.inWorld) {
     if (!b.alive()) {
       w.leaveWorld(b);
-      w.byOwner.erase(b.key);
+      w.freeSlot(b);
       b.removed = true;
       return;
     }

@@ -8,6 +8,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math3d.h"
 #include "platform/engine/ref.h"
+#include "platform/physics/body_slot.h"
 #include "platform/physics/collision_flags.h"
 
 namespace skarm {
@@ -49,6 +50,7 @@ class CharacterController : public ComponentOf<CharacterController> {
   // Objects touched in the frame `touchFrame_` and in the frame before it; a touch is new
   // (a collision begins) when the object was not touched in the previous frame.
   void noteTouch(Object& other, std::vector<Object*>& begun);
+  BodySlot bodySlot_;
   CollisionFlags lastFlags_ = CollisionFlags::None;
   Vec3 velocity_{0, 0, 0};
   uint64_t touchFrame_ = UINT64_MAX;

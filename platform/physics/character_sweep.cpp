@@ -144,11 +144,11 @@ CollisionFlags PhysicsWorld::moveCharacter(CharacterController& controller, Vec3
   if (!controller.isActiveAndEnabled()) return CollisionFlags::None;
   syncBodies(false);
   Impl& w = *impl_;
-  Body* body = w.bodyFor(controller);
+  Body* body = w.bodyFor(controller, controller.bodySlot_);
   if (!body || !body->inWorld) {
     track(controller);
     syncBodies(false);
-    body = w.bodyFor(controller);
+    body = w.bodyFor(controller, controller.bodySlot_);
   }
   Transform& t = self.transform();
   const Vec3 startPosition = t.position();
@@ -206,7 +206,7 @@ void PhysicsWorld::fall(FallingBody& body, float distance) {
   // The object's own solid or trigger collider lands; without one its origin does.
   Body* own = nullptr;
   for (Collider* c : self.getComponents<Collider>())
-    if (Body* b = w.bodyFor(*c); b && b->inWorld) {
+    if (Body* b = w.bodyFor(*c, c->bodySlot_); b && b->inWorld) {
       own = b;
       break;
     }

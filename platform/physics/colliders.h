@@ -4,6 +4,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math3d.h"
+#include "platform/physics/body_slot.h"
 
 namespace skarm {
 
@@ -28,6 +29,10 @@ class Collider : public Component {
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
+
+ private:
+  friend class PhysicsWorld;
+  BodySlot bodySlot_;
 };
 
 class BoxCollider : public ComponentOf<BoxCollider, Collider> {

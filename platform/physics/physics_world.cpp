@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/physics/character_controller.h"
+#include "platform/physics/colliders.h"
 #include "platform/physics/world_body.h"
 
 namespace skarm {
@@ -12,13 +13,17 @@ namespace skarm {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::track(Component& component) {
-  if (auto it = impl_->byOwner.find(&component); it != impl_->byOwner.end()) {
-    if (it->second->alive()) return;
-    // A component that died unannounced left its address behind for a newcomer.
-    impl_->leaveWorld(*it->second);
-    it->second->removed = true;
-    impl_->byOwner.erase(it);
+void PhysicsWorld::track(Collider& collider) { track(collider, collider.bodySlot_); }
+void PhysicsWorld::track(CharacterController& character) { track(character, character.bodySlot_); }
+void PhysicsWorld::untrack(Collider& collider) { untrack(collider, collider.bodySlot_); }
+void PhysicsWorld::untrack(CharacterController& character) { untrack(character, character.bodySlot_); }
+
+void PhysicsWorld::track(Component& component, BodySlot& slot) {
+  if (Body* known = impl_->bodyFor(component, slot)) {
+    if (known->alive()) return;
+    impl_->leaveWorld(*known);
+    known->removed = true;
+    impl_->freeSlot(*known);
   }
   auto body = std::make_unique<Body>();
   body->owner = Ref<Component>(&component);
@@ -29,22 +34,25 @@ void PhysicsWorld::track(Component& component) {
   if (!body->collider && !body->character) return;
   body->id = ++impl_->lastId;
   body->bt.setUserPointer(body.get());
-  impl_->byOwner[&component] = body.get();
+  impl_->giveSlot(*body, slot);
   impl_->bodies.push_back(std::move(body));
   dirty_ = true;
 }
 
-void PhysicsWorld::untrack(Component& component) {
-  auto it = impl_->byOwner.find(&component);
-  if (it == impl_->byOwner.end()) return;
-  impl_->leaveWorld(*it->second);
-  it->second->removed = true;
-  impl_->byOwner.erase(it);
+void PhysicsWorld::untrack(Component& component, BodySlot& slot) {
+  Body* b = impl_->bodyFor(component, slot);
+  if (!b) return;
+  impl_->leaveWorld(*b);
+  b->removed = true;
+  impl_->freeSlot(*b);
   dirty_ = true;
 }
 
 void PhysicsWorld::onObjectDestroyed(Object& object) {
-  for (const auto& c : object.components()) untrack(*c);
+  for (const auto& c : object.components()) {
+    if (auto* collider = dynamic_cast<Collider*>(c.get())) untrack(*collider);
+    else if (auto* character = dynamic_cast<CharacterController*>(c.get())) untrack(*character);
+  }
 }
 
 void PhysicsWorld::onSceneLoaded(Engine& engine) {

@@ -24,6 +24,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/math3d.h"
+#include "platform/physics/body_slot.h"
 #include "platform/physics/collision_flags.h"
 
 namespace skarm {
@@ -77,8 +78,12 @@ class PhysicsWorld : public EngineSystem {
   friend class Collider;
   friend class CharacterController;
   friend class FallingBody;
-  void track(Component& body);
-  void untrack(Component& body);
+  void track(Collider& collider);
+  void track(CharacterController& character);
+  void untrack(Collider& collider);
+  void untrack(CharacterController& character);
+  void track(Component& body, BodySlot& slot);
+  void untrack(Component& body, BodySlot& slot);
   void noteChanged() { dirty_ = true; }
   CollisionFlags moveCharacter(CharacterController& controller, Vec3 motion);
   void fall(FallingBody& body, float distance);

@@ -140,8 +140,9 @@ void PhysicsWorld::deliverTriggers() {
     query.found.clear();
     query.skipObject = t.object;
     query.row = w.layers.row(t.layer);
-    btVector3 low, high;
-    t.bt.getCollisionShape()->getAabb(t.bt.getWorldTransform(), low, high);
+    // Its box as placed: a trigger's shape and placement change only where it is placed.
+    const btVector3& low = t.aabbLow;
+    const btVector3& high = t.aabbHigh;
     const btVector3 pad(kTouchTolerance, kTouchTolerance, kTouchTolerance);
     // Solid and character bodies from the broadphase, triggers from the trees of the layers
     // that meet this one.

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/object.h"
@@ -48,7 +47,7 @@ struct FieldKey {
 
 struct Body {
   // What the once-a-frame look at a resting body reads comes first, on one cache line.
-  const Component* key = nullptr;  // the owner's address, for the lookup table
+  const Component* key = nullptr;  // the owner's address: a slot names its body only for it
   Object* object = nullptr;
   uint64_t syncedStamp = 0;
   uint64_t lastMovedSync = 0;  // the full sync that last found it moved
@@ -57,6 +56,9 @@ struct Body {
   bool trigger = false;
   int layer = 0;  // the object's layer as of the last full sync
   uint64_t id = 0;
+  // A trigger's box where it was last placed, for the trigger pass's query: close to the
+  // rest of what the pass reads, so a crowd's triggers are not read from their shapes.
+  btVector3 aabbLow{0, 0, 0}, aabbHigh{0, 0, 0};
   Ref<Component> owner;
   Collider* collider = nullptr;
   CharacterController* character = nullptr;
@@ -73,6 +75,7 @@ struct Body {
   // The trigger pass's scratch: where this body's pairs (as the first of two) start in the
   // sorted list, and how many there are.
   uint32_t pairStart = 0, pairCount = 0;
+  uint32_t slot = 0;  // where the table of slots holds it (0: nowhere)
 
   bool alive() const { return !removed && owner.get() != nullptr; }
   bool active() const { return alive() && owner->isActiveAndEnabled(); }
@@ -253,7 +256,10 @@ struct PhysicsWorld::Impl {
   LayerMatrix layers;
 
   std::vector<std::unique_ptr<Body>> bodies;  // in tracking order
-  std::unordered_map<const Component*, Body*> byOwner;
+  // A component finds its body through the slot number it carries (see BodySlot); freed
+  // numbers are given out again, so a crowd's projectiles come and go without allocating.
+  std::vector<Body*> slots{nullptr};  // slot 0 is nobody's
+  std::vector<uint32_t> freeSlots;
   uint64_t lastId = 0;
   uint64_t seenStamp = UINT64_MAX;
   // Bodies that moved in the last second of full syncs; the catch-up before a sweep looks at
@@ -286,9 +292,31 @@ struct PhysicsWorld::Impl {
     else if (b.inWorld) b.bt.getBroadphaseHandle()->m_collisionFilterGroup = LayerMatrix::proxyGroup(layer);
   }
 
-  Body* bodyFor(const Component& c) const {
-    auto it = byOwner.find(&c);
-    return it == byOwner.end() ? nullptr : it->second;
+  // The body a component's slot names, when it is that component's: a copy of a component
+  // starts with no slot, and a number given out again names another component's body.
+  Body* bodyFor(const Component& c, const BodySlot& s) const {
+    if (s.index == 0 || s.index >= slots.size()) return nullptr;
+    Body* b = slots[s.index];
+    return b && b->key == &c ? b : nullptr;
+  }
+  void giveSlot(Body& b, BodySlot& s) {
+    if (freeSlots.empty()) {
+      b.slot = static_cast<uint32_t>(slots.size());
+      slots.push_back(&b);
+    } else {
+      b.slot = freeSlots.back();
+      freeSlots.pop_back();
+      slots[b.slot] = &b;
+    }
+    s.index = b.slot;
+  }
+  // The body leaves the table; the component's number may linger, naming nobody or, once
+  // given out again, a body that is not its own.
+  void freeSlot(Body& b) {
+    if (b.slot == 0) return;
+    slots[b.slot] = nullptr;
+    freeSlots.push_back(b.slot);
+    b.slot = 0;
   }
 
   // Puts a body where its object is, in the shape its fields give, entering the world if it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <initializer_list>
+#include <utility>
 
 #include "platform/engine/engine.h"
 #include "platform/render/render_context.h"
@@ -88,17 +89,32 @@ glm::mat4 Renderer::cameraViewProjection(const Camera& camera, float aspect) {
 
 bool Renderer::init(const std::vector<unsigned char>& font, const std::string& fontName, const PictureSource& pictures,
                     const BakedFont* baked, std::string& error, std::string& warning) {
-  if (!meshes_.init(error) || !quads_.init(error)) return false;
-  sprites_.setPictures(&pictures);
+  return init(prepareFont(font, fontName, baked), pictures, error, warning);
+}
+
+Renderer::PreparedFont Renderer::prepareFont(const std::vector<unsigned char>& font, const std::string& fontName,
+                                             const BakedFont* baked) {
+  PreparedFont prepared;
   std::string fontError;
   if (font.empty()) {
-    warning = "cannot read the font " + fontName + "; texts are not drawn";
-  } else if ((baked && font_.adoptBaked(*baked, font)) || font_.loadBytes(font, fontName, fontError)) {
-    fontTexture_ = SpriteTextures::upload(font_.pixels(), GlyphAtlas::kSize, GlyphAtlas::kSize, true);
-    if (!fontError.empty()) warning = fontError;
+    prepared.warning = "cannot read the font " + fontName + "; texts are not drawn";
+  } else if ((baked && prepared.atlas.adoptBaked(*baked, font)) ||
+             prepared.atlas.loadBytes(font, fontName, fontError)) {
+    prepared.levels = SpriteTextures::mipChain(prepared.atlas.pixels(), GlyphAtlas::kSize, GlyphAtlas::kSize, true);
+    if (!fontError.empty()) prepared.warning = fontError;
   } else {
-    warning = fontError + "; texts are not drawn";
+    prepared.warning = fontError + "; texts are not drawn";
   }
+  return prepared;
+}
+
+bool Renderer::init(PreparedFont font, const PictureSource& pictures, std::string& error, std::string& warning) {
+  if (!meshes_.init(error) || !quads_.init(error)) return false;
+  sprites_.setPictures(&pictures);
+  font_ = std::move(font.atlas);
+  if (!font.levels.empty())
+    fontTexture_ = SpriteTextures::uploadChain(font.levels, GlyphAtlas::kSize, GlyphAtlas::kSize, true);
+  if (!font.warning.empty()) warning = std::move(font.warning);
   return true;
 }
 

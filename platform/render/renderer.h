@@ -27,6 +27,17 @@ class Renderer {
   // the renderer.
   bool init(const std::vector<unsigned char>& font, const std::string& fontName, const PictureSource& pictures,
             const BakedFont* baked, std::string& error, std::string& warning);
+  // The font's share of init, made without GL and so on any thread: the window makes it while
+  // the window and its context open. The atlas, its texture's levels (none when texts are not
+  // drawn) and what went wrong, if anything.
+  struct PreparedFont {
+    GlyphAtlas atlas;
+    SpriteTextures::Levels levels;
+    std::string warning;
+  };
+  static PreparedFont prepareFont(const std::vector<unsigned char>& font, const std::string& fontName,
+                                  const BakedFont* baked);
+  bool init(PreparedFont font, const PictureSource& pictures, std::string& error, std::string& warning);
   void draw(Engine& engine, int width, int height);
   const DrawStats& lastStats() const { return stats_; }
   // The drawn pixels, RGBA, rows from the top.

@@ -37,22 +37,35 @@ std::vector<uint8_t> halve(const std::vector<uint8_t>& src, int width, int heigh
 }  // namespace
 
 GLuint SpriteTextures::upload(const uint8_t* pixels, int width, int height, bool oneChannel) {
+  return uploadChain(mipChain(pixels, width, height, oneChannel), width, height, oneChannel);
+}
+
+SpriteTextures::Levels SpriteTextures::mipChain(const uint8_t* pixels, int width, int height, bool oneChannel) {
+  const int channels = oneChannel ? 1 : 4;
+  Levels levels;
+  levels.emplace_back(pixels, pixels + static_cast<size_t>(width) * height * channels);
+  // Premultiplied, so that filtering never pulls the black of transparent pixels into edges.
+  if (!oneChannel) {
+    std::vector<uint8_t>& level = levels.back();
+    for (size_t i = 0; i < level.size(); i += 4)
+      for (int c = 0; c < 3; ++c) level[i + c] = static_cast<uint8_t>((level[i + c] * level[i + 3] + 127) / 255);
+  }
+  for (int w = width, h = height; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2))
+    levels.push_back(halve(levels.back(), w, h, channels));
+  return levels;
+}
+
+GLuint SpriteTextures::uploadChain(const Levels& levels, int width, int height, bool oneChannel) {
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const int channels = oneChannel ? 1 : 4;
-  std::vector<uint8_t> level(pixels, pixels + static_cast<size_t>(width) * height * channels);
-  // Premultiplied, so that filtering never pulls the black of transparent pixels into edges.
-  if (!oneChannel)
-    for (size_t i = 0; i < level.size(); i += 4)
-      for (int c = 0; c < 3; ++c) level[i + c] = static_cast<uint8_t>((level[i + c] * level[i + 3] + 127) / 255);
   const GLint internal = oneChannel ? GL_R8 : GL_RGBA8;
   const GLenum format = oneChannel ? GL_RED : GL_RGBA;
-  for (int mip = 0, w = width, h = height;; ++mip) {
-    glTexImage2D(GL_TEXTURE_2D, mip, internal, w, h, 0, format, GL_UNSIGNED_BYTE, level.data());
-    if (w == 1 && h == 1) break;
-    level = halve(level, w, h, channels);
+  int w = width, h = height;
+  for (size_t mip = 0; mip < levels.size(); ++mip) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(mip), internal, w, h, 0, format, GL_UNSIGNED_BYTE,
+                 levels[mip].data());
     w = std::max(1, w / 2), h = std::max(1, h / 2);
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/render/picture_source.h"
 
@@ -35,6 +36,11 @@ class SpriteTextures {
   // Uploads RGBA pixels (rows from the top, straight alpha) as a premultiplied, mipmapped
   // texture; shared with the glyph atlas's one-channel form.
   static GLuint upload(const uint8_t* pixels, int width, int height, bool oneChannel);
+  // upload() in two halves: the levels, made without GL and so on any thread (level 0 first,
+  // premultiplied), and their upload.
+  using Levels = std::vector<std::vector<uint8_t>>;
+  static Levels mipChain(const uint8_t* pixels, int width, int height, bool oneChannel);
+  static GLuint uploadChain(const Levels& levels, int width, int height, bool oneChannel);
 
  private:
   const PictureSource* pictures_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
 
 #include "platform/engine/engine.h"
@@ -233,6 +234,20 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& 
     error = "window size out of range: " + std::to_string(options.width) + "x" + std::to_string(options.height);
     return nullptr;
   }
+  std::string fontPath = options.fontPath;
+  if (fontPath.empty())
+    if (const char* env = std::getenv("SKARM_FONT")) fontPath = env;
+  if (fontPath.empty()) fontPath = SKARM_FONT_PATH;
+    // The font needs no GL: it is read and made ready on a thread of its own while the window and
+    // its context open, most of which is the GL driver loading. A page has no thread to spare.
+#if defined(__EMSCRIPTEN__)
+  constexpr auto kFontLaunch = std::launch::deferred;
+#else
+  constexpr auto kFontLaunch = std::launch::async | std::launch::deferred;  // inline if no thread starts
+#endif
+  auto font = std::async(kFontLaunch, [fontPath, baked = options.bakedFont] {
+    return Renderer::prepareFont(readWholeFile(fontPath), fontPath, baked);
+  });
   // Touches stay touches and the mouse stays the mouse; the front end maps both itself.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -274,12 +289,8 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& 
     state->refreshRate = mode.refresh_rate;
 
   state->renderer = std::make_unique<Renderer>();
-  std::string fontPath = options.fontPath;
-  if (fontPath.empty())
-    if (const char* env = std::getenv("SKARM_FONT")) fontPath = env;
-  if (fontPath.empty()) fontPath = SKARM_FONT_PATH;
   std::string warning;
-  if (!state->renderer->init(readWholeFile(fontPath), fontPath, pictures, options.bakedFont, error, warning)) {
+  if (!state->renderer->init(font.get(), pictures, error, warning)) {
     error = "renderer: " + error;
     return nullptr;
   }

@@ -3,6 +3,10 @@
 // once, and a stop lets the replies under way leave.
 #include <httplib.h>
 
+#include <utility>  // before Asio, whose coroutine header misses it
+
+#include <boost/asio.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -181,6 +185,62 @@ TEST_F(WorkPools, ATryOnTheIoThreadAnswersWhatItCanAndHandsTheRestToThePool) {
     EXPECT_EQ(res->body, c.body) << c.path;
     EXPECT_EQ(pooled, c.pooled) << c.path;
   }
+}
+
+// A start on the I/O thread answers later from that thread's loop, or gives the request to the
+// pool then or at once; it holds neither a pool thread nor the I/O thread while it waits.
+TEST_F(WorkPools, AStartOnTheIoThreadAnswersFromItsLoopOrHandsTheRequestToThePool) {
+  HttpLimits limits;
+  limits.threads = 2;
+  server_ = std::make_unique<HttpServer>(limits);
+  WorkPoolLimits poolLimits;
+  poolLimits.threads = 1;
+  const int pool = server_->addPool("test", poolLimits);
+  std::atomic<int> pooled{0};
+  std::atomic<bool> sameThread{false};
+  server_->route(
+      "GET", "/read",
+      [&](const HttpRequest&) {
+        ++pooled;
+        return Reply{200, "from the pool.", false};
+      },
+      pool, [](const HttpRequest&) -> std::optional<Reply> { return std::nullopt; },
+      [&](const HttpRequest& req, boost::asio::io_context& loop, const HttpAnswer& answer) {
+        if (req.query == "declined") return false;
+        if (req.query == "broken") throw std::runtime_error("a broken start");
+        auto timer = std::make_shared<boost::asio::steady_timer>(loop, 20ms);
+        timer->async_wait([timer, answer, query = req.query, started = std::this_thread::get_id(),
+                           &sameThread](const boost::system::error_code&) {
+          sameThread = std::this_thread::get_id() == started;
+          if (query == "gave-up") return answer(std::nullopt);
+          answer(Reply{200, "from the loop.", false});
+        });
+        return true;
+      });
+  std::string error;
+  ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
+  serving_ = std::thread([this] { server_->serve(); });
+
+  const struct {
+    const char* path;
+    int status;
+    const char* body;
+    int pooled;
+  } cases[] = {
+      {"/read?later", 200, "from the loop.", 0},
+      {"/read?gave-up", 200, "from the pool.", 1},
+      {"/read?declined", 200, "from the pool.", 1},
+      {"/read?broken", 500, "try later.", 0},
+  };
+  for (const auto& c : cases) {
+    pooled = 0;
+    auto res = get(c.path);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+    EXPECT_EQ(res->body, c.body) << c.path;
+    EXPECT_EQ(pooled, c.pooled) << c.path;
+  }
+  EXPECT_TRUE(sameThread) << "the loop's answer came on the thread that started it";
 }
 
 }  // namespace

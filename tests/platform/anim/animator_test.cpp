@@ -117,6 +117,50 @@ TEST_F(Animation, AnAnimatorAboveTheModelsMovesTheirPartsButNotThoseOfAnotherAni
   EXPECT_EQ(poses(own), restOwn);
 }
 
+// The parts are looked for again only when the model's tree changed; every kind of change
+// made while it runs must still be seen, and a part that left must not be touched after.
+TEST_F(Animation, WhatChangesInAModelMidRunIsSeenByTheNextFrame) {
+  Object& root = model("varla");
+  auto& a = root.addComponent<Animator>();
+  a.setBool("Move", true);
+  run(5);
+  auto swings = [](const Object& part) { return part.transform().localRotation() != identityRotation(); };
+
+  Object& hip = root.createChild("Hip");
+  Object& added = hip.createChild("LegL");  // a part deeper down, made mid-run
+  Object& tail = root.createChild("Tail");
+  run(3);
+  EXPECT_TRUE(swings(added));
+  EXPECT_FALSE(swings(tail));
+
+  tail.setName("ArmR");  // renamed into a part
+  run(3);
+  EXPECT_TRUE(swings(tail));
+
+  Object& hat = root.createChild("Hat");  // a model of its own from the frame it is made
+  Object& hatLeg = hat.createChild("LegR");
+  hat.addComponent<Animator>();
+  run(3);
+  EXPECT_FALSE(swings(hatLeg));
+
+  // A part destroyed, and one moved to another model and destroyed there: the rest run on.
+  Object& other = engine.createObject("other");
+  Object& moved = *root.findChild("LegR");
+  moved.setParent(&other, false);
+  run(2);
+  engine.destroy(moved);
+  run(3);
+  EXPECT_TRUE(swings(added));
+  engine.destroy(*root.findChild("ArmL"));
+  run(3);
+  EXPECT_EQ(root.findChild("ArmL"), nullptr);
+  EXPECT_TRUE(swings(added));
+  a.setBool("Move", false);
+  run(30);
+  EXPECT_FALSE(swings(added));
+  EXPECT_FALSE(swings(tail));
+}
+
 TEST_F(Animation, ACopyMadeMidRunKeepsTheOriginalsRestPose) {
   Object& root = model("varla");
   auto& a = root.addComponent<Animator>();

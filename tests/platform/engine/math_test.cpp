@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 #include "platform/engine/math3d.h"
 
 namespace skarm {
@@ -13,6 +19,36 @@ TEST(Math, TurnsFollowTheUsualConventions) {
   expectNear(eulerRotation({90, 0, 0}) * axis::Forward, {0, -1, 0});  // pitch down
   Vec3 e = eulerAngles(eulerRotation({30, 45, 10}));
   expectNear(e, {30, 45, 10});
+}
+
+// Poses are compared bit for bit across targets, so the turn pair must be the two calls' exact
+// result, zeros' signs included, over every kind of angle the cycles reach and the odd ones.
+TEST(Math, BothWaysTurnsAreTheTwoSingleTurnsToTheBit) {
+  std::vector<float> angles = {0.0f,
+                               -0.0f,
+                               180.0f,
+                               360.0f,
+                               720.0f,
+                               1e-30f,
+                               1e9f,
+                               3.4e38f,
+                               std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  for (int i = -20000; i <= 20000; ++i) angles.push_back(static_cast<float>(i) * 0.0371f);
+  const Vec3 axes[] = {axis::Right, axis::Forward, {0, 2, 0}, {0.3f, -0.4f, 1.2f}, {0, 0, 0}};
+  auto bits = [](Quat q) {
+    return std::vector<uint32_t>{std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x),
+                                 std::bit_cast<uint32_t>(q.y), std::bit_cast<uint32_t>(q.z)};
+  };
+  int differing = 0;
+  for (Vec3 a : axes)
+    for (float degrees : angles) {
+      const TurnBothWays both = angleAxisBothWays(degrees, a);
+      const bool same = bits(both.plus) == bits(angleAxis(degrees, a)) &&
+                        bits(both.minus) == bits(angleAxis(-degrees, a));
+      if (!same && ++differing <= 5) ADD_FAILURE() << degrees << " degrees about " << a.x << "," << a.y << "," << a.z;
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(Math, LookRotation) {
