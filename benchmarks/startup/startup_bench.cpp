@@ -121,8 +121,8 @@ Run runToEnd(const std::vector<std::string>& args, const std::string& mark = "",
 // skarm-server with its defaults on a free port and a database of its own, for the whole run.
 class Server {
  public:
-  Server() {
-    folder_ = fs::temp_directory_path() / ("skarm-startup-bench-" + std::to_string(getpid()));
+  explicit Server(const std::string& name) {
+    folder_ = fs::temp_directory_path() / ("skarm-startup-bench-" + std::to_string(getpid()) + name);
     fs::create_directories(folder_);
     int pipeFds[2];
     if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
@@ -175,7 +175,14 @@ class Server {
 };
 
 Server& server() {
-  static Server s;
+  static Server s("");
+  return s;
+}
+// The compared build's own server and data folders: a server with its defaults lets one address
+// make only so many accounts an hour, and the first starts of two builds together would pass
+// that where one build's alone do not.
+Server& compareServer() {
+  static Server s("-compare");
   return s;
 }
 
@@ -245,11 +252,11 @@ struct FloorRuns {
 void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstStart) {
   setDefaultDrivers();
   const std::string script = menuScript();
-  const fs::path data = server().folder() / (std::string(headless ? "headless" : "window") + "-data");
-  const auto toMenu = [&](const std::string& game) {
+  const auto toMenu = [&](const std::string& game, Server& on) {
+    const fs::path data = on.folder() / (std::string(headless ? "headless" : "window") + "-data");
     if (firstStart) fs::remove_all(data);
-    std::vector<std::string> args{game,          "--server", server().url(), "--data",
-                                  data.string(), "--script", script,         "--report-first-menu-frame"};
+    std::vector<std::string> args{game,          "--server", on.url(), "--data",
+                                  data.string(), "--script", script,   "--report-first-menu-frame"};
     if (headless) args.insert(args.begin() + 1, "--headless");
     return runToEnd(args, "first menu frame", true);
   };
@@ -266,9 +273,9 @@ void startToFirstMenuFrame(benchmark::State& state, bool headless, bool firstSta
 #endif
     // The two builds take turns at going first, so neither always meets the other's wake.
     const bool compareFirst = runs++ % 2 == 1;
-    if (comparing && compareFirst) compared.add(toMenu(compareBinary()));
-    game.add(toMenu(gameBinary()));
-    if (comparing && !compareFirst) compared.add(toMenu(compareBinary()));
+    if (comparing && compareFirst) compared.add(toMenu(compareBinary(), compareServer()));
+    game.add(toMenu(gameBinary(), server()));
+    if (comparing && !compareFirst) compared.add(toMenu(compareBinary(), compareServer()));
   }
   state.counters["menu_reached"] = runs ? static_cast<double>(game.reached) / static_cast<double>(runs) : 0;
   if (!game.starts.count() || !help.count()) return;
