@@ -151,6 +151,8 @@ class Engine {
   void onDeactivated(Object& object);
   void onTagChanged(Object& object, const std::string& oldTag);
   uint64_t nextObjectId() { return ++lastObjectId_; }
+  // What an object's tree stamp is set to when it or anything below it changes.
+  uint64_t nextTreeStamp() { return ++lastTreeStamp_; }
   std::unique_ptr<Object> detachObject(Object& object);
   void adoptRoot(std::unique_ptr<Object> object);
   void addRoutineOwner(Component& component);
@@ -208,6 +210,7 @@ class Engine {
   std::vector<Component*> routineWalkBuffer_;
   std::map<std::string, std::vector<Object*>, std::less<>> tagIndex_;
   uint64_t lastObjectId_ = 0;
+  uint64_t lastTreeStamp_ = 0;
   uint64_t lastSequence_ = 0;
   uint64_t activityChanges_ = 0;
   uint64_t tagChanges_ = 0;

@@ -99,7 +99,16 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 // ---- Object ----
 
 Object::Object(Engine& engine, std::string name)
-    : engine_(&engine), id_(engine.nextObjectId()), name_(std::move(name)), transform_(*this) {}
+    : engine_(&engine),
+      id_(engine.nextObjectId()),
+      treeStamp_(engine.nextTreeStamp()),
+      name_(std::move(name)),
+      transform_(*this) {}
+
+void Object::noteTreeChanged() {
+  const uint64_t stamp = engine_->nextTreeStamp();
+  for (Object* o = this; o; o = o->parent_) o->treeStamp_ = stamp;
+}
 
 Object::~Object() {
   components_.clear();

@@ -184,19 +184,13 @@ class Object : public Lifetime {
       if (includeInactive || child->active_) child->collectInChildren<T>(out, includeInactive);
   }
 
-  // This object and every one above it.
-  void noteTreeChanged() {
-    const uint64_t stamp = nextTreeStamp();
-    for (Object* o = this; o; o = o->parent_) o->treeStamp_ = stamp;
-  }
-  static uint64_t nextTreeStamp() {
-    static uint64_t last = 0;
-    return ++last;
-  }
+  // This object and every one above it, with the next stamp of its engine (each engine
+  // counts its own: battles run on several threads at once in the server's verifier).
+  void noteTreeChanged();
 
   Engine* engine_;
   uint64_t id_;
-  uint64_t treeStamp_ = nextTreeStamp();
+  uint64_t treeStamp_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
