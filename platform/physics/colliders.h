@@ -17,6 +17,14 @@ class Collider : public Component {
   Collider() { wantsFrameCalls_ = false; }
   Collider(const Collider& other) = default;
 
+  // An identity of its own, so finding the colliders among an object's components (each
+  // destroyed object's, each scene load's) is a pointer comparison, not a dynamic_cast.
+  using ComponentSelf = Collider;
+  static constexpr ComponentTypeId kComponentType{};
+  bool isOfType(const ComponentTypeId* type) const override {
+    return type == &kComponentType || Component::isOfType(type);
+  }
+
   virtual ColliderShape shape() const = 0;
   // The shape's own measures: a box's size, (radius, 0, 0) of a sphere, (radius, height, 0)
   // of a capsule.

@@ -29,8 +29,8 @@ void PhysicsWorld::track(Component& component, BodySlot& slot) {
   body->owner = Ref<Component>(&component);
   body->key = &component;
   body->object = &component.object();
-  body->collider = dynamic_cast<Collider*>(&component);
-  body->character = dynamic_cast<CharacterController*>(&component);
+  body->collider = componentAs<Collider>(&component);
+  body->character = componentAs<CharacterController>(&component);
   if (!body->collider && !body->character) return;
   body->id = ++impl_->lastId;
   body->bt.setUserPointer(body.get());
@@ -50,8 +50,8 @@ void PhysicsWorld::untrack(Component& component, BodySlot& slot) {
 
 void PhysicsWorld::onObjectDestroyed(Object& object) {
   for (const auto& c : object.components()) {
-    if (auto* collider = dynamic_cast<Collider*>(c.get())) untrack(*collider);
-    else if (auto* character = dynamic_cast<CharacterController*>(c.get())) untrack(*character);
+    if (auto* collider = componentAs<Collider>(c.get())) untrack(*collider);
+    else if (auto* character = componentAs<CharacterController>(c.get())) untrack(*character);
   }
 }
 
