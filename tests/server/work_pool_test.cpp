@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -73,6 +74,23 @@ class WorkPools : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
     serving_ = std::thread([this] { server_->serve(); });
+  }
+  // Each request in turn: its answer, and how many times it reached the pool's handler.
+  struct ReadCase {
+    const char* path;
+    int status;
+    const char* body;
+    int pooled;
+  };
+  void expectEach(std::initializer_list<ReadCase> cases, std::atomic<int>& pooled) {
+    for (const ReadCase& c : cases) {
+      pooled = 0;
+      auto res = get(c.path);
+      ASSERT_TRUE(res) << c.path;
+      EXPECT_EQ(res->status, c.status) << c.path;
+      EXPECT_EQ(res->body, c.body) << c.path;
+      EXPECT_EQ(pooled, c.pooled) << c.path;
+    }
   }
   void TearDown() override {
     gate_.open();
@@ -167,24 +185,13 @@ TEST_F(WorkPools, ATryOnTheIoThreadAnswersWhatItCanAndHandsTheRestToThePool) {
   ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
   serving_ = std::thread([this] { server_->serve(); });
 
-  const struct {
-    const char* path;
-    int status;
-    const char* body;
-    int pooled;
-  } cases[] = {
-      {"/read?now", 200, "at once.", 0},
-      {"/read?later", 200, "from the pool.", 1},
-      {"/read?broken", 500, "try later.", 0},
-  };
-  for (const auto& c : cases) {
-    pooled = 0;
-    auto res = get(c.path);
-    ASSERT_TRUE(res) << c.path;
-    EXPECT_EQ(res->status, c.status) << c.path;
-    EXPECT_EQ(res->body, c.body) << c.path;
-    EXPECT_EQ(pooled, c.pooled) << c.path;
-  }
+  expectEach(
+      {
+          {"/read?now", 200, "at once.", 0},
+          {"/read?later", 200, "from the pool.", 1},
+          {"/read?broken", 500, "try later.", 0},
+      },
+      pooled);
 }
 
 // A start on the I/O thread answers later from that thread's loop, or gives the request to the
@@ -221,25 +228,14 @@ TEST_F(WorkPools, AStartOnTheIoThreadAnswersFromItsLoopOrHandsTheRequestToThePoo
   ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
   serving_ = std::thread([this] { server_->serve(); });
 
-  const struct {
-    const char* path;
-    int status;
-    const char* body;
-    int pooled;
-  } cases[] = {
-      {"/read?later", 200, "from the loop.", 0},
-      {"/read?gave-up", 200, "from the pool.", 1},
-      {"/read?declined", 200, "from the pool.", 1},
-      {"/read?broken", 500, "try later.", 0},
-  };
-  for (const auto& c : cases) {
-    pooled = 0;
-    auto res = get(c.path);
-    ASSERT_TRUE(res) << c.path;
-    EXPECT_EQ(res->status, c.status) << c.path;
-    EXPECT_EQ(res->body, c.body) << c.path;
-    EXPECT_EQ(pooled, c.pooled) << c.path;
-  }
+  expectEach(
+      {
+          {"/read?later", 200, "from the loop.", 0},
+          {"/read?gave-up", 200, "from the pool.", 1},
+          {"/read?declined", 200, "from the pool.", 1},
+          {"/read?broken", 500, "try later.", 0},
+      },
+      pooled);
   EXPECT_TRUE(sameThread) << "the loop's answer came on the thread that started it";
 }
 
