@@ -725,18 +725,11 @@ bool PostgresAccountStore::migrate(std::string& error) {
             std::to_string(kSchemaVersion) + "); use a newer skarm-server";
     return false;
   }
-  // Each step brings the schema from the version before it; later versions add theirs here.
-  const std::pair<const char*, const char*> steps[] = {
-      {kSchemaV1, "cannot create the schema"},
-      {kSchemaV2, "cannot add the developer mark"},
-      {kSchemaV3, "cannot add the console's tables"},
-      {kSchemaV4, "cannot add the recent events"},
-      {kSchemaV5, "cannot add the verified battles' tables"},
-      {kSchemaV6, "cannot index the verified battles' tables"},
-  };
+  // This store's SQL of each step; later versions add theirs here and in schema_steps.h.
+  const char* const steps[] = {kSchemaV1, kSchemaV2, kSchemaV3, kSchemaV4, kSchemaV5, kSchemaV6};
   static_assert(std::size(steps) == kSchemaVersion);
   for (int64_t step = std::max<int64_t>(version, 0); step < kSchemaVersion; ++step)
-    if (!plain(*c, steps[step].first).ok()) return fail(steps[step].second);
+    if (!plain(*c, steps[step]).ok()) return fail(kSchemaStepFailures[step]);
   if (version < kSchemaVersion) {
     const std::string record = "DELETE FROM skarm_schema; INSERT INTO skarm_schema VALUES (" +
                                std::to_string(kSchemaVersion) + ")";

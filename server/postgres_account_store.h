@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/account_store.h"
+#include "server/schema_steps.h"
 
 namespace skarm::server {
 
@@ -51,7 +52,7 @@ class PostgresAccountStore final : public AccountStore {
   std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
   void stopping() override;
 
-  static constexpr int kSchemaVersion = 6;
+  static constexpr int kSchemaVersion = kAccountSchemaVersion;
   // Attempts of one transaction before it is refused.
   static constexpr int kAttempts = 4;
   // What the database gets before a call is answered "try again": a statement, a row lock,

@@ -564,19 +564,12 @@ bool SqliteAccountStore::migrate(std::string& error) {
             std::to_string(kSchemaVersion) + "); use a newer skarm-server";
     return false;
   }
-  // Each step brings the schema from the version before it; later versions add theirs here.
-  const std::pair<const char*, const char*> steps[] = {
-      {kSchemaV1, "cannot create the schema"},
-      {kSchemaV2, "cannot add the developer mark"},
-      {kSchemaV3, "cannot add the console's tables"},
-      {kSchemaV4, "cannot add the recent events"},
-      {kSchemaV5, "cannot add the verified battles' tables"},
-      {kSchemaV6, "cannot index the verified battles' tables"},
-  };
+  // This store's SQL of each step; later versions add theirs here and in schema_steps.h.
+  const char* const steps[] = {kSchemaV1, kSchemaV2, kSchemaV3, kSchemaV4, kSchemaV5, kSchemaV6};
   static_assert(std::size(steps) == kSchemaVersion);
   for (int64_t step = std::max<int64_t>(version, 0); step < kSchemaVersion; ++step) {
-    if (!exec(c, steps[step].first)) {
-      error = std::string(steps[step].second) + ": " + sqlite3_errmsg(c.db);
+    if (!exec(c, steps[step])) {
+      error = std::string(kSchemaStepFailures[step]) + ": " + sqlite3_errmsg(c.db);
       return false;
     }
   }

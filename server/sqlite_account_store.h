@@ -20,6 +20,7 @@
 
 #include "server/account_store.h"
 #include "server/commit_pacing.h"
+#include "server/schema_steps.h"
 
 struct sqlite3;
 
@@ -55,7 +56,7 @@ class SqliteAccountStore final : public AccountStore {
   bool appendAudit(const AuditEntry& entry) override;
   std::optional<std::vector<AuditEntry>> listAudit(const std::string& text, int64_t beforeId, int limit) override;
 
-  static constexpr int kSchemaVersion = 6;
+  static constexpr int kSchemaVersion = kAccountSchemaVersion;
 
  private:
   class ReadLease;
