@@ -71,6 +71,10 @@ class WorkPools : public ::testing::Test {
         },
         slow);
     server_->route("GET", "/quick", [](const HttpRequest&) { return Reply{200, "quick.", false}; });
+    listen();
+  }
+  // The server as set up so far, on a port of its own, served on a thread of the test's.
+  void listen() {
     std::string error;
     ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
     serving_ = std::thread([this] { server_->serve(); });
@@ -181,9 +185,7 @@ TEST_F(WorkPools, ATryOnTheIoThreadAnswersWhatItCanAndHandsTheRestToThePool) {
         if (req.query == "broken") throw std::runtime_error("a broken read");
         return std::nullopt;
       });
-  std::string error;
-  ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
-  serving_ = std::thread([this] { server_->serve(); });
+  ASSERT_NO_FATAL_FAILURE(listen());
 
   expectEach(
       {
@@ -224,9 +226,7 @@ TEST_F(WorkPools, AStartOnTheIoThreadAnswersFromItsLoopOrHandsTheRequestToThePoo
         });
         return true;
       });
-  std::string error;
-  ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
-  serving_ = std::thread([this] { server_->serve(); });
+  ASSERT_NO_FATAL_FAILURE(listen());
 
   expectEach(
       {
