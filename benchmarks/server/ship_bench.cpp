@@ -184,8 +184,9 @@ Figures runWrk(int port, const std::filesystem::path& script, int connections, i
 // I/O threads (0: the default, as the server gets it).
 class Trivial {
  public:
-  Trivial(const std::filesystem::path& dir, int threads)
-      : program_(std::filesystem::read_symlink("/proc/self/exe").string(),
+  // `binary`: another build of this benchmark, whose trivial handler is compared; empty: this one.
+  Trivial(const std::filesystem::path& dir, int threads, const std::string& binary = "")
+      : program_(binary.empty() ? std::filesystem::read_symlink("/proc/self/exe").string() : binary,
                  {"--trivial-server", std::to_string(threads)}, dir / "trivial.log") {
     // Its log line of this start is the last one there.
     std::smatch m;
@@ -391,6 +392,7 @@ struct Options {
   std::vector<int> pools{1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
   int samples = 3;
   int trivialServer = -1;  // >= 0: be the trivial handler on that many threads
+  std::string compare;     // another build of this benchmark: its default trivial handler too
   bool trivialOnly = false;  // only the pool sizes, without the server's own cases
   bool check = false;
   std::string binary;         // empty: this build's skarm-server
@@ -412,6 +414,7 @@ bool parse(int argc, char** argv, Options& o) {
     if (arg == "--check") o.check = true;
     else if (arg == "--trivial-server" && value) o.trivialServer = std::max(0, std::atoi(argv[++i]));
     else if (arg == "--trivial-only") o.trivialOnly = true;
+    else if (arg == "--compare" && value) o.compare = argv[++i];
     else if (arg == "--samples" && value) o.samples = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--pools" && value) o.pools = numbers(argv[++i]);
     else if (arg == "--server" && value) o.binary = argv[++i];
@@ -498,13 +501,21 @@ Figures trivialCases(const Workload& work, const std::filesystem::path& dir, int
     if (threads != referenceThreads && threads <= 2 * cores &&
         std::find(sizes.begin(), sizes.end(), threads) == sizes.end())
       sizes.push_back(threads);
+  // The other build's default comes last, under the size -1.
+  if (!o.compare.empty()) sizes.push_back(-1);
   std::vector<std::vector<Figures>> runs(sizes.size());
   for (int round = 0; round < o.samples; ++round)
     for (size_t k = 0; k < sizes.size(); ++k) {
       const size_t at = (k + static_cast<size_t>(round) * 3) % sizes.size();
-      Trivial server(dir, sizes[at]);
+      Trivial server(dir, std::max(0, sizes[at]), sizes[at] < 0 ? o.compare : "");
       runs[at].push_back(runWrk(server.port(), work.trivial, connections, o.seconds, server.pid()));
     }
+  std::vector<Figures> compared;
+  if (!o.compare.empty()) {
+    compared = runs.back();
+    runs.pop_back();
+    sizes.pop_back();
+  }
   const Figures ref = median(runs[0]);
   double best = ref.perSecond;
   int bestThreads = referenceThreads;
@@ -527,6 +538,17 @@ Figures trivialCases(const Workload& work, const std::filesystem::path& dir, int
   }
   std::printf("%-36s %s (best: %d threads; medians of %d samples)\n", "server's pool against the best",
               ratio(ref.perSecond, best, "").c_str(), bestThreads, o.samples);
+  if (!compared.empty()) {
+    // Sample by sample, each against this build's default of the same round.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < compared.size(); ++i) ratios.push_back(runs[0][i].perSecond / compared[i].perSecond);
+    std::sort(ratios.begin(), ratios.end());
+    const Figures f = median(compared);
+    char spread[96];
+    std::snprintf(spread, sizeof spread, "this build's default %.2fx it (round by round %.2f-%.2f)",
+                  ref.perSecond / f.perSecond, ratios.front(), ratios.back());
+    print("trivial, the other build's default", f, spread);
+  }
   return ref;
 }
 
