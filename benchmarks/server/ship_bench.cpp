@@ -373,9 +373,8 @@ std::string usage(const Figures& f) {
 }
 
 void print(const std::string& what, const Figures& f, const std::string& ratio) {
-  std::printf("%-36s %9.0f/s  mean %8.0f us  p99 %8.0f us  worst %9.0f us  %7ld done %5ld failed%s  %s\n",
-              what.c_str(), f.perSecond, f.meanUs, f.p99Us, f.worstUs, f.requests, f.failed, usage(f).c_str(),
-              ratio.c_str());
+  std::printf("%-36s %9.0f/s  mean %8.0f us  p99 %8.0f us  worst %9.0f us  %7ld done %5ld failed%s  %s\n", what.c_str(),
+              f.perSecond, f.meanUs, f.p99Us, f.worstUs, f.requests, f.failed, usage(f).c_str(), ratio.c_str());
 }
 
 std::string ratio(double a, double b, const char* of) {
@@ -391,8 +390,8 @@ struct Options {
   // each, taken in turn: the best of several single samples would beat any one pool by noise.
   std::vector<int> pools{1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
   int samples = 3;
-  int trivialServer = -1;  // >= 0: be the trivial handler on that many threads
-  std::string compare;     // another build of this benchmark: its default trivial handler too
+  int trivialServer = -1;    // >= 0: be the trivial handler on that many threads
+  std::string compare;       // another build of this benchmark: its default trivial handler too
   bool trivialOnly = false;  // only the pool sizes, without the server's own cases
   bool check = false;
   std::string binary;         // empty: this build's skarm-server
@@ -484,7 +483,8 @@ struct Workload {
 
 // The sample of median rate among several.
 Figures median(std::vector<Figures> samples) {
-  std::sort(samples.begin(), samples.end(), [](const Figures& a, const Figures& b) { return a.perSecond < b.perSecond; });
+  std::sort(samples.begin(), samples.end(),
+            [](const Figures& a, const Figures& b) { return a.perSecond < b.perSecond; });
   return samples[samples.size() / 2];
 }
 
@@ -645,7 +645,9 @@ int main(int argc, char** argv) {
     const Trivial trivial(dir, reference);
     const bool same = trivial.port() > 0 && (o.referenceThreads > 0 || trivial.threads() == server.ioThreads);
     std::printf("trivial handler: %d I/O threads%s\n", trivial.threads(),
-                o.referenceThreads > 0 ? " (as told)" : same ? " (the server's)" : " (NOT the server's)");
+                o.referenceThreads > 0 ? " (as told)"
+                : same                 ? " (the server's)"
+                                       : " (NOT the server's)");
     defaults = defaults && same;
   }
   if (o.check || (!defaults && o.binary.empty())) {

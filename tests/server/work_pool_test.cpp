@@ -10,8 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <mutex>
