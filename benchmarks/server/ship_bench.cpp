@@ -492,6 +492,30 @@ Figures median(std::vector<Figures> samples) {
 // the server is) and with each of `pools`, `samples` times each, taken in turn and each round
 // in another order, so that a slow spell of the machine falls on every size alike. Each size
 // is judged by its median; the reference's median sample is what the other cases divide by.
+// Every size's samples, by size; a size of -1 is the other build's default.
+std::vector<std::vector<Figures>> sampleSizes(const Workload& work, const std::filesystem::path& dir, int connections,
+                                              const Options& o, const std::vector<int>& sizes) {
+  std::vector<std::vector<Figures>> runs(sizes.size());
+  for (int round = 0; round < o.samples; ++round)
+    for (size_t k = 0; k < sizes.size(); ++k) {
+      const size_t at = (k + static_cast<size_t>(round) * 3) % sizes.size();
+      Trivial server(dir, std::max(0, sizes[at]), sizes[at] < 0 ? o.compare : "");
+      runs[at].push_back(runWrk(server.port(), work.trivial, connections, o.seconds, server.pid()));
+    }
+  return runs;
+}
+
+std::string spreadOf(const std::vector<Figures>& samples) {
+  double low = samples[0].perSecond, high = low;
+  for (const auto& r : samples) {
+    low = std::min(low, r.perSecond);
+    high = std::max(high, r.perSecond);
+  }
+  char spread[64];
+  std::snprintf(spread, sizeof spread, " [%.0f-%.0f/s]", low, high);
+  return spread;
+}
+
 Figures trivialCases(const Workload& work, const std::filesystem::path& dir, int connections, const Options& o,
                      int reference) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -503,13 +527,7 @@ Figures trivialCases(const Workload& work, const std::filesystem::path& dir, int
       sizes.push_back(threads);
   // The other build's default comes last, under the size -1.
   if (!o.compare.empty()) sizes.push_back(-1);
-  std::vector<std::vector<Figures>> runs(sizes.size());
-  for (int round = 0; round < o.samples; ++round)
-    for (size_t k = 0; k < sizes.size(); ++k) {
-      const size_t at = (k + static_cast<size_t>(round) * 3) % sizes.size();
-      Trivial server(dir, std::max(0, sizes[at]), sizes[at] < 0 ? o.compare : "");
-      runs[at].push_back(runWrk(server.port(), work.trivial, connections, o.seconds, server.pid()));
-    }
+  auto runs = sampleSizes(work, dir, connections, o, sizes);
   std::vector<Figures> compared;
   if (!o.compare.empty()) {
     compared = runs.back();
@@ -521,13 +539,7 @@ Figures trivialCases(const Workload& work, const std::filesystem::path& dir, int
   int bestThreads = referenceThreads;
   for (size_t at = 0; at < sizes.size(); ++at) {
     const Figures f = median(runs[at]);
-    double low = runs[at][0].perSecond, high = low;
-    for (const auto& r : runs[at]) {
-      low = std::min(low, r.perSecond);
-      high = std::max(high, r.perSecond);
-    }
-    char spread[64];
-    std::snprintf(spread, sizeof spread, " [%.0f-%.0f/s]", low, high);
+    const std::string spread = spreadOf(runs[at]);
     const int threads = at == 0 ? referenceThreads : sizes[at];
     print("trivial, " + std::to_string(threads) + " threads" + (at == 0 ? " (the server's)" : ""), f,
           (at == 0 ? std::string("reference") : ratio(f.perSecond, ref.perSecond, "the server's")) + spread);
@@ -623,17 +635,19 @@ long measure(const Workload& work, const Shipped& server, const PgCluster* clust
   return answered;
 }
 
-}  // namespace
+// The trivial reference, started as the benchmark starts it, runs on the server's I/O pool
+// (or on the one it was told to use).
+bool checkReference(const std::filesystem::path& dir, const Shipped& server, const Options& o, int reference) {
+  const Trivial trivial(dir, reference);
+  const bool same = trivial.port() > 0 && (o.referenceThreads > 0 || trivial.threads() == server.ioThreads);
+  std::printf("trivial handler: %d I/O threads%s\n", trivial.threads(),
+              o.referenceThreads > 0 ? " (as told)"
+              : same                 ? " (the server's)"
+                                     : " (NOT the server's)");
+  return same;
+}
 
-int main(int argc, char** argv) {
-  Options o;
-  if (!parse(argc, argv, o)) {
-    std::fprintf(stderr,
-                 "usage: ship_bench [--seconds S] [--connections 1,16,256,1024] [--samples N] [--pools 1,2,4,8] "
-                 "[--trivial-only] [--check] [--server BINARY --io-threads N]\n");
-    return 2;
-  }
-  if (o.trivialServer >= 0) return serveTrivial(o.trivialServer);
+int run(const Options& o) {
   const auto dir = freshTempDir("ship_bench");
   Shipped server(dir, o.binary);
   bool defaults = checkDefaults(server, (dir / "skarm-server.db").string());
@@ -641,15 +655,7 @@ int main(int argc, char** argv) {
   // The reference is started as the server is, with the default pool, unless told otherwise
   // (another build's server, whose default may differ from this build's).
   const int reference = std::max(0, o.referenceThreads);
-  {
-    const Trivial trivial(dir, reference);
-    const bool same = trivial.port() > 0 && (o.referenceThreads > 0 || trivial.threads() == server.ioThreads);
-    std::printf("trivial handler: %d I/O threads%s\n", trivial.threads(),
-                o.referenceThreads > 0 ? " (as told)"
-                : same                 ? " (the server's)"
-                                       : " (NOT the server's)");
-    defaults = defaults && same;
-  }
+  defaults = checkReference(dir, server, o, reference) && defaults;
   if (o.check || (!defaults && o.binary.empty())) {
     server.program->stop(SIGTERM);
     std::filesystem::remove_all(dir);
@@ -694,4 +700,22 @@ int main(int argc, char** argv) {
   cluster.reset();
   std::filesystem::remove_all(dir);
   return renamed == Workload::kAccounts && (!onPg || pgRenamed == Workload::kAccounts) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: ship_bench [--seconds S] [--connections 1,16,256,1024] [--samples N] [--pools 1,2,4,8] "
+                 "[--trivial-only] [--compare OTHER-SHIP-BENCH] [--check] [--server BINARY --io-threads N]\n");
+    return 2;
+  }
+  try {
+    return o.trivialServer >= 0 ? serveTrivial(o.trivialServer) : run(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ship_bench: %s\n", e.what());
+    return 1;
+  }
 }
