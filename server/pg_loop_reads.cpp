@@ -245,16 +245,11 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
       PGresult* r = PQgetResult(pg_);
       if (!r) {
         ++idle;
-        if (current_ < items_.size() && items_[current_].answered) {
-          Item& ended = items_[current_];
-          ended.answered = false;
-          if (--ended.statements == 0) ++current_;
-        }
+        statementEnded();
         continue;
       }
       idle = 0;
-      const auto status = PQresultStatus(r);
-      if (status == PGRES_PIPELINE_SYNC) {
+      if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
         PQclear(r);
         completeBatch();
         if (phase_ == Phase::Broken) return;
@@ -264,18 +259,30 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
         PQclear(r);
         return fail(false, "an answer to no statement");
       }
-      Item& item = items_[current_];
-      item.answered = true;
-      if (status == PGRES_PIPELINE_ABORTED) {
-        item.aborted = true;
-      } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !item.failed) {
-        item.failed = true;
-        const char* message = PQresultErrorMessage(r);
-        item.error = message && *message ? message : PQerrorMessage(pg_);
-      }
-      if (!item.result) item.result = r;
-      else PQclear(r);
+      keep(items_[current_], r);
     }
+  }
+
+  void statementEnded() {
+    if (current_ >= items_.size() || !items_[current_].answered) return;
+    Item& ended = items_[current_];
+    ended.answered = false;
+    if (--ended.statements == 0) ++current_;
+  }
+
+  // A result of the item's statement: the first is kept, a failure noted.
+  void keep(Item& item, PGresult* r) {
+    item.answered = true;
+    const auto status = PQresultStatus(r);
+    if (status == PGRES_PIPELINE_ABORTED) {
+      item.aborted = true;
+    } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !item.failed) {
+      item.failed = true;
+      const char* message = PQresultErrorMessage(r);
+      item.error = message && *message ? message : PQerrorMessage(pg_);
+    }
+    if (!item.result) item.result = r;
+    else PQclear(r);
   }
 
   // A sync has come: the answers of the front batch are whole.
