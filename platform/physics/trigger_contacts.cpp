@@ -135,7 +135,10 @@ void PhysicsWorld::deliverTriggers() {
   query.found.swap(w.candidates);
   for (Body* tp : w.triggers) {
     Body& t = *tp;
-    if (!t.trigger || !t.inWorld || !t.active()) continue;
+    // The list is of the triggers in the world at the full sync just done, with no game code
+    // run since: being in the world is being active (as for the query's justSynced), so the
+    // trigger's owner and the chain of its parents are not read again.
+    if (!t.trigger || !t.inWorld || t.removed) continue;
     ++counts_.triggerTests;
     query.found.clear();
     query.skipObject = t.object;
