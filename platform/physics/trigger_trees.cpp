@@ -7,7 +7,7 @@ namespace {
 
 // How far a moved leaf's box is fattened, so small moves leave the tree alone (the
 // broadphase's own margin for solid bodies).
-constexpr btScalar kLeafMargin = 0.05f;
+constexpr btScalar kLeafMargin = 0.5f;
 
 }  // namespace
 
