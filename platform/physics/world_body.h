@@ -68,6 +68,9 @@ struct alignas(64) Body {
   // rest of what the pass reads, so a crowd's triggers are not read from their shapes.
   btVector3 aabbLow{0, 0, 0}, aabbHigh{0, 0, 0};
   Ref<Component> owner;
+  // Whether the object still exists: a contact that ended tells only sides that do. The body
+  // holds it once, so a crowd's contacts, which come and go by the thousand, hold none.
+  Ref<Object> objectLife;
   Collider* collider = nullptr;
   CharacterController* character = nullptr;
   FieldKey fieldKey;
@@ -79,6 +82,9 @@ struct alignas(64) Body {
   btDbvtNode* leaf = nullptr;
   int tree = -1;
   uint32_t slot = 0;  // where the table of slots holds it (0: nowhere)
+  // Removed before the trigger pass now under way began: no contact of this pass refers to
+  // it, so it is freed at the pass's end, once last frame's contacts are done with.
+  bool doomed = false;
 
   bool alive() const { return !removed && owner.get() != nullptr; }
   bool active() const { return alive() && owner->isActiveAndEnabled(); }
@@ -229,10 +235,12 @@ bool deliver(Object& to, Object& other, Call call) {
   return deliver(to, other, active, call);
 }
 
-// A trigger overlap as the trigger pass keeps it from one frame to the next.
+// A trigger overlap as the trigger pass keeps it from one frame to the next. Its bodies outlive
+// it: a removed body is freed only by the pass after its removal, once that pass has done with
+// the contacts of the frame before.
 struct ContactPair {
   uint64_t key;  // the two body ids a < b in one number, a above b
-  Ref<Object> objectA, objectB;
+  Body *bodyA, *bodyB;
   // Which sides were told the overlap began; only they hear that it ended.
   bool enteredA = false, enteredB = false;
 };
