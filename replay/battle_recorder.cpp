@@ -38,10 +38,16 @@ void BattleRecorder::onSceneLoading(Engine& engine, std::string_view name) {
   // A battle left by its menu (or by a scene load of a script) is kept too, as left.
   if (current_) finish(nullptr);
   if (!isBattleScene(name)) {
-    // The menu's time is the seed's time to come, long before the next battle starts.
-    if (sendReports_) seeds_.askAhead(engine);
+    // The menu's time is the seed's time to come, long before the next battle starts. It is
+    // asked for in the scene's first tick, not while the scene is built, and not by the
+    // loading screen, which makes way for the menu as soon as the login is in: a reply still
+    // on its way when the menu's first tick starts would have the headless runner give it
+    // that tick's time first, for a seed the first frame does not show. No battle can start
+    // before the menu's first tick.
+    askDue_ = sendReports_ && name != "LoadingScene";
     return;
   }
+  askDue_ = false;
   offline_ = false;
   if (sendReports_) {
     // The server's seed is the battle's whole random state, so its replay shows it.
@@ -69,6 +75,10 @@ void BattleRecorder::onSceneLoading(Engine& engine, std::string_view name) {
 }
 
 void BattleRecorder::onFrameStart(Engine& engine) {
+  if (askDue_) {
+    askDue_ = false;
+    seeds_.askAhead(engine);
+  }
   if (!current_ || ended_) return;
   ++tick_;
   ReplayInput in = replayInputOf(engine.input(), tick_);

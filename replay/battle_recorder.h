@@ -45,6 +45,7 @@ class BattleRecorder : public BattleWatch {
   bool sendReports_;
   BattleSeeds seeds_;
   bool offline_ = false;  // this battle began with no seed because the server could not be reached
+  bool askDue_ = false;   // a seed is to be asked for on the next tick
   std::function<void(const Replay&, const std::string&)> listener_;
   std::optional<Replay> current_;
   ReplayInput lastInput_;

@@ -12,7 +12,10 @@ export async function launch({ width = 1280, height = 720 } = {}) {
     `--window-size=${width},${height}`, `--user-data-dir=${profile}`, '--no-first-run', '--no-default-browser-check',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding', 'about:blank'];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-  const child = spawn(process.env.SKARM_CHROMIUM || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  // Tied to this process: a benchmark killed outright must not leave a browser running.
+  const child = spawn('setpriv', ['--pdeathsig', 'KILL', '--', process.env.SKARM_CHROMIUM || 'chromium', ...args], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
   const endpoint = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('chromium did not start within 30 s')), 30000);

@@ -42,6 +42,14 @@ export function chromiumPath() {
   return chosen;
 }
 
+// What the harness starts (Chromium, the server) must not outlive it. A test run's time-out
+// kills node outright, and a browser left behind kept two cores busy for an hour and a half.
+const kTied = path.join(here, 'tied.sh');
+
+function spawnTied(program, args, options) {
+  return spawn('setpriv', ['--pdeathsig', 'KILL', '--', program, ...args], options);
+}
+
 export function serverBinary() {
   return process.env.SKARM_SERVER_BINARY || path.join(sourceDir, 'build', 'skarm-server');
 }
@@ -74,7 +82,8 @@ export async function launchBrowser() {
   // Chromium's sandbox refuses to run as root; as anyone else it stays on.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
-    executablePath: chromiumPath(),
+    executablePath: kTied,
+    env: { ...process.env, SKARM_TIED_PROGRAM: chromiumPath() },
     headless: true,
     userDataDir: profile,
     args,
@@ -305,7 +314,7 @@ export class Server {
   async start() {
     const args = ['--db', this.db, '--port', String(this.port)];
     if (this.webRoot) args.push('--web-root', this.webRoot);
-    const child = spawn(serverBinary(), [...args, ...this.extraArgs], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawnTied(serverBinary(), [...args, ...this.extraArgs], { stdio: ['ignore', 'pipe', 'pipe'] });
     this.child = child;
     readLines(child.stderr, (line) => this.log.push(line));
     const listening = new Promise((resolve, reject) => {

@@ -2,10 +2,14 @@
 // browser draws WebGL 2, screenshots read back the right pixels, several fingers reach the
 // page at once, keys reach a field, and a server restarted on its port is reached again.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { colors, countPixels, launchBrowser, openPage, pixelAt, Server, sourceDir, waitFor } from './harness.mjs';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
 
 let browser;
 let server;
@@ -104,4 +108,29 @@ test('a server stopped and started again on its port is reached again, with its 
   } finally {
     await tab.close();
   }
+});
+
+// A process that is gone, or a zombie its new parent has not reaped yet.
+function ended(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+test('a browser and a server the harness started end when the harness is killed outright', async () => {
+  const started = `
+    import { launchBrowser, Server } from './harness.mjs';
+    const server = await new Server({ webRoot: 'fixture' }).start();
+    const browser = await launchBrowser();
+    console.log(JSON.stringify({ browser: browser.process().pid, server: server.child.pid }));
+    setInterval(() => {}, 1000);`;
+  const harness = spawn(process.execPath, ['--input-type=module', '-e', started], { cwd: here, stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  harness.stdout.on('data', (d) => { out += d; });
+  const pids = await waitFor(() => { try { return JSON.parse(out); } catch { return null; } }, { what: 'the harness to start both' });
+  assert.ok(!ended(pids.browser) && !ended(pids.server));
+  harness.kill('SIGKILL');
+  await waitFor(() => ended(pids.browser) && ended(pids.server), { what: 'the browser and the server to end with the harness' });
 });
