@@ -69,6 +69,16 @@ int play(const CommandLine& cl) {
   // waited for meanwhile. A page has no threads to spare; there the menu's load parses it.
   const std::jthread menuAhead(parseMenuSceneFileAhead);
 #endif
+  // The window's GL driver loads while the game sets itself up; however the run ends, it
+  // waits for that loading before it returns.
+  struct FirstWindowPreparation {
+    explicit FirstWindowPreparation(bool window) {
+      if (window) prepareFirstWindow();
+    }
+    ~FirstWindowPreparation() { finishFirstWindowPreparation(); }
+    FirstWindowPreparation(const FirstWindowPreparation&) = delete;
+    FirstWindowPreparation& operator=(const FirstWindowPreparation&) = delete;
+  } preparation(!cl.headless);
   std::optional<ScriptRunner> script;
   if (!cl.scriptFile.empty()) {
     std::string error;

@@ -1,7 +1,10 @@
 #include "server/sqlite_account_store.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -313,29 +316,31 @@ class SqliteAccountStore::ReadLease {
   std::unique_ptr<SqliteConnection> connection_;
 };
 
-// One queued change. Each caller sleeps on its own, so a commit wakes only the callers it
-// answers, not every caller that waits for a later one.
+// One queued change. Its caller sleeps on the word of the batch that takes it (see
+// answeredBatch_), which lives in the store: the writer's last touch of this is before it
+// announces the batch, so the caller may take it away as soon as it sees the announcement.
 struct SqliteAccountStore::Pending {
   Pending(const WriteJob& j, int32_t a) : job(&j), account(a) {}
   const WriteJob* job;
   int32_t account;
   bool ok = false;
-  std::mutex mutex;
-  std::condition_variable answered;
-  bool done = false;
-
-  // Under the caller's lock, so the caller cannot return (and take this away) before the
-  // notification has been given.
-  void finish() {
-    std::lock_guard lock(mutex);
-    done = true;
-    answered.notify_one();
-  }
-  void await() {
-    std::unique_lock lock(mutex);
-    answered.wait(lock, [&] { return done; });
-  }
 };
+
+namespace {
+
+// Whether `announced` is batch `batch` or a later one; the numbers wrap.
+bool reached(uint32_t announced, uint32_t batch) { return static_cast<int32_t>(announced - batch) >= 0; }
+
+void sleepWhileIs(std::atomic<uint32_t>& word, uint32_t seen) {
+  // Returns at once when the word moved meanwhile; a spurious return only loops again.
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+void wakeAllOn(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+}  // namespace
 
 // A caller inside the store that will queue a change in a moment (it reads the account
 // first): the writer waits for it rather than commit without it.
@@ -454,15 +459,20 @@ void SqliteAccountStore::checkpointLoop() {
 
 bool SqliteAccountStore::submit(int32_t account, Arrival* arrival, const WriteJob& job) {
   Pending pending(job, account);
+  uint32_t batch = 0;
   {
     std::lock_guard lock(queueMutex_);
     if (arrival) arrival->queued();
     if (stopping_) return false;
     queue_.push_back(&pending);
     ++queuedSinceAnswer_;
+    batch = batchesTaken_ + 1;  // the writer's next take holds everything queued now
   }
   queued_.notify_one();
-  pending.await();
+  std::atomic<uint32_t>& word = answeredBatch_[batch & 1];
+  for (uint32_t seen = word.load(std::memory_order_acquire); !reached(seen, batch);
+       seen = word.load(std::memory_order_acquire))
+    sleepWhileIs(word, seen);
   if (!pending.ok) ++counters_.errors;
   return pending.ok;
 }
@@ -483,12 +493,14 @@ void SqliteAccountStore::writerLoop() {
   std::vector<int32_t> accounts;
   size_t answered = 0;
   while (true) {
+    uint32_t number = 0;
     {
       std::unique_lock lock(queueMutex_);
       queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       gather(lock, answered);
       if (queue_.empty()) return;  // stopping, and nobody waits any more
       batch.swap(queue_);
+      number = ++batchesTaken_;
     }
     const auto start = Clock::now();
     commitBatch(batch);
@@ -501,8 +513,12 @@ void SqliteAccountStore::writerLoop() {
       queuedSinceAnswer_ = 0;
     }
     answered = batch.size();
-    for (Pending* p : batch) p->finish();
-    batch.clear();
+    batch.clear();  // its callers' changes may be gone once the batch is announced
+    // One wake-up call for the whole batch. A caller of the next batch sleeps on the other
+    // word, so it is not woken for nothing.
+    std::atomic<uint32_t>& word = answeredBatch_[number & 1];
+    word.store(number, std::memory_order_release);
+    wakeAllOn(word);
   }
 }
 

@@ -10,6 +10,8 @@
 // copies only the little left over when the log is to start again.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -98,6 +100,13 @@ class SqliteAccountStore final : public AccountStore {
   uint64_t arrivals_ = 0;
   uint64_t arrivalsDone_ = 0;
   size_t queuedSinceAnswer_ = 0;  // changes queued since the last commit was answered
+  // The writer numbers its batches as it takes them (1, 2, ...; under queueMutex_), and
+  // announces each one's end, committed or failed, in the word of its number's parity: a
+  // caller that queued while batch N-1 was taken rides batch N and sleeps on word N % 2
+  // until it holds N or later. Waking each caller under a lock of its own cost the writer
+  // two system calls per change, about a tenth of its time at 16 callers.
+  uint32_t batchesTaken_ = 0;
+  std::array<std::atomic<uint32_t>, 2> answeredBatch_{};
   bool stopping_ = false;
   CommitPacing pacing_;
   std::thread writerThread_;

@@ -3,9 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "server/sqlite_account_store.h"
 #include "server_fixture.h"
@@ -196,6 +200,49 @@ TEST_F(ServerStore, TheLogIsCopiedBackWhileChangesGoOn) {
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), static_cast<size_t>(kChanges));
   EXPECT_EQ(entries->front().target, std::to_string(kChanges - 1));
+}
+
+// Changes from many callers at once ride shared commits. Each caller is answered only once
+// its own commit is there: a read right after its answer sees it, and no change is lost
+// or kept twice.
+TEST_F(ServerStore, ChangesAtOnceAreEachAnsweredAfterTheirOwnCommit) {
+  std::string error;
+  auto store = SqliteAccountStore::open((dir_ / "a.db").string(), error);
+  ASSERT_TRUE(store) << error;
+  constexpr int kAccounts = 6;
+  constexpr int kCallers = 24;
+  constexpr int kChangesEach = 40;
+  for (int a = 1; a <= kAccounts; ++a) ASSERT_EQ(store->createAccount("hash-" + std::to_string(a), {}), a);
+
+  std::array<std::atomic<int>, kAccounts + 1> answered{};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kCallers; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < kChangesEach; ++i) {
+        const int id = 1 + (t + i) % kAccounts;
+        const bool ok = store->updateAccountFor(id, {i, "coin", "1"}, [](StoredAccount& a) {
+          ++a.coins;
+          return true;
+        });
+        if (!ok) {
+          ++failures;
+          continue;
+        }
+        const int before = ++answered[static_cast<size_t>(id)];
+        const auto seen = store->loadAccountByTokenHash("hash-" + std::to_string(id));
+        if (!seen.found() || seen->coins < before) ++failures;
+      }
+    });
+  }
+  for (auto& c : callers) c.join();
+  EXPECT_EQ(failures.load(), 0) << "a change failed, or was answered before a read could see it";
+  for (int a = 1; a <= kAccounts; ++a) {
+    const auto account = store->loadAccount(a);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->coins, kCallers * kChangesEach / kAccounts) << "account " << a;
+  }
+  EXPECT_EQ(store->counters().errors, 0u);
 }
 
 }  // namespace
