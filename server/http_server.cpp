@@ -230,6 +230,7 @@ struct HttpServerCore {
   void runLater(const AsyncHandler& handler, const HttpRequest& request,
                 const std::function<void(Reply)>& answer) const;
   void accept();
+  void takeWaiting();
   void admit(tcp::socket socket, size_t context);
   void forget(Session* session, const std::string& group, size_t context);
   void tickLater();
@@ -674,26 +675,34 @@ size_t HttpServerCore::contextForNext() const {
 void HttpServerCore::accept() {
   acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
     if (ec == net::error::operation_aborted || stopping) return;
-    // A burst of connections is taken in one go, but a bounded one: the listener shares its
-    // thread with that loop's connections.
-    for (int taken = 0; !ec && taken < 64; ++taken) {
-      const size_t context = contextForNext();
-      tcp::socket socket(net::make_strand(*contexts[context]));
-      acceptor.accept(socket, ec);
-      if (ec == net::error::would_block || ec == net::error::try_again) return accept();
-      if (!ec) admit(std::move(socket), context);
-    }
+    takeWaiting();
+  });
+}
+
+void HttpServerCore::takeWaiting() {
+  if (stopping) return;
+  beast::error_code ec;
+  // A burst of connections is taken in turns of a bounded size: the listener shares its
+  // thread with that loop's connections.
+  for (int taken = 0; taken < 64; ++taken) {
+    const size_t context = contextForNext();
+    tcp::socket socket(net::make_strand(*contexts[context]));
+    acceptor.accept(socket, ec);
+    if (ec == net::error::would_block || ec == net::error::try_again) return accept();
     if (ec) {
       // Out of descriptors or a connection gone before it was taken: wait a moment rather
       // than spin on a listener that stays readable.
       acceptPause.expires_after(std::chrono::milliseconds(100));
       acceptPause.async_wait([this](beast::error_code waitError) {
-        if (!waitError && !stopping) accept();
+        if (!waitError) takeWaiting();
       });
       return;
     }
-    accept();
-  });
+    admit(std::move(socket), context);
+  }
+  // More may wait; the listener is not waited on for them, since it signals only what comes
+  // after, not what is already there.
+  net::post(listener, [this] { takeWaiting(); });
 }
 
 void HttpServerCore::admit(tcp::socket socket, size_t context) {

@@ -280,5 +280,29 @@ TEST_F(WorkPools, EachNewConnectionGoesToTheLoopThatHoldsTheFewest) {
   for (const auto& [loop, holds] : on) EXPECT_EQ(holds, 3) << "12 connections, 3 on each loop";
 }
 
+// Connections that came before serving began, more than the listener takes in one turn:
+// every one is taken and answered, without waiting for yet another to arrive.
+TEST_F(WorkPools, ConnectionsWaitingWhenServingStartsAreAllTaken) {
+  HttpLimits limits;
+  limits.threads = 2;
+  limits.idle = 20s;
+  limits.connectionsPerAddress = 1000;
+  server_ = std::make_unique<HttpServer>(limits);
+  server_->route("GET", "/quick", [](const HttpRequest&) { return Reply{200, "quick.", false}; });
+  std::string error;
+  ASSERT_TRUE(server_->bind("127.0.0.1", 0, error)) << error;
+  std::vector<std::unique_ptr<RawConnection>> burst;
+  for (int i = 0; i < 200; ++i) burst.push_back(std::make_unique<RawConnection>(server_->port()));
+  serving_ = std::thread([this] { server_->serve(); });
+  for (int i = 0; i < 300 && server_->openConnections() < 200; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(server_->openConnections(), 200) << "taken before any of them sent a request";
+  int answered = 0;
+  for (auto& c : burst) {
+    c->send("GET /quick HTTP/1.1\r\nHost: test\r\n\r\n");
+    if (bodyOf(c->readReply(5s)) == "quick.") ++answered;
+  }
+  EXPECT_EQ(answered, 200);
+}
+
 }  // namespace
 }  // namespace skarm::server::testing
