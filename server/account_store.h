@@ -208,7 +208,9 @@ class AccountStore {
   using LaterChange = std::function<void(bool)>;
   virtual void updateAccountForLater(int32_t id, const AccountEvent& event, std::function<bool(StoredAccount&)> change,
                                      LaterChange done) {
-    done(updateAccountFor(id, event, change));
+    const auto decide = std::move(change);
+    const auto tell = std::move(done);
+    tell(updateAccountFor(id, event, decide));
   }
   // Moves each account's last sighting forward to its time (never back), in one transaction.
   virtual bool recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) = 0;

@@ -239,7 +239,7 @@ GameService::CheckedEvent GameService::checkEvent(const Form& form, const std::s
       e.declined = true;
       return e;
     }
-    id = std::move(*atOnce);
+    id = *atOnce;
   } else if (!token.empty()) {
     id = store_.findIdByTokenHash(tokenHash(toUtf8(token)));
   }
