@@ -60,6 +60,16 @@ int storeSetEntry(const CommandLine& cl) {
 }
 
 int play(const CommandLine& cl) {
+  // The window's GL driver loads while the game sets itself up; however the run ends, it
+  // waits for that loading before it returns.
+  struct FirstWindowPreparation {
+    explicit FirstWindowPreparation(bool window) {
+      if (window) prepareFirstWindow();
+    }
+    ~FirstWindowPreparation() { finishFirstWindowPreparation(); }
+    FirstWindowPreparation(const FirstWindowPreparation&) = delete;
+    FirstWindowPreparation& operator=(const FirstWindowPreparation&) = delete;
+  } preparation(!cl.headless);
   std::optional<ScriptRunner> script;
   if (!cl.scriptFile.empty()) {
     std::string error;

@@ -20,6 +20,7 @@
 #include "platform/browser/browser.h"
 #include "platform/engine/object.h"
 #include "platform/http/http_system.h"
+#include "platform/window/gl_driver_warmup.h"
 #include "platform/window/window_app.h"
 #include "replay/battle_recorder.h"
 #include "replay/replay_folder.h"
@@ -28,6 +29,9 @@
 namespace skarm {
 
 bool hasWindow(std::string&) { return true; }
+
+void prepareFirstWindow() { startGlDriverWarmup(); }
+void finishFirstWindowPreparation() { finishGlDriverWarmup(); }
 
 namespace {
 

@@ -9,6 +9,8 @@ bool hasWindow(std::string& why) {
   return false;
 }
 
+void prepareFirstWindow() {}
+void finishFirstWindowPreparation() {}
 int playInWindow(Game&, ScriptRunner*, const CommandLine&) { return 1; }
 int watchReplayFile(const std::string&, int) {
   std::string why;

@@ -193,10 +193,13 @@ void PhysicsWorld::syncAll(uint64_t stampNow) const {
   const bool all = dirty_;
   for (size_t i = 0; i < w.bodies.size(); ++i)
     syncOne(*w.bodies[i], all || (i + w.fullSyncs) % kRecheckTurns == 0, true, stampNow);
-  std::erase_if(w.bodies, [](const std::unique_ptr<Body>& b) { return b->removed; });
+  // Removed bodies stay until the trigger pass that follows has done with last frame's
+  // contacts, which may name them.
   w.moving.clear();
   w.triggers.clear();
   for (auto& b : w.bodies) {
+    b->doomed = b->removed;
+    if (b->removed) continue;
     if (b->lastMovedSync != 0 && b->lastMovedSync + kMovingSyncs > w.fullSyncs) w.moving.push_back(b.get());
     if (b->trigger && b->inWorld) w.triggers.push_back(b.get());
   }

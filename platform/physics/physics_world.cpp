@@ -29,6 +29,7 @@ void PhysicsWorld::track(Component& component, BodySlot& slot) {
   body->owner = Ref<Component>(&component);
   body->key = &component;
   body->object = &component.object();
+  body->objectLife = Ref<Object>(body->object);
   body->collider = componentAs<Collider>(&component);
   body->character = componentAs<CharacterController>(&component);
   if (!body->collider && !body->character) return;

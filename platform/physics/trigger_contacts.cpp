@@ -57,23 +57,23 @@ void sortByIds(const std::vector<std::unique_ptr<Body>>& bodies, std::vector<Fou
 }
 
 // Both lists are sorted: one walk carries over the pairs that go on (with who heard the
-// beginning, and their references, moved rather than copied) and finds the ends. What is left
-// in `before` past the walk is only the ended pairs, which `ended` points at.
+// beginning) and finds the ends. What is left in `before` past the walk is only the ended
+// pairs, which `ended` points at.
 void carryOver(const std::vector<Found>& found, std::vector<Pair>& before, std::vector<Pair>& now,
                std::vector<const Pair*>& ended) {
   size_t j = 0;
   for (const Found& f : found) {
     const uint64_t key = pairKey(f.a->id, f.b->id);
     while (j < before.size() && before[j].key < key) ended.push_back(&before[j++]);
-    if (j < before.size() && before[j].key == key) now.push_back(std::move(before[j++]));
-    else now.push_back({key, Ref<Object>(f.a->object), Ref<Object>(f.b->object)});
+    if (j < before.size() && before[j].key == key) now.push_back(before[j++]);
+    else now.push_back({key, f.a, f.b});
   }
   while (j < before.size()) ended.push_back(&before[j++]);
 }
 
 // `now` holds a pair for each of `found`, in its order. The objects of this frame's overlaps are
 // alive through the frame (a destroyed one goes at its end), so they are read from the bodies
-// rather than through the pairs' references.
+// without asking whether they still exist.
 void deliverEnterAndStay(std::vector<Pair>& now, const std::vector<Found>& found) {
   auto enter = [](Component& c, Object& o) {
     if (c.triggerCalls() & kTriggerEnter) c.onTriggerEnter(o);
@@ -115,8 +115,8 @@ void exitTo(Object& to, Object& other) {
 
 void deliverExits(const std::vector<const Pair*>& ended) {
   for (const Pair* p : ended) {
-    Object* a = p->objectA.get();
-    Object* b = p->objectB.get();
+    Object* a = p->bodyA->objectLife.get();
+    Object* b = p->bodyB->objectLife.get();
     if (!a || !b) continue;
     if (p->enteredA) exitTo(*a, *b);
     if (p->enteredB) exitTo(*b, *a);
@@ -135,7 +135,10 @@ void PhysicsWorld::deliverTriggers() {
   query.found.swap(w.candidates);
   for (Body* tp : w.triggers) {
     Body& t = *tp;
-    if (!t.trigger || !t.inWorld || !t.active()) continue;
+    // The list is of the triggers in the world at the full sync just done, with no game code
+    // run since: being in the world is being active (as for the query's justSynced), so the
+    // trigger's owner and the chain of its parents are not read again.
+    if (!t.trigger || !t.inWorld || t.removed) continue;
     ++counts_.triggerTests;
     query.found.clear();
     query.skipObject = t.object;
@@ -170,6 +173,7 @@ void PhysicsWorld::deliverTriggers() {
   w.contacts = std::move(now);
   before.clear();
   w.spareContacts = std::move(before);
+  std::erase_if(w.bodies, [](const std::unique_ptr<Body>& b) { return b->doomed; });
 }
 
 }  // namespace skarm

@@ -5,9 +5,11 @@
 namespace skarm {
 namespace {
 
-// How far a moved leaf's box is fattened, so small moves leave the tree alone (the
-// broadphase's own margin for solid bodies).
-constexpr btScalar kLeafMargin = 0.05f;
+// How far a moved leaf's box is fattened, so small moves leave the tree alone. Wider than the
+// broadphase's margin for solid bodies: a crowd's projectiles ride their walking fighters and
+// would be put back every frame, and their layer's tree is seldom asked. A fatter leaf only
+// adds candidates, which the exact test turns away, so what touches is the same.
+constexpr btScalar kLeafMargin = 0.5f;
 
 }  // namespace
 

@@ -45,7 +45,8 @@ struct FieldKey {
   bool operator==(const FieldKey&) const = default;
 };
 
-struct Body {
+// On a line of its own start, so what the trigger pass reads of a body is its first two lines.
+struct alignas(64) Body {
   // What the once-a-frame look at a resting body reads comes first, on one cache line.
   const Component* key = nullptr;  // the owner's address: a slot names its body only for it
   Object* object = nullptr;
@@ -56,26 +57,34 @@ struct Body {
   bool trigger = false;
   int layer = 0;  // the object's layer as of the last full sync
   uint64_t id = 0;
+  // The trigger pass's scratch: where this body's pairs (as the first of two) start in the
+  // sorted list, and how many there are. On the first line, which the pass reads anyway.
+  uint32_t pairStart = 0, pairCount = 0;
+  // The exact shape where the body was last placed, for the trigger pass's overlap tests.
+  // Right after what the broadphase's callback reads: a crowd's candidates are scattered in
+  // memory, and each one's test then reads the lines next to the one already fetched.
+  overlap::Shape exact{overlap::Shape::Box, {0, 0, 0}, glm::mat3(1.0f)};
   // A trigger's box where it was last placed, for the trigger pass's query: close to the
   // rest of what the pass reads, so a crowd's triggers are not read from their shapes.
   btVector3 aabbLow{0, 0, 0}, aabbHigh{0, 0, 0};
   Ref<Component> owner;
+  // Whether the object still exists: a contact that ended tells only sides that do. The body
+  // holds it once, so a crowd's contacts, which come and go by the thousand, hold none.
+  Ref<Object> objectLife;
   Collider* collider = nullptr;
   CharacterController* character = nullptr;
   FieldKey fieldKey;
   ShapeKey shapeKey;
   std::unique_ptr<btConvexShape> shape;
   btCollisionObject bt;
-  // The exact shape where the body was last placed, for the trigger pass's overlap tests.
-  overlap::Shape exact{overlap::Shape::Box, {0, 0, 0}, glm::mat3(1.0f)};
   // A trigger's leaf in the trigger trees, and which tree (see TriggerTrees); solid bodies and
   // character bodies are in the broadphase instead.
   btDbvtNode* leaf = nullptr;
   int tree = -1;
-  // The trigger pass's scratch: where this body's pairs (as the first of two) start in the
-  // sorted list, and how many there are.
-  uint32_t pairStart = 0, pairCount = 0;
   uint32_t slot = 0;  // where the table of slots holds it (0: nowhere)
+  // Removed before the trigger pass now under way began: no contact of this pass refers to
+  // it, so it is freed at the pass's end, once last frame's contacts are done with.
+  bool doomed = false;
 
   bool alive() const { return !removed && owner.get() != nullptr; }
   bool active() const { return alive() && owner->isActiveAndEnabled(); }
@@ -226,10 +235,12 @@ bool deliver(Object& to, Object& other, Call call) {
   return deliver(to, other, active, call);
 }
 
-// A trigger overlap as the trigger pass keeps it from one frame to the next.
+// A trigger overlap as the trigger pass keeps it from one frame to the next. Its bodies outlive
+// it: a removed body is freed only by the pass after its removal, once that pass has done with
+// the contacts of the frame before.
 struct ContactPair {
   uint64_t key;  // the two body ids a < b in one number, a above b
-  Ref<Object> objectA, objectB;
+  Body *bodyA, *bodyB;
   // Which sides were told the overlap began; only they hear that it ended.
   bool enteredA = false, enteredB = false;
 };

@@ -14,6 +14,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/window/axis_smoothing.h"
 #include "platform/window/frame_loop.h"
+#include "platform/window/gl_driver_warmup.h"
 #include "platform/window/tick_scheduler.h"
 
 namespace skarm {
@@ -283,6 +284,8 @@ std::unique_ptr<WindowApp> WindowApp::open(Engine& engine, const PictureSource& 
     return nullptr;
   }
   SDL_GL_MakeCurrent(state->window, state->gl);
+  // The window's own display holds the driver now.
+  endGlDriverWarmup();
   SDL_GL_SetSwapInterval(1);  // without vsync run() paces itself
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(state->window, &mode) == 0 && mode.refresh_rate > 0)

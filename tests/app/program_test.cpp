@@ -138,6 +138,30 @@ TEST_F(ProgramTest, AWindowLogsAReturningPlayerInOnceAndSaysWhenTheServerIsDown)
     EXPECT_EQ(server.requestsTo("/login").size() - before, c.logins) << c.what;
   }
 }
+
+// A window run loads its GL driver while the game sets itself up. A run that ends before its
+// window opens still says why, with its own exit code, and neither hangs nor crashes on the
+// way out while that loading is under way or done.
+TEST_F(ProgramTest, AWindowRunThatEndsBeforeItsWindowOpensSaysWhy) {
+  ASSERT_TRUE(writeFile(dir.file("bad.toml"), "keyEncryptStorage = \"short\"\n"));
+  ASSERT_TRUE(writeFile(dir.file("bad-script.txt"), "frames many\n"));
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {{"--settings", dir.file("bad.toml"), "--frames", "1"}, 1, "40 characters"},
+      {{"--script", dir.file("bad-script.txt")}, 1, "frames needs a whole number"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", SKARM_BINARY, "--data", data()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = runProgram("/usr/bin/env", args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("scene "), std::string::npos) << run.out;
+  }
+}
 #endif
 
 TEST_F(ProgramTest, ConsoleLinesArePrintedAsLogLines) {
