@@ -322,8 +322,10 @@ bool GameService::eventOnLoop(const Form& form, const std::string& client, boost
   store_.updateAccountForLater(
       e.id, event, std::move(decide),
       [this, &loop, answer = std::move(answer), outcome, id = e.id, eventName = event.name.substr(0, 40),
-       client](bool ok) {
-        boost::asio::post(loop, [this, answer, outcome, ok, id, eventName, client] {
+       client](bool ok) mutable {
+        // The answer moves on with the post: once this count is down, nothing here may still
+        // hold the loop's executor, as the loop may go.
+        boost::asio::post(loop, [this, answer = std::move(answer), outcome, ok, id, eventName, client] {
           // On the loop itself: a failure here is answered as the server's handlers' are.
           try {
             const Change change = !ok ? Change::Failed : outcome->banned ? Change::Banned : Change::Done;

@@ -553,6 +553,7 @@ void SqliteAccountStore::writerLoop() {
       } catch (const std::exception& e) {
         logLine(std::string("error telling a change's outcome: ") + e.what());
       }
+      p.reset();  // what it was told with goes now, not at the next batch
     }
   }
 }
