@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/first_menu_frame.h"
@@ -12,6 +13,7 @@
 #include "app/store_tool.h"
 #include "app/window_front.h"
 #include "platform/audio/audio_system.h"
+#include "scenes/scene_groups.h"
 
 namespace skarm {
 namespace {
@@ -60,6 +62,13 @@ int storeSetEntry(const CommandLine& cl) {
 }
 
 int play(const CommandLine& cl) {
+#if !defined(__EMSCRIPTEN__)
+  // Parsing the menu's scene file is most of the menu's build, which comes in the tick that
+  // reads the login's reply. Parsed on a thread of its own from here on, it is ready or nearly
+  // so by then: the game is made, the loading screen built, and the login's round trip is
+  // waited for meanwhile. A page has no threads to spare; there the menu's load parses it.
+  const std::jthread menuAhead(parseMenuSceneFileAhead);
+#endif
   // The window's GL driver loads while the game sets itself up; however the run ends, it
   // waits for that loading before it returns.
   struct FirstWindowPreparation {

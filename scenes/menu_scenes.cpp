@@ -15,6 +15,8 @@ namespace skarm {
 
 namespace {
 
+constexpr std::string_view kMenuFile = "menu.yaml";
+
 // Every figure turns under the finger itself; only the one MenuLoad switches on gets frames.
 void addFigures(Engine& engine, Object& showcase, MenuLoad& menu) {
   for (std::u16string_view id : battleIds()) {
@@ -27,7 +29,7 @@ void addFigures(Engine& engine, Object& showcase, MenuLoad& menu) {
 
 void buildMenuScene(Engine& engine, const ComponentRegistry& registry) {
   SceneFileObjects made;
-  if (!loadShippedSceneFile(engine, registry, "menu.yaml", &made)) return;
+  if (!loadShippedSceneFile(engine, registry, kMenuFile, &made)) return;
   Object* showcase = made.find("/Showcase");
   Object* controller = made.find("/MenuController");
   MenuLoad* menu = controller ? controller->getComponent<MenuLoad>() : nullptr;
@@ -39,6 +41,8 @@ void buildMenuScene(Engine& engine, const ComponentRegistry& registry) {
 }
 
 }  // namespace
+
+void parseMenuSceneFileAhead() { parseShippedSceneFileAhead(kMenuFile); }
 
 void registerMenuScenes(Engine& engine, const ComponentRegistry& registry) {
   engine.registerScene("MenuScene", [&registry](Engine& e) { buildMenuScene(e, registry); });

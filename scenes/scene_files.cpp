@@ -1,6 +1,7 @@
 #include "scenes/scene_files.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,18 +25,55 @@ namespace {
 
 // Each shipped file is parsed at its first load and kept: the text is built into the game and
 // never changes, and parsing was most of a battle start's scene load. A file that does not
-// parse is not kept; its message comes again at every load.
+// parse is not kept; its message comes again at every load. The parse itself runs outside the
+// lock, so a file parsed ahead on another thread holds up no other file's load, and a load of
+// that file waits for the parse under way instead of making its own.
+struct Parsing {
+  std::unique_ptr<const ParsedSceneFile> file;
+  std::string error;
+};
+
 const ParsedSceneFile* parsedShippedFile(std::string_view fileName, std::string_view text, std::string& error) {
   static std::mutex guard;
-  static std::map<std::string, std::unique_ptr<const ParsedSceneFile>, std::less<>> parsed;
-  const std::lock_guard<std::mutex> lock(guard);
-  auto it = parsed.find(fileName);
-  if (it == parsed.end()) {
-    std::unique_ptr<const ParsedSceneFile> file = ParsedSceneFile::parse(fileName, text, error);
-    if (!file) return nullptr;
-    it = parsed.emplace(std::string(fileName), std::move(file)).first;
+  static std::map<std::string, std::shared_future<std::shared_ptr<const Parsing>>, std::less<>> parsed;
+  std::promise<std::shared_ptr<const Parsing>> mine;
+  std::shared_future<std::shared_ptr<const Parsing>> result;
+  bool parseHere = false;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    auto it = parsed.find(fileName);
+    if (it == parsed.end()) {
+      result = mine.get_future().share();
+      parsed.emplace(std::string(fileName), result);
+      parseHere = true;
+    } else {
+      result = it->second;
+    }
   }
-  return it->second.get();
+  if (parseHere) {
+    auto parsing = std::make_shared<Parsing>();
+    try {
+      parsing->file = ParsedSceneFile::parse(fileName, text, parsing->error);
+    } catch (...) {
+      {
+        const std::lock_guard<std::mutex> lock(guard);
+        parsed.erase(parsed.find(fileName));
+      }
+      mine.set_exception(std::current_exception());
+      throw;
+    }
+    if (!parsing->file) {
+      const std::lock_guard<std::mutex> lock(guard);
+      parsed.erase(parsed.find(fileName));
+    }
+    mine.set_value(std::move(parsing));
+  }
+  const std::shared_ptr<const Parsing>& parsing = result.get();
+  if (!parsing->file) {
+    error = parsing->error;
+    return nullptr;
+  }
+  return parsing->file.get();
 }
 
 }  // namespace
@@ -51,6 +89,12 @@ const SceneFileIncluder& shippedSceneFiles() {
     return parsedShippedFile(fileName, *text, error);
   };
   return kShipped;
+}
+
+void parseShippedSceneFileAhead(std::string_view fileName) {
+  const std::optional<std::string_view> text = sceneFileText(fileName);
+  std::string error;  // a file that does not parse says so when it is loaded
+  if (text) parsedShippedFile(fileName, *text, error);
 }
 
 const SceneFileTables& shippedSceneTables() {

@@ -29,6 +29,9 @@ std::optional<std::string_view> sceneFileText(std::string_view fileName);
 
 // Finds the shipped files that a file includes, each parsed once and kept.
 const SceneFileIncluder& shippedSceneFiles();
+// Parses a shipped file ahead of its first load, on the calling thread (any thread): that load
+// then builds from the kept parse, or waits for this one if it is still under way.
+void parseShippedSceneFileAhead(std::string_view fileName);
 
 // The tables shipped files stamp from, both in the order the choosing screens show
 // characters (core/roster's screenOrder). "fighters": every playable fighter, with key (the

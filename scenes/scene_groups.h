@@ -14,6 +14,9 @@ void registerAllScenes(Engine& engine, const ComponentRegistry& registry);
 void registerStartupScenes(Engine& engine, const ComponentRegistry& registry);
 // "MenuScene", the choice screens, the settings, "infoScene", "DebugScene" and "Game".
 void registerMenuScenes(Engine& engine, const ComponentRegistry& registry);
+// Parses the main menu's scene file, most of the menu's build, ahead of its first load (on any
+// thread).
+void parseMenuSceneFileAhead();
 // "ShopScene", the reward screens, the reveal, "CharacterShop" and "ShopPromo".
 void registerShopScenes(Engine& engine, const ComponentRegistry& registry);
 void registerBattleScenes(Engine& engine, const ComponentRegistry& registry);  // the battle scenes of every mode

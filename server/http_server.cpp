@@ -207,6 +207,7 @@ struct HttpServerCore {
         ticker(listener),
         acceptPause(listener) {
     limits.threads = ioThreadsFor(limits.threads);
+    onContext = std::make_unique<std::atomic<int>[]>(contexts.size());
     // Past the process's descriptor limit accept() fails anyway; keep room for the database.
     limits.maxConnections = std::max(1, std::min(limits.maxConnections, openFileLimit() - 64));
     if (limits.reservedConnections < 0) limits.reservedConnections = limits.maxConnections / 8;
@@ -229,8 +230,8 @@ struct HttpServerCore {
   void runLater(const AsyncHandler& handler, const HttpRequest& request,
                 const std::function<void(Reply)>& answer) const;
   void accept();
-  void admit(tcp::socket socket);
-  void forget(Session* session, const std::string& group);
+  void admit(tcp::socket socket, size_t context);
+  void forget(Session* session, const std::string& group, size_t context);
   void tickLater();
 
   HttpLimits limits;
@@ -251,6 +252,9 @@ struct HttpServerCore {
   // each of them counts itself out here.
   mutable std::mutex mutex;
   std::condition_variable drained;
+  // Connections open on each I/O context: counted in on the listener's strand, out by their
+  // sessions on their own threads.
+  std::unique_ptr<std::atomic<int>[]> onContext;
   std::unordered_map<std::string, int> perAddress;  // by connectionGroupOf
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   int open = 0;
@@ -258,8 +262,7 @@ struct HttpServerCore {
   int port = 0;
 
   std::vector<std::unique_ptr<net::io_context>> contexts;
-  std::atomic<unsigned> nextContext{0};
-  net::io_context& nextConnectionContext() { return *contexts[nextContext++ % contexts.size()]; }
+  size_t contextForNext() const;
   // The listener's own strand: the acceptor, its pause and the ticker are only ever touched
   // there (the stop's closing of them too), never from two pool threads at once.
   net::strand<net::io_context::executor_type> listener;
@@ -278,9 +281,13 @@ namespace {
 // Everything a session does runs on its own strand, one step at a time.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, detail::HttpServerCore& core, std::string client, std::string group)
-      : stream_(std::move(socket)), core_(core), client_(std::move(client)), group_(std::move(group)) {}
-  ~Session() { core_.forget(this, group_); }
+  Session(tcp::socket socket, detail::HttpServerCore& core, std::string client, std::string group, size_t context)
+      : stream_(std::move(socket)),
+        core_(core),
+        client_(std::move(client)),
+        group_(std::move(group)),
+        context_(context) {}
+  ~Session() { core_.forget(this, group_, context_); }
 
   net::any_io_executor executor() { return stream_.get_executor(); }
 
@@ -553,6 +560,7 @@ class Session : public std::enable_shared_from_this<Session> {
   detail::HttpServerCore& core_;
   std::string client_;
   std::string group_;
+  size_t context_;  // the index of the I/O loop it lives on
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   size_t allowedBody_ = 0;  // this request's bound, once its path is known
@@ -646,9 +654,35 @@ std::optional<Reply> HttpServerCore::runAtOnce(const HttpAtOnceHandler& handler,
   return Reply{500, "try later.", false};
 }
 
+// Each connection goes to the loop that holds the fewest when it arrives (the lowest of
+// equals). Taken in turn instead, connections that close unevenly (phones that leave, a
+// client that reconnects) left some loops with several and others with none.
+size_t HttpServerCore::contextForNext() const {
+  size_t fewest = 0;
+  int holds = onContext[0].load(std::memory_order_relaxed);
+  for (size_t i = 1; i < contexts.size(); ++i)
+    if (const int n = onContext[i].load(std::memory_order_relaxed); n < holds) {
+      fewest = i;
+      holds = n;
+    }
+  return fewest;
+}
+
+// Waits until the listener is readable, then takes what waits there, each connection made on
+// the loop chosen for it at that moment. Taken by an async_accept, the loop would have had to
+// be chosen before the connection came, with the counts of then.
 void HttpServerCore::accept() {
-  acceptor.async_accept(net::make_strand(nextConnectionContext()), [this](beast::error_code ec, tcp::socket socket) {
+  acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
     if (ec == net::error::operation_aborted || stopping) return;
+    // A burst of connections is taken in one go, but a bounded one: the listener shares its
+    // thread with that loop's connections.
+    for (int taken = 0; !ec && taken < 64; ++taken) {
+      const size_t context = contextForNext();
+      tcp::socket socket(net::make_strand(*contexts[context]));
+      acceptor.accept(socket, ec);
+      if (ec == net::error::would_block || ec == net::error::try_again) return accept();
+      if (!ec) admit(std::move(socket), context);
+    }
     if (ec) {
       // Out of descriptors or a connection gone before it was taken: wait a moment rather
       // than spin on a listener that stays readable.
@@ -658,12 +692,11 @@ void HttpServerCore::accept() {
       });
       return;
     }
-    admit(std::move(socket));
     accept();
   });
 }
 
-void HttpServerCore::admit(tcp::socket socket) {
+void HttpServerCore::admit(tcp::socket socket, size_t context) {
   beast::error_code ec;
   const tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return;
@@ -695,7 +728,8 @@ void HttpServerCore::admit(tcp::socket socket) {
   }
   // Without it every small reply waits for the peer's delayed ACK.
   socket.set_option(tcp::no_delay(true), ec);
-  auto session = std::make_shared<Session>(std::move(socket), *this, client, group);
+  onContext[context].fetch_add(1, std::memory_order_relaxed);
+  auto session = std::make_shared<Session>(std::move(socket), *this, client, group, context);
   {
     std::lock_guard lock(mutex);
     sessions[session.get()] = session;
@@ -703,7 +737,8 @@ void HttpServerCore::admit(tcp::socket socket) {
   session->start();
 }
 
-void HttpServerCore::forget(Session* session, const std::string& group) {
+void HttpServerCore::forget(Session* session, const std::string& group, size_t context) {
+  onContext[context].fetch_sub(1, std::memory_order_relaxed);
   std::lock_guard lock(mutex);
   sessions.erase(session);
   auto it = perAddress.find(group);
@@ -805,6 +840,8 @@ bool HttpServer::bind(const std::string& address, int port, std::string& error) 
     acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(core_->limits.backlog, ec);
+    // Connections are taken until none waits, never waiting in accept() itself.
+    if (!ec) acceptor.non_blocking(true, ec);
     if (!ec) {
       core_->port = acceptor.local_endpoint().port();
       return true;

@@ -37,7 +37,10 @@ std::string trimmed(std::string message) {
 }
 
 // One connection of one loop: connecting, then its session set up and the read prepared,
-// then reads, each followed by its own sync so that a failed one leaves the others be.
+// then reads. The reads a loop starts in one turn go out together, behind one sync: one write
+// and one wake-up of the database's process for all of them, and one answer back. A read that
+// fails aborts the others of its batch; those go to the waiting read, as after a broken
+// connection, so a failure still answers only its own read "unavailable".
 class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
  public:
   LoopConnection(net::io_context& loop, std::shared_ptr<const PgLoopReads::Shared> shared)
@@ -67,9 +70,12 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
   bool everReady() const { return everReady_; }
   size_t underWay() const { return items_.size(); }
 
+  // Reads sent and not yet behind a sync: the next read of this turn joins them.
+  bool batching() const { return unsynced_ > 0; }
+
   bool read(const std::string& parameter, AccountStore::LaterLookup done) {
     const char* values[] = {parameter.c_str()};
-    if (PQsendQueryPrepared(pg_, "login", 1, values, nullptr, nullptr, 0) != 1 || PQpipelineSync(pg_) != 1) {
+    if (PQsendQueryPrepared(pg_, "login", 1, values, nullptr, nullptr, 0) != 1) {
       fail(false, PQerrorMessage(pg_));
       return false;
     }
@@ -81,7 +87,17 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
       deadline_ = items_.front().deadline;
       armTimer();
     }
-    flush();
+    ++unsynced_;
+    if (unsynced_ >= std::max(1, shared_->settings.readsPerSync)) {
+      endBatch();
+    } else if (!syncPosted_) {
+      // After whatever else this turn of the loop has ready, which may be more logins.
+      syncPosted_ = true;
+      net::post(loop_, [self = shared_from_this()] {
+        self->syncPosted_ = false;
+        self->endBatch();
+      });
+    }
     return true;
   }
 
@@ -90,6 +106,8 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
     phase_ = Phase::Broken;
     for (auto& item : items_) PQclear(item.result);
     items_.clear();
+    current_ = 0;
+    unsynced_ = 0;
     forgetDescriptor();
     timer_.cancel();
     if (pg_) PQfinish(pg_);
@@ -100,11 +118,24 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
   enum class Phase { Connecting, SettingUp, Ready, Broken };
   struct Item {
     AccountStore::LaterLookup done;  // empty for the set-up
+    int statements = 1;              // whose results are still to end
+    bool answered = false;           // a result of its current statement has come
+    bool syncAfter = false;          // the last of its batch
     PGresult* result = nullptr;      // the statement's first result
     bool failed = false;
+    bool aborted = false;  // skipped after an earlier failure of its batch
     std::string error;
     SteadyClock::time_point deadline;
   };
+
+  // Puts the reads sent so far behind a sync and sends them.
+  void endBatch() {
+    if (phase_ == Phase::Broken || unsynced_ == 0) return;
+    if (PQpipelineSync(pg_) != 1) return fail(false, PQerrorMessage(pg_));
+    items_.back().syncAfter = true;
+    unsynced_ = 0;
+    flush();
+  }
 
   SteadyClock::time_point capped(SteadyClock::time_point at) const {
     if (!shared_->settings.stopBy) return at;
@@ -165,6 +196,8 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
       return fail(false, PQerrorMessage(pg_));
     phase_ = Phase::SettingUp;
     items_.push_back(Item{});
+    items_.back().statements = 2;
+    items_.back().syncAfter = true;
     items_.back().deadline = deadline_;
     flush();
   }
@@ -212,43 +245,86 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
       PGresult* r = PQgetResult(pg_);
       if (!r) {
         ++idle;
+        statementEnded();
         continue;
       }
       idle = 0;
-      const auto status = PQresultStatus(r);
-      if (status == PGRES_PIPELINE_SYNC) {
+      if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
         PQclear(r);
-        complete();
+        completeBatch();
         if (phase_ == Phase::Broken) return;
         continue;
       }
-      Item& item = items_.front();
-      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !item.failed) {
-        item.failed = true;
-        const char* message = PQresultErrorMessage(r);
-        item.error = message && *message ? message : PQerrorMessage(pg_);
+      if (current_ >= items_.size()) {  // more results than statements sent: not ours to read
+        PQclear(r);
+        return fail(false, "an answer to no statement");
       }
-      if (!item.result) item.result = r;
-      else PQclear(r);
+      keep(items_[current_], r);
     }
   }
 
-  // The front statement's sync has come: its answer is whole.
-  void complete() {
-    Item item = std::move(items_.front());
-    items_.pop_front();
+  void statementEnded() {
+    if (current_ >= items_.size() || !items_[current_].answered) return;
+    Item& ended = items_[current_];
+    ended.answered = false;
+    if (--ended.statements == 0) ++current_;
+  }
+
+  // A result of the item's statement: the first is kept, a failure noted.
+  void keep(Item& item, PGresult* r) {
+    item.answered = true;
+    const auto status = PQresultStatus(r);
+    if (status == PGRES_PIPELINE_ABORTED) {
+      item.aborted = true;
+    } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !item.failed) {
+      item.failed = true;
+      const char* message = PQresultErrorMessage(r);
+      item.error = message && *message ? message : PQerrorMessage(pg_);
+    }
+    if (!item.result) item.result = r;
+    else PQclear(r);
+  }
+
+  // A sync has come: the answers of the front batch are whole.
+  void completeBatch() {
+    std::vector<Item> batch;
+    while (!items_.empty()) {
+      batch.push_back(std::move(items_.front()));
+      items_.pop_front();
+      if (batch.back().syncAfter) break;
+    }
+    current_ = 0;
+    for (Item& item : batch) {
+      if (phase_ == Phase::Broken) {  // what a completed read did gave the connection up
+        PQclear(item.result);
+        item.result = nullptr;
+        if (item.done) item.done(std::nullopt);
+        continue;
+      }
+      complete(item);
+    }
+  }
+
+  void complete(Item& item) {
     if (!item.done) {
       PQclear(item.result);
-      if (item.failed) return fail(false, "cannot set up the session: " + item.error);
+      item.result = nullptr;
+      if (item.failed || item.aborted) return fail(false, "cannot set up the session: " + item.error);
       phase_ = Phase::Ready;
       everReady_ = true;
       return;
     }
     if (item.failed) {
       PQclear(item.result);
+      item.result = nullptr;
       logRefusal("database: a login: " + trimmed(item.error));
       if (shared_->settings.counters) ++shared_->settings.counters->errors;
       return item.done(Lookup<StoredAccount>::unavailable());
+    }
+    if (item.aborted || !item.result) {
+      PQclear(item.result);
+      item.result = nullptr;
+      return item.done(std::nullopt);
     }
     PGresult* result = item.result;
     item.result = nullptr;
@@ -308,6 +384,9 @@ class LoopConnection : public std::enable_shared_from_this<LoopConnection> {
   bool everReady_ = false;
   PostgresPollingStatusType step_ = PGRES_POLLING_WRITING;
   std::deque<Item> items_;
+  size_t current_ = 0;  // the item whose results come next
+  int unsynced_ = 0;    // reads sent since the last sync
+  bool syncPosted_ = false;
 };
 
 // Every store's connections of one loop, kept by the loop's io_context and closed with it.
@@ -367,11 +446,16 @@ bool PgLoopReads::start(net::io_context& loop, const std::string& parameter, Acc
     connections.push_back(fresh);
     fresh->open();
   }
+  // A connection whose batch of this turn is still open takes the read; otherwise the least busy.
   LoopConnection* best = nullptr;
-  for (auto& c : connections)
-    if (c->ready() && static_cast<int>(c->underWay()) < s.readsPerConnection &&
-        (!best || c->underWay() < best->underWay()))
+  for (auto& c : connections) {
+    if (!c->ready() || static_cast<int>(c->underWay()) >= s.readsPerConnection) continue;
+    if (c->batching()) {
       best = c.get();
+      break;
+    }
+    if (!best || c->underWay() < best->underWay()) best = c.get();
+  }
   return best && best->read(parameter, std::move(done));
 }
 

@@ -30,6 +30,7 @@ struct PgLoopSettings {
   std::function<Lookup<StoredAccount>(PGresult*)> parse;
   int connectionsPerLoop = 2;
   int readsPerConnection = 16;  // under way on one connection at once
+  int readsPerSync = 16;        // sent together behind one sync at most
   std::chrono::milliseconds readTimeout{2500};
   std::chrono::milliseconds connectTimeout{2000};
   // After a connection could not be opened or broke: the loop opens none for this long.

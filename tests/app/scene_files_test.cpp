@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "app/game_components.h"
 #include "platform/engine/component_registry.h"
@@ -27,6 +29,29 @@ TEST(SceneFiles, EveryShippedFileLoads) {
     });
     ASSERT_TRUE(engine.loadSceneNow("Probe"));
     EXPECT_TRUE(loaded) << error;
+    EXPECT_FALSE(engine.roots().empty()) << file.name;
+  }
+}
+
+// The game parses the menu's file on a thread of its own while it starts. Here every file is
+// parsed ahead on several threads at once while each is loaded: every load builds its scene,
+// from whichever parse came first.
+TEST(SceneFiles, FilesParsedAheadOnOtherThreadsWhileTheyLoadStillLoad) {
+  ComponentRegistry registry;
+  registerGameComponents(registry);
+  std::vector<std::jthread> ahead;
+  for (int t = 0; t < 4; ++t)
+    ahead.emplace_back([] {
+      for (const EmbeddedSceneFile& file : embeddedSceneFiles()) parseShippedSceneFileAhead(file.name);
+    });
+  for (const EmbeddedSceneFile& file : embeddedSceneFiles()) {
+    Engine engine;
+    std::vector<std::string> errors;
+    engine.setErrorSink([&](const std::string& line) { errors.push_back(line); });
+    bool loaded = false;
+    engine.registerScene("Probe", [&](Engine& e) { loaded = loadShippedSceneFile(e, registry, file.name); });
+    ASSERT_TRUE(engine.loadSceneNow("Probe"));
+    EXPECT_TRUE(loaded) << file.name << ": " << (errors.empty() ? "" : errors[0]);
     EXPECT_FALSE(engine.roots().empty()) << file.name;
   }
 }

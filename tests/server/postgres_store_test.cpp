@@ -228,6 +228,28 @@ TEST_F(PostgresStore, ReadsOnAnEventLoopAnswerAsTheWaitingReadAndGiveWayWhenThei
   for (int i = 0; i < 4 && !again; ++i) again = loop.readOnce(*store, "h1");
   ASSERT_TRUE(again && again->found());
   EXPECT_EQ((*again)->name, u"First");
+
+  // Reads started together go out together; one the database refuses (text that is not UTF-8)
+  // is answered "unavailable", the one before it keeps its answer, and the one after it is
+  // never told "unavailable" or "no such account" for another read's failure.
+  reads = loop.read(*store, {"h1", "\xff", "h2"});
+  std::vector<Loop::Outcome> got;
+  for (auto& [wasTaken, outcome] : reads) {
+    ASSERT_TRUE(wasTaken);
+    ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    got.push_back(outcome.get());
+  }
+  ASSERT_TRUE(got[0] && got[0]->found());
+  EXPECT_EQ((*got[0])->id, 1);
+  ASSERT_TRUE(got[1]);
+  EXPECT_TRUE(got[1]->isUnavailable());
+  if (got[2]) {
+    ASSERT_TRUE(got[2]->found()) << "a read after a refused one was answered for it";
+    EXPECT_EQ((*got[2])->id, 2);
+  }
+  again = loop.readOnce(*store, "h2");
+  ASSERT_TRUE(again && again->found());
+  EXPECT_EQ((*again)->id, 2);
 }
 
 // Changes decided under the row lock alone: many at once on a few accounts are each kept

@@ -31,6 +31,8 @@ class Program {
   int stop(int sig);
   // Anything printed after the first line (there should be nothing).
   std::string restOfOutput();
+  // Its process id while it runs (a benchmark reads its CPU time from /proc).
+  pid_t pid() const { return pid_; }
 
   std::string firstLine;
   int port = 0;

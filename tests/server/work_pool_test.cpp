@@ -10,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "server/http_server.h"
+#include "tests/server/raw_connection.h"
 
 namespace skarm::server::testing {
 namespace {
@@ -237,6 +240,44 @@ TEST_F(WorkPools, AStartOnTheIoThreadAnswersFromItsLoopOrHandsTheRequestToThePoo
       },
       pooled);
   EXPECT_TRUE(sameThread) << "the loop's answer came on the thread that started it";
+}
+
+// Connections are spread over the I/O loops by how many each holds when they arrive, so one
+// that closes leaves its place to the next, and a burst fills every loop alike.
+TEST_F(WorkPools, EachNewConnectionGoesToTheLoopThatHoldsTheFewest) {
+  HttpLimits limits;
+  limits.threads = 4;
+  limits.idle = 20s;
+  server_ = std::make_unique<HttpServer>(limits);
+  server_->route("GET", "/where", [](const HttpRequest&) {
+    return Reply{200, std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())), false};
+  });
+  listen();
+  const int port = server_->port();
+  const auto whereIs = [](RawConnection& c) {
+    EXPECT_TRUE(c.send("GET /where HTTP/1.1\r\nHost: test\r\n\r\n"));
+    return bodyOf(c.readReply(5s));
+  };
+  const auto countsOf = [&](std::vector<std::unique_ptr<RawConnection>>& open) {
+    std::map<std::string, int> on;
+    for (auto& c : open) ++on[whereIs(*c)];
+    return on;
+  };
+  std::vector<std::unique_ptr<RawConnection>> open;
+  for (int i = 0; i < 4; ++i) open.push_back(std::make_unique<RawConnection>(port));
+  auto on = countsOf(open);
+  ASSERT_EQ(on.size(), 4u) << "four connections on four loops";
+  // The third goes; the next one takes its loop, not the one whose turn it would be.
+  const std::string left = whereIs(*open[2]);
+  open.erase(open.begin() + 2);
+  for (int i = 0; i < 500 && server_->openConnections() != 3; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server_->openConnections(), 3);
+  open.push_back(std::make_unique<RawConnection>(port));
+  EXPECT_EQ(whereIs(*open.back()), left);
+  for (int i = 0; i < 8; ++i) open.push_back(std::make_unique<RawConnection>(port));
+  on = countsOf(open);
+  EXPECT_EQ(on.size(), 4u);
+  for (const auto& [loop, holds] : on) EXPECT_EQ(holds, 3) << "12 connections, 3 on each loop";
 }
 
 }  // namespace
