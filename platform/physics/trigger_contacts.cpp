@@ -88,7 +88,14 @@ void deliverEnterAndStay(std::vector<Pair>& now, const std::vector<Found>& found
   auto tell = [](Object& to, Object& other, BothActive& active, uint8_t call, auto fn) {
     return (to.triggerCalls() & call) != 0 ? deliver(to, other, active, fn) : active();
   };
+  // The objects' flags, which sit just before their placement, are fetched a few pairs ahead:
+  // a crowd's fighters and projectiles lie all over memory. (Objects stay through the frame.)
+  auto fetchFlags = [](const Object* o) { __builtin_prefetch(reinterpret_cast<const char*>(&o->transform()) - 16); };
   for (size_t i = 0; i < now.size(); ++i) {
+    if (i + 8 < now.size()) {
+      fetchFlags(found[i + 8].a->object);
+      fetchFlags(found[i + 8].b->object);
+    }
     Pair& p = now[i];
     Object* a = found[i].a->object;
     Object* b = found[i].b->object;
@@ -133,8 +140,17 @@ void PhysicsWorld::deliverTriggers() {
   BoxQuery query;
   query.justSynced = true;
   query.found.swap(w.candidates);
-  for (Body* tp : w.triggers) {
-    Body& t = *tp;
+  const size_t triggerCount = w.triggers.size();
+  for (size_t i = 0; i < triggerCount; ++i) {
+    Body& t = *w.triggers[i];
+    // A crowd's triggers lie all over memory: the next few are fetched while this one is
+    // tested (its flags and shape, and its box).
+    if (i + 4 < triggerCount) {
+      const char* next = reinterpret_cast<const char*>(w.triggers[i + 4]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+      __builtin_prefetch(next + 128);
+    }
     // The list is of the triggers in the world at the full sync just done, with no game code
     // run since: being in the world is being active (as for the query's justSynced), so the
     // trigger's owner and the chain of its parents are not read again.

@@ -164,7 +164,12 @@ struct BoxQuery : btBroadphaseAabbCallback {
     }
     Body* b = bodyOf(proxy);
     if (!b || b->object == skipObject) return true;
-    if (justSynced ? (b->inWorld && !b->removed) : filter.accepts(b)) found.push_back(b);
+    if (justSynced ? (b->inWorld && !b->removed) : filter.accepts(b)) {
+      // The exact test reads the body's second line next; fetching it while the tree is still
+      // walked hides most of a crowd's misses.
+      if (justSynced) __builtin_prefetch(reinterpret_cast<const char*>(b) + 64);
+      found.push_back(b);
+    }
     return true;
   }
 };
@@ -194,9 +199,11 @@ class Targets {
 // switch nothing.
 class BothActive {
  public:
-  BothActive(Object& a, Object& b) : a_(a), b_(b), engine_(a.engine()) {}
+  // Nothing of the objects is read until the first question: most contacts ask none.
+  BothActive(Object& a, Object& b) : a_(a), b_(b) {}
   bool operator()() {
-    const uint64_t changes = engine_.activityChanges();
+    if (!engine_) engine_ = &a_.engine();
+    const uint64_t changes = engine_->activityChanges();
     if (changes != seen_ || !asked_) {
       both_ = a_.activeInHierarchy() && b_.activeInHierarchy();
       seen_ = changes;
@@ -208,7 +215,7 @@ class BothActive {
  private:
   Object& a_;
   Object& b_;
-  const Engine& engine_;
+  const Engine* engine_ = nullptr;
   uint64_t seen_ = 0;
   bool asked_ = false;
   bool both_ = false;
