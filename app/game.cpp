@@ -62,8 +62,8 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   // The collision world fills its pools of contact records as it is made, the longest step
   // of making the game; it is made on a thread of its own while the client starts and the
   // store opens. A page has no threads to spare. Every way out below waits for it.
-  std::future<std::unique_ptr<PhysicsWorld>> physicsLater =
-      std::async(std::launch::async, [] { return std::make_unique<PhysicsWorld>(); });
+  std::future<std::unique_ptr<PhysicsWorld>> physicsLater = std::async(std::launch::async,
+                                                                       [] { return std::make_unique<PhysicsWorld>(); });
 #endif
   std::unique_ptr<Game> game(new Game());
   if (!resolveDataFolder(setup.dataDir, game->dataFolder_, error)) return nullptr;
