@@ -61,8 +61,9 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
 #else
   // The collision world fills its pools of contact records as it is made, the longest step
   // of making the game; it is made on a thread of its own while the client starts and the
-  // store opens. A page has no threads to spare. Every way out below waits for it.
-  std::future<std::unique_ptr<PhysicsWorld>> physicsLater = std::async(std::launch::async,
+  // store opens. A page has no threads to spare. Every way out below waits for it. Where no
+  // thread can be started now, it is made when it is asked for, as before.
+  std::future<std::unique_ptr<PhysicsWorld>> physicsLater = std::async(std::launch::async | std::launch::deferred,
                                                                        [] { return std::make_unique<PhysicsWorld>(); });
 #endif
   std::unique_ptr<Game> game(new Game());
