@@ -33,6 +33,26 @@ TEST_F(Triggers, EnterStayExitReachBothSidesForEveryKindOfOther) {
   }
 }
 
+// Moved triggers keep their leaves in the trigger trees while the leaf's fattened box still
+// holds them: a small step out of touch, well inside that box, still ends the overlap, and a
+// step back begins it again.
+TEST_F(Triggers, ATriggerSteppingJustOutOfAnotherHearsTheEnd) {
+  Object& zone = box("Zone", {0, 0, 0}, {2, 2, 2}, true);
+  logOn(zone);
+  Object& ball = sphere("Ball", {1.4f, 0, 0}, 0.5f, true);
+  logOn(ball);
+  std::vector<std::vector<std::string>> frames;
+  for (float x : {1.4f, 1.6f, 1.45f}) {
+    ball.transform().setPosition({x, 0, 0});
+    engine.step();
+    frames.push_back(take());
+  }
+  using L = std::vector<std::string>;
+  EXPECT_EQ(frames[0], (L{"Zone enter Ball", "Ball enter Zone", "Zone stay Ball", "Ball stay Zone"}));
+  EXPECT_EQ(frames[1], (L{"Zone exit Ball", "Ball exit Zone"}));
+  EXPECT_EQ(frames[2], (L{"Zone enter Ball", "Ball enter Zone", "Zone stay Ball", "Ball stay Zone"}));
+}
+
 TEST_F(Triggers, ARiderOnAMovingParentTouchesWhatTheParentRunsInto) {
   CharacterController& fighter = character("Fighter", {0, 0, 0});
   Object& shot = box("Shot", {0, 1, 0.6f}, {0.5f, 0.5f, 0.5f}, true, &fighter.object());
