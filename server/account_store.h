@@ -196,6 +196,22 @@ class AccountStore {
   virtual bool updateAccountFor(int32_t id, const AccountEvent& event,
                                 const std::function<bool(StoredAccount&)>& change) = 0;
   static constexpr int kRecentEvents = 50;
+  // The id a token names, only if the store can read it at once (as
+  // loadAccountByTokenHashAtOnce); nullopt when it would have to wait.
+  virtual std::optional<Lookup<int32_t>> findIdByTokenHashAtOnce(const std::string&) { return std::nullopt; }
+  // Whether updateAccountForLater takes changes without a thread that waits for them.
+  virtual bool changesLater() const { return false; }
+  // updateAccountFor started from an event loop's thread, which it never holds up: `done` is
+  // called once with what updateAccountFor would have returned, once that is known (after
+  // the commit), from whatever thread knows it, and must only hand the outcome on. Only
+  // where changesLater(); elsewhere it waits as updateAccountFor does.
+  using LaterChange = std::function<void(bool)>;
+  virtual void updateAccountForLater(int32_t id, const AccountEvent& event, std::function<bool(StoredAccount&)> change,
+                                     LaterChange done) {
+    const auto decide = std::move(change);
+    const auto tell = std::move(done);
+    tell(updateAccountFor(id, event, decide));
+  }
   // Moves each account's last sighting forward to its time (never back), in one transaction.
   virtual bool recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) = 0;
 

@@ -1,5 +1,8 @@
 #include "server/game_service.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
 #include "core/event_checksum.h"
 #include "core/protocol.h"
 #include "core/replay_field.h"
@@ -206,7 +209,7 @@ Reply GameService::refuseEvent(EventKind kind, const std::u16string& reason) con
   return text(toUtf8(protocol::ReplyNo));
 }
 
-GameService::CheckedEvent GameService::checkEvent(const Form& form, const std::string& client) {
+GameService::CheckedEvent GameService::checkEvent(const Form& form, const std::string& client, bool onLoop) {
   CheckedEvent e;
   const std::u16string token = fromUtf8(field(form, protocol::FieldToken));
   e.name = utils_.Cipher(fromUtf8(field(form, protocol::FieldEvent)));
@@ -228,7 +231,18 @@ GameService::CheckedEvent GameService::checkEvent(const Form& form, const std::s
     e.refusal = refuseEvent(kind, u"The request could not be checked. Please try again.");
     return e;
   }
-  auto id = token.empty() ? Lookup<int32_t>() : store_.findIdByTokenHash(tokenHash(toUtf8(token)));
+  Lookup<int32_t> id;
+  if (onLoop) {
+    std::optional<Lookup<int32_t>> atOnce;
+    if (takesOnLoop(e.name) && !token.empty()) atOnce = store_.findIdByTokenHashAtOnce(tokenHash(toUtf8(token)));
+    if (!atOnce) {
+      e.declined = true;
+      return e;
+    }
+    id = *atOnce;
+  } else if (!token.empty()) {
+    id = store_.findIdByTokenHash(tokenHash(toUtf8(token)));
+  }
   if (id.isUnavailable()) {
     logRefusal("refused /event from " + client + ": the database could not be reached");
     e.refusal = storeTrouble(kind);
@@ -268,6 +282,70 @@ Reply GameService::event(const Form& form, const std::string& client) {
   const CheckedEvent e = checkEvent(form, client);
   if (e.refusal) return *e.refusal;
   return runEvent(e, form);
+}
+
+bool GameService::takesOnLoop(const std::u16string& event) const {
+  // A checked battle report decodes its replay, which is no work for an I/O thread.
+  if (event == ev::AddTrophies) return verifyMode_ == VerifyMode::Off;
+  return event == ev::EditName || event == ev::EditIcon || event == ev::SkarmersUnlock;
+}
+
+bool GameService::eventOnLoop(const Form& form, const std::string& client, boost::asio::io_context& loop,
+                              std::function<void(std::optional<Reply>)> answer) {
+  if (!store_.changesLater()) return false;
+  const CheckedEvent e = checkEvent(form, client, true);
+  if (e.declined) return false;
+  if (e.refusal) {
+    answer(*e.refusal);
+    return true;
+  }
+  const int64_t now = clock_.nowSeconds();
+  auto apply = reportChange(e.name, e.value, now);
+  struct Outcome {
+    std::string refusal;
+    bool banned = false;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  {
+    std::lock_guard lock(laterMutex_);
+    ++laterChanges_;
+  }
+  const AccountEvent event{now, toUtf8(e.name), toUtf8(e.value).substr(0, 256)};
+  // As changeAccount: the ban is read inside the change's own transaction.
+  auto decide = [apply, outcome](StoredAccount& a) {
+    outcome->refusal.clear();
+    outcome->banned = a.banned;
+    if (a.banned) return false;
+    outcome->refusal = apply(a);
+    return outcome->refusal.empty();
+  };
+  store_.updateAccountForLater(
+      e.id, event, std::move(decide),
+      [this, &loop, answer = std::move(answer), outcome, id = e.id, eventName = event.name.substr(0, 40),
+       client](bool ok) mutable {
+        // The answer moves on with the post: once this count is down, nothing here may still
+        // hold the loop's executor, as the loop may go.
+        boost::asio::post(loop, [this, answer = std::move(answer), outcome, ok, id, eventName, client] {
+          // On the loop itself: a failure here is answered as the server's handlers' are.
+          try {
+            const Change change = !ok ? Change::Failed : outcome->banned ? Change::Banned : Change::Done;
+            return answer(reportReply(id, eventName, change, outcome->refusal));
+          } catch (const std::exception& x) {
+            logLine("error in " + std::string(protocol::EventPath) + " from " + client + ": " + x.what());
+          } catch (...) {
+            logLine("error in " + std::string(protocol::EventPath) + " from " + client + ": unknown error");
+          }
+          answer(Reply{500, "try later.", false});
+        });
+        std::lock_guard lock(laterMutex_);
+        if (--laterChanges_ == 0) laterDone_.notify_all();
+      });
+  return true;
+}
+
+void GameService::awaitLaterChanges() {
+  std::unique_lock lock(laterMutex_);
+  laterDone_.wait(lock, [&] { return laterChanges_ == 0; });
 }
 
 void GameService::eventLater(const Form& form, const std::string& client, const std::function<void(Reply)>& answer) {
@@ -497,13 +575,30 @@ Reply GameService::buyCharacter(int32_t id, const std::u16string& value) {
   return json(shopJson(result));
 }
 
+std::function<std::string(StoredAccount&)> GameService::reportChange(const std::u16string& event,
+                                                                     const std::u16string& value, int64_t now) const {
+  if (event == ev::AddTrophies)
+    return [this, value, now](StoredAccount& a) { return applyTrophies(a, value, now, policy_); };
+  if (event == ev::EditName)
+    return [this, value](StoredAccount& a) { return applyName(a, value, settings_.DeveloperNames); };
+  if (event == ev::EditIcon) return [value](StoredAccount& a) { return applyIcon(a, value); };
+  if (event == ev::SkarmersUnlock)
+    return [this, value, now](StoredAccount& a) { return applyAdvertPrize(a, value, now, policy_); };
+  return nullptr;
+}
+
+Reply GameService::reportReply(int32_t id, const std::string& eventName, Change outcome,
+                               const std::string& refusal) const {
+  if (outcome != Change::Done) return refuseChange(EventKind::Report, id, outcome);
+  if (!refusal.empty()) {
+    logRefusal("refused " + eventName + " of " + who(id) + ": " + refusal);
+    return text(toUtf8(protocol::ReplyNo));
+  }
+  return text("ok.");
+}
+
 Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std::u16string& value) {
-  const int64_t now = clock_.nowSeconds();
-  std::function<std::string(StoredAccount&)> apply;
-  if (event == ev::AddTrophies) apply = [&](StoredAccount& a) { return applyTrophies(a, value, now, policy_); };
-  if (event == ev::EditName) apply = [&](StoredAccount& a) { return applyName(a, value, settings_.DeveloperNames); };
-  if (event == ev::EditIcon) apply = [&](StoredAccount& a) { return applyIcon(a, value); };
-  if (event == ev::SkarmersUnlock) apply = [&](StoredAccount& a) { return applyAdvertPrize(a, value, now, policy_); };
+  const auto apply = reportChange(event, value, clock_.nowSeconds());
   const std::string eventName = toUtf8(event).substr(0, 40);
   if (!apply) {
     logRefusal("ignored unknown event \"" + eventName + "\" of " + who(id));
@@ -514,12 +609,7 @@ Reply GameService::reportOnly(int32_t id, const std::u16string& event, const std
     refusal = apply(a);
     return refusal.empty();
   });
-  if (outcome != Change::Done) return refuseChange(EventKind::Report, id, outcome);
-  if (!refusal.empty()) {
-    logRefusal("refused " + eventName + " of " + who(id) + ": " + refusal);
-    return text(toUtf8(protocol::ReplyNo));
-  }
-  return text("ok.");
+  return reportReply(id, eventName, outcome, refusal);
 }
 
 Reply GameService::promo(const Form& form, const std::string& client) {

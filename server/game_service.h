@@ -2,7 +2,9 @@
 // Every refusal is logged with the account's ID or the client address, never a token.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,6 +48,16 @@ class GameService {
   // "/event" as the HTTP front runs it: at once, but under enforce an "add_trophies" report
   // is answered once its replay's re-run has come back (on a thread of the verifier pool).
   void eventLater(const Form& form, const std::string& client, const std::function<void(Reply)>& answer);
+  // "/event" started on the I/O thread that read it, when the store takes the report's change
+  // without a thread that waits (a report that is only written: a name, an icon, trophies
+  // unchecked, an advert's prize), and its account is read there at once; `answer` as
+  // HttpStartHandler's. False before anything was counted or changed, and the request then
+  // goes to eventLater on the pool.
+  bool eventOnLoop(const Form& form, const std::string& client, boost::asio::io_context& loop,
+                   std::function<void(std::optional<Reply>)> answer);
+  // Waits until every change eventOnLoop started has been handed back to its loop: the loops
+  // must outlive what the store will still tell them.
+  void awaitLaterChanges();
   // A seed for this account's next battle.
   Reply battleSeed(const Form& form, const std::string& client);
   Reply slotName(int slot) const;  // slot 1 to 3
@@ -75,8 +87,11 @@ class GameService {
     std::optional<Reply> refusal;
     int32_t id = 0;
     std::u16string name, value;
+    bool declined = false;  // onLoop only: it would have to wait, and nothing was counted
   };
-  CheckedEvent checkEvent(const Form& form, const std::string& client);
+  // `onLoop`: declines instead of waiting to read the account, and what eventOnLoop does not take.
+  CheckedEvent checkEvent(const Form& form, const std::string& client, bool onLoop = false);
+  bool takesOnLoop(const std::u16string& event) const;
   Reply runEvent(const CheckedEvent& e, const Form& form);
   // Under enforce: credits only what a re-run of the report's replay backs.
   void enforceTrophies(int32_t id, const std::u16string& value, const Form& form,
@@ -96,6 +111,11 @@ class GameService {
   Reply openPaidBox(int32_t id, const std::u16string& value);
   Reply buyCharacter(int32_t id, const std::u16string& value);
   Reply reportOnly(int32_t id, const std::u16string& event, const std::u16string& value);
+  // What a report that is only written does to the account: its refusal, or "" (empty for an
+  // event the server does not know).
+  std::function<std::string(StoredAccount&)> reportChange(const std::u16string& event, const std::u16string& value,
+                                                          int64_t now) const;
+  Reply reportReply(int32_t id, const std::string& eventName, Change outcome, const std::string& refusal) const;
   bool overLongField(const Form& form, bool withReplay) const;
   // Under log: re-runs the report's replay after the report was credited, and counts.
   void verifyAfterwards(int32_t id, const std::u16string& value, const Form& form);
@@ -115,6 +135,9 @@ class GameService {
   VerifyMode verifyMode_ = VerifyMode::Off;
   VerifierPool* verifier_ = nullptr;
   std::vector<std::string> acceptedBuilds_;
+  std::mutex laterMutex_;
+  std::condition_variable laterDone_;
+  int laterChanges_ = 0;  // started by eventOnLoop, not yet handed back to their loop
 };
 
 // The Account record of a stored account (code 0).

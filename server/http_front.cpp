@@ -93,8 +93,10 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
         auto form = parseForm(req.body);
         return form && service_.loginLater(*form, req.client, loop, std::move(answer));
       });
-  // An event waits on the store's pool like the others; under enforce a battle report's
-  // answer comes later still, from the verifier pool, and holds no thread meanwhile.
+  // A report that is only written goes from the I/O thread straight to the store's writer,
+  // and its answer comes back to that thread after the commit. Any other event waits on the
+  // store's pool like the others; under enforce a battle report's answer comes later still,
+  // from the verifier pool, and holds no thread meanwhile.
   http_.routeAsync(
       "POST", std::string(protocol::EventPath),
       [this](const HttpRequest& req, const std::function<void(Reply)>& answer) {
@@ -105,7 +107,11 @@ HttpFront::HttpFront(GameService& service, const HttpLimits& limits)
         }
         service_.eventLater(*form, req.client, answer);
       },
-      store);
+      store,
+      [this](const HttpRequest& req, boost::asio::io_context& loop, HttpAnswer answer) {
+        auto form = parseForm(req.body);  // a malformed one is refused on the pool
+        return form && service_.eventOnLoop(*form, req.client, loop, std::move(answer));
+      });
   if (service.verifyMode() != VerifyMode::Off) post(protocol::BattleSeedPath, &GameService::battleSeed, false);
   post(protocol::PromoPath, &GameService::promo, false);
 
@@ -142,7 +148,12 @@ std::string HttpFront::url() const {
   return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port());
 }
 
-bool HttpFront::serve() { return http_.serve(); }
+bool HttpFront::serve() {
+  const bool served = http_.serve();
+  // The store may still tell the loops of changes under way, and the loops go with this.
+  service_.awaitLaterChanges();
+  return served;
+}
 
 void HttpFront::stop() {
   http_.stop();

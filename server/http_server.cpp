@@ -772,9 +772,10 @@ int HttpServer::addPool(const std::string& name, const WorkPoolLimits& limits) {
   return static_cast<int>(core_->pools.size()) - 1;
 }
 
-void HttpServer::routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool) {
+void HttpServer::routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool,
+                            HttpStartHandler start) {
   if (pool < 0 || pool >= static_cast<int>(core_->pools.size())) pool = 0;
-  core_->routes[std::move(path)][std::string(method)] = Route{nullptr, pool, {}, std::move(handler), {}};
+  core_->routes[std::move(path)][std::string(method)] = Route{nullptr, pool, {}, std::move(handler), std::move(start)};
 }
 
 void HttpServer::setBodyLimit(std::string path, size_t bytes) { core_->bodyLimits[std::move(path)] = bytes; }

@@ -109,8 +109,10 @@ class HttpServer {
   // Routes match the path exactly; anything unrouted is 404 "not found.". Register before
   // serve(). A handler runs on the I/O thread that read the request unless given a pool.
   void route(std::string_view method, std::string path, HttpHandler handler, int pool = kOnIoThread);
-  // The same for a handler that answers later; it starts on a thread of `pool`.
-  void routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool);
+  // The same for a handler that answers later; it starts on a thread of `pool`, or with
+  // `start` on the I/O thread when that takes it.
+  void routeAsync(std::string_view method, std::string path, AsyncHandler handler, int pool,
+                  HttpStartHandler start = nullptr);
   // A route on a pool whose requests `atOnce` tries first on the I/O thread that read them.
   void route(std::string_view method, std::string path, HttpHandler handler, int pool, HttpAtOnceHandler atOnce);
   // The same, with `start` tried on the I/O thread after `atOnce` declined.

@@ -324,6 +324,10 @@ struct SqliteAccountStore::Pending {
   const WriteJob* job;
   int32_t account;
   bool ok = false;
+  // A change whose caller does not wait: its job, and whom the writer tells; owned by the
+  // queue and then by the writer.
+  WriteJob ownJob;
+  LaterChange done;
 };
 
 namespace {
@@ -477,6 +481,24 @@ bool SqliteAccountStore::submit(int32_t account, Arrival* arrival, const WriteJo
   return pending.ok;
 }
 
+void SqliteAccountStore::submitLater(int32_t account, Arrival* arrival, WriteJob job, LaterChange done) {
+  auto pending = std::make_unique<Pending>(job, account);
+  pending->ownJob = std::move(job);
+  pending->job = &pending->ownJob;
+  pending->done = std::move(done);
+  {
+    std::lock_guard lock(queueMutex_);
+    if (arrival) arrival->queued();
+    if (!stopping_) {
+      queue_.push_back(pending.release());
+      ++queuedSinceAnswer_;
+    }
+  }
+  if (!pending) return queued_.notify_one();
+  ++counters_.errors;
+  pending->done(false);
+}
+
 void SqliteAccountStore::gather(std::unique_lock<std::mutex>& lock, size_t answered) {
   // Waiting for the callers just answered pays only when they are back before a commit
   // would be over; the callers already on their way are always worth their few microseconds.
@@ -490,6 +512,7 @@ void SqliteAccountStore::gather(std::unique_lock<std::mutex>& lock, size_t answe
 void SqliteAccountStore::writerLoop() {
   using Clock = std::chrono::steady_clock;
   std::vector<Pending*> batch;
+  std::vector<std::unique_ptr<Pending>> later;
   std::vector<int32_t> accounts;
   size_t answered = 0;
   while (true) {
@@ -513,12 +536,25 @@ void SqliteAccountStore::writerLoop() {
       queuedSinceAnswer_ = 0;
     }
     answered = batch.size();
-    batch.clear();  // its callers' changes may be gone once the batch is announced
+    later.clear();
+    for (Pending* p : batch)
+      if (p->done) later.emplace_back(p);
+    batch.clear();  // its waiting callers' changes may be gone once the batch is announced
     // One wake-up call for the whole batch. A caller of the next batch sleeps on the other
     // word, so it is not woken for nothing.
     std::atomic<uint32_t>& word = answeredBatch_[number & 1];
     word.store(number, std::memory_order_release);
     wakeAllOn(word);
+    for (auto& p : later) {
+      if (!p->ok) ++counters_.errors;
+      // Only hands the outcome on; were it to fail, the writer must still go on for the rest.
+      try {
+        p->done(p->ok);
+      } catch (const std::exception& e) {
+        logLine(std::string("error telling a change's outcome: ") + e.what());
+      }
+      p.reset();  // what it was told with goes now, not at the next batch
+    }
   }
 }
 
@@ -639,6 +675,25 @@ Lookup<int32_t> SqliteAccountStore::findIdByTokenHash(const std::string& tokenHa
   if (rc == SQLITE_ROW) return s.int32(0);
   if (rc == SQLITE_DONE) return {};
   ++counters_.errors;
+  return Lookup<int32_t>::unavailable();
+}
+
+std::optional<Lookup<int32_t>> SqliteAccountStore::findIdByTokenHashAtOnce(const std::string& tokenHash) {
+  ReadLease lease(*this, ReadLease::IdleOnly{});
+  SqliteConnection* c = lease.get();
+  if (!c) return std::nullopt;
+  // As the login's read at once: only the rare exclusive lock makes it wait, and then the
+  // request goes to the pool.
+  sqlite3_busy_timeout(c->db, 0);
+  Statement s(*c, "SELECT id FROM accounts WHERE token_hash = ?");
+  s.bindText(1, tokenHash);
+  const int rc = s.stepQuietly();
+  sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+  if (rc == SQLITE_ROW) return Lookup<int32_t>(s.int32(0));
+  if (rc == SQLITE_DONE) return Lookup<int32_t>();
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return std::nullopt;
+  ++counters_.errors;
+  logRefusal(std::string("database: ") + sqlite3_errmsg(c->db));
   return Lookup<int32_t>::unavailable();
 }
 
@@ -815,14 +870,28 @@ bool SqliteAccountStore::change(int32_t id, const AccountEvent* event,
     if (!snapshot) return false;
     if (!change(*snapshot)) return true;
   }
-  return submit(id, &arrival, [&](SqliteConnection& c) {
-    auto account = load(c, id);
-    if (!account) return false;
-    const std::set<std::u16string> before = account->owned;
-    if (!change(*account)) return true;  // nothing to write after all
-    account->id = id;
-    return write(c, *account, before) && (!event || addEvent(c, id, *event));
-  });
+  return submit(id, &arrival, [&](SqliteConnection& c) { return changeJob(c, id, event, change); });
+}
+
+bool SqliteAccountStore::changeJob(SqliteConnection& c, int32_t id, const AccountEvent* event,
+                                   const std::function<bool(StoredAccount&)>& decide) {
+  auto account = load(c, id);
+  if (!account) return false;
+  const std::set<std::u16string> before = account->owned;
+  if (!decide(*account)) return true;  // nothing to write after all
+  account->id = id;
+  return write(c, *account, before) && (!event || addEvent(c, id, *event));
+}
+
+void SqliteAccountStore::updateAccountForLater(int32_t id, const AccountEvent& event,
+                                               std::function<bool(StoredAccount&)> change, LaterChange done) {
+  // Queued at once, so there is no way in between for the writer to wait for; the return
+  // is still timed for the pacing.
+  pacing_.arriving(id, std::chrono::steady_clock::now());
+  submitLater(
+      id, nullptr,
+      [id, event, change = std::move(change)](SqliteConnection& c) { return changeJob(c, id, &event, change); },
+      std::move(done));
 }
 
 bool SqliteAccountStore::recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) {

@@ -44,6 +44,13 @@ class SqliteAccountStore final : public AccountStore {
   bool updateAccount(int32_t id, const std::function<bool(StoredAccount&)>& change) override;
   bool updateAccountFor(int32_t id, const AccountEvent& event,
                         const std::function<bool(StoredAccount&)>& change) override;
+  std::optional<Lookup<int32_t>> findIdByTokenHashAtOnce(const std::string& tokenHash) override;
+  bool changesLater() const override { return true; }
+  // Queued as it is, without reading the account first: a refusal then rides a commit too,
+  // which the game's reports rarely meet, and the change is a read and two thread wake-ups
+  // nearer its commit. `done` is called on the writer's thread.
+  void updateAccountForLater(int32_t id, const AccountEvent& event, std::function<bool(StoredAccount&)> change,
+                             LaterChange done) override;
   bool recordLastSeen(const std::vector<std::pair<int32_t, int64_t>>& seen) override;
   std::optional<AccountActivity> activityOf(int32_t id, int events) override;
   PromoOutcome redeemPromo(int32_t id, const std::string& code, int64_t now, int32_t& coins) override;
@@ -73,6 +80,11 @@ class SqliteAccountStore final : public AccountStore {
   // Queues the job (a change of `account`, 0 for none yet) and waits until the transaction
   // holding it is committed (true) or given up. `arrival`: the caller announced itself.
   bool submit(int32_t account, Arrival* arrival, const WriteJob& job);
+  // The same without waiting: `done` is told the outcome by the writer.
+  void submitLater(int32_t account, Arrival* arrival, WriteJob job, LaterChange done);
+  // The writer's job of a change: reads the account, lets `decide` change it, writes it.
+  static bool changeJob(SqliteConnection& c, int32_t id, const AccountEvent* event,
+                        const std::function<bool(StoredAccount&)>& decide);
   void writerLoop();
   // With the queue's lock held and a change queued: waits for the changes worth taking into
   // the same commit. `answered`: the callers the last commit answered.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -202,9 +203,9 @@ TEST_F(ServerStore, TheLogIsCopiedBackWhileChangesGoOn) {
   EXPECT_EQ(entries->front().target, std::to_string(kChanges - 1));
 }
 
-// Changes from many callers at once ride shared commits. Each caller is answered only once
-// its own commit is there: a read right after its answer sees it, and no change is lost
-// or kept twice.
+// Changes from many callers at once ride shared commits, some of them from callers that
+// wait and some from callers told later. Each is answered only once its own commit is there:
+// a read right after its answer sees it, and no change is lost or kept twice.
 TEST_F(ServerStore, ChangesAtOnceAreEachAnsweredAfterTheirOwnCommit) {
   std::string error;
   auto store = SqliteAccountStore::open((dir_ / "a.db").string(), error);
@@ -221,10 +222,18 @@ TEST_F(ServerStore, ChangesAtOnceAreEachAnsweredAfterTheirOwnCommit) {
     callers.emplace_back([&, t] {
       for (int i = 0; i < kChangesEach; ++i) {
         const int id = 1 + (t + i) % kAccounts;
-        const bool ok = store->updateAccountFor(id, {i, "coin", "1"}, [](StoredAccount& a) {
+        auto addCoin = [](StoredAccount& a) {
           ++a.coins;
           return true;
-        });
+        };
+        bool ok = false;
+        if ((t + i) % 2 == 0) {
+          ok = store->updateAccountFor(id, {i, "coin", "1"}, addCoin);
+        } else {
+          std::promise<bool> told;
+          store->updateAccountForLater(id, {i, "coin", "1"}, addCoin, [&told](bool done) { told.set_value(done); });
+          ok = told.get_future().get();
+        }
         if (!ok) {
           ++failures;
           continue;
@@ -243,6 +252,52 @@ TEST_F(ServerStore, ChangesAtOnceAreEachAnsweredAfterTheirOwnCommit) {
     EXPECT_EQ(account->coins, kCallers * kChangesEach / kAccounts) << "account " << a;
   }
   EXPECT_EQ(store->counters().errors, 0u);
+}
+
+// A change told later is told what the waiting one would have returned, and keeps its event
+// only when it wrote something.
+TEST_F(ServerStore, AChangeToldLaterIsToldWhatTheWaitingOneReturns) {
+  std::string error;
+  auto store = SqliteAccountStore::open((dir_ / "a.db").string(), error);
+  ASSERT_TRUE(store) << error;
+  StoredAccount start;
+  start.coins = 10;
+  ASSERT_EQ(store->createAccount("hash-1", start), 1);
+  struct Case {
+    const char* what;
+    int32_t id;
+    bool writes;
+    bool told;
+    int coinsAfter;
+    size_t eventsAfter;
+  };
+  const Case cases[] = {
+      {"a change", 1, true, true, 11, 1},
+      {"a refusal", 1, false, true, 11, 1},
+      {"no such account", 7, true, false, 11, 1},
+  };
+  for (const Case& c : cases) {
+    std::promise<bool> told;
+    store->updateAccountForLater(
+        c.id, {1, "edit_name", c.what},
+        [&c](StoredAccount& a) {
+          ++a.coins;
+          return c.writes;
+        },
+        [&told](bool ok) { told.set_value(ok); });
+    EXPECT_EQ(told.get_future().get(), c.told) << c.what;
+    const auto account = store->loadAccount(1);
+    ASSERT_TRUE(account) << c.what;
+    EXPECT_EQ(account->coins, c.coinsAfter) << c.what;
+    const auto activity = store->activityOf(1, 10);
+    ASSERT_TRUE(activity) << c.what;
+    EXPECT_EQ(activity->events.size(), c.eventsAfter) << c.what;
+  }
+  EXPECT_TRUE(store->findIdByTokenHashAtOnce("hash-1").value_or(Lookup<int32_t>::unavailable()) == 1);
+  const auto none = store->findIdByTokenHashAtOnce("no-such-hash");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->found());
+  EXPECT_FALSE(none->isUnavailable());
 }
 
 }  // namespace
