@@ -3,6 +3,7 @@
 #include "app/game_components.h"
 
 #include <cstdio>
+#include <future>
 #include <random>
 
 #include "core/settings.h"
@@ -55,6 +56,16 @@ std::string replayFolderOf(const std::string& dataFolder) { return dataFolder + 
 
 std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   if (!applySettings(setup.settingsFile, setup.serverUrl, error)) return nullptr;
+#if defined(__EMSCRIPTEN__)
+  std::unique_ptr<PhysicsWorld> physics = std::make_unique<PhysicsWorld>();
+#else
+  // The collision world fills its pools of contact records as it is made, the longest step
+  // of making the game; it is made on a thread of its own while the client starts and the
+  // store opens. A page has no threads to spare. Every way out below waits for it. Where no
+  // thread can be started now, it is made when it is asked for, as before.
+  std::future<std::unique_ptr<PhysicsWorld>> physicsLater = std::async(std::launch::async | std::launch::deferred,
+                                                                       [] { return std::make_unique<PhysicsWorld>(); });
+#endif
   std::unique_ptr<Game> game(new Game());
   if (!resolveDataFolder(setup.dataDir, game->dataFolder_, error)) return nullptr;
   game->store_ = PrefStore::open(storeFilePath(game->dataFolder_), error);
@@ -80,7 +91,10 @@ std::unique_ptr<Game> Game::create(const GameSetup& setup, std::string& error) {
   // Right after the poll: a purchase's reply that outlived its screen is read in its frame.
   engine.addSystem(std::make_unique<LateReplies>());
   engine.addSystem(std::make_unique<UiEventSystem>());
-  engine.addSystem(std::make_unique<PhysicsWorld>());
+#if !defined(__EMSCRIPTEN__)
+  std::unique_ptr<PhysicsWorld> physics = physicsLater.get();
+#endif
+  engine.addSystem(std::move(physics));
   engine.addSystem(std::make_unique<AnimationSystem>());
   // The mixer is there in every build; only the window build opens a device that plays it.
   engine.addSystem(std::make_unique<AudioSystem>());

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "app/command_line.h"
@@ -66,8 +67,13 @@ int play(const CommandLine& cl) {
   // Parsing the menu's scene file is most of the menu's build, which comes in the tick that
   // reads the login's reply. Parsed on a thread of its own from here on, it is ready or nearly
   // so by then: the game is made, the loading screen built, and the login's round trip is
-  // waited for meanwhile. A page has no threads to spare; there the menu's load parses it.
-  const std::jthread menuAhead(parseMenuSceneFileAhead);
+  // waited for meanwhile. A page has no threads to spare; there, and where no thread can be
+  // started now, the menu's load parses it.
+  std::jthread menuAhead;
+  try {
+    menuAhead = std::jthread(parseMenuSceneFileAhead);
+  } catch (const std::system_error&) {
+  }
 #endif
   // The window's GL driver loads while the game sets itself up; however the run ends, it
   // waits for that loading before it returns.
