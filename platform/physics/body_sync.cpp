@@ -197,8 +197,10 @@ void PhysicsWorld::syncAll(uint64_t stampNow) const {
   // contacts, which may name them.
   w.moving.clear();
   w.triggers.clear();
+  w.anyDoomed = false;
   for (auto& b : w.bodies) {
     b->doomed = b->removed;
+    w.anyDoomed = w.anyDoomed || b->removed;
     if (b->removed) continue;
     if (b->lastMovedSync != 0 && b->lastMovedSync + kMovingSyncs > w.fullSyncs) w.moving.push_back(b.get());
     if (b->trigger && b->inWorld) w.triggers.push_back(b.get());

@@ -48,8 +48,11 @@ void sortByIds(const std::vector<std::unique_ptr<Body>>& bodies, std::vector<Fou
   auto bySecond = [](const Found& x, const Found& y) { return x.b->id < y.b->id; };
   for (const auto& b : bodies) {
     if (b->pairCount > 1) {
+      // Mostly in order already: the triggers are walked in the order of their ids, and a
+      // body's pairs with later triggers come in that order.
       auto first = out.begin() + static_cast<std::ptrdiff_t>(b->pairStart);
-      std::sort(first, first + static_cast<std::ptrdiff_t>(b->pairCount), bySecond);
+      auto last = first + static_cast<std::ptrdiff_t>(b->pairCount);
+      if (!std::is_sorted(first, last, bySecond)) std::sort(first, last, bySecond);
     }
     b->pairCount = 0;
   }
@@ -189,7 +192,8 @@ void PhysicsWorld::deliverTriggers() {
   w.contacts = std::move(now);
   before.clear();
   w.spareContacts = std::move(before);
-  std::erase_if(w.bodies, [](const std::unique_ptr<Body>& b) { return b->doomed; });
+  if (w.anyDoomed) std::erase_if(w.bodies, [](const std::unique_ptr<Body>& b) { return b->doomed; });
+  w.anyDoomed = false;
 }
 
 }  // namespace skarm

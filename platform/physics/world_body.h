@@ -285,6 +285,7 @@ struct PhysicsWorld::Impl {
   uint64_t fullSyncs = 0;
   std::vector<Body*> moving;
   std::vector<Body*> triggers;  // in the world at the last full sync, in tracking order
+  bool anyDoomed = false;       // some body waits to be freed at the end of the trigger pass
 
   std::vector<ContactPair> contacts;  // trigger overlaps delivered last frame, sorted by ids
   // The trigger pass's lists, kept between frames so a frame allocates nothing for them.
