@@ -705,6 +705,9 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A line as soon as it is printed, also into a file or a pipe: a run takes minutes, and
+  // whoever watches it should see each case as it ends.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
