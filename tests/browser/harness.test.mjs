@@ -9,8 +9,6 @@ import { after, before, test } from 'node:test';
 
 import { colors, countPixels, launchBrowser, openPage, pixelAt, Server, sourceDir, waitFor } from './harness.mjs';
 
-const here = path.dirname(new URL(import.meta.url).pathname);
-
 let browser;
 let server;
 
@@ -126,7 +124,7 @@ test('a browser and a server the harness started end when the harness is killed 
     const browser = await launchBrowser();
     console.log(JSON.stringify({ browser: browser.process().pid, server: server.child.pid }));
     setInterval(() => {}, 1000);`;
-  const harness = spawn(process.execPath, ['--input-type=module', '-e', started], { cwd: here, stdio: ['ignore', 'pipe', 'inherit'] });
+  const harness = spawn(process.execPath, ['--input-type=module', '-e', started], { cwd: path.join(sourceDir, 'tests', 'browser'), stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   harness.stdout.on('data', (d) => { out += d; });
   const pids = await waitFor(() => { try { return JSON.parse(out); } catch { return null; } }, { what: 'the harness to start both' });
